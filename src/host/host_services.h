@@ -1,0 +1,102 @@
+// Everything WOCHLAUF needs of the platform. The core reaches the command
+// interpreter, the console, the keyboard, the clock and the files only through
+// this interface, so a whole run can be driven by a scripted host in tests and
+// each platform supplies one implementation of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace wochlauf {
+
+// An open file of the host, handed out by openForReading / openForAppending.
+using FileId = int;
+
+// A platform operation failed in a way that leaves the run no sound way on
+// (a file that cannot be opened, written or deleted, an interpreter that
+// cannot be started). The message is complete German text for the error
+// output: it names the file or command and the system's reason.
+class HostFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class HostServices {
+ public:
+  virtual ~HostServices() = default;
+
+  // --- Command interpreter ---------------------------------------------
+  // Runs one command line of a DOS-type interpreter and returns when it has
+  // finished. Drive and directory changes ("C:", "cd C:\X") stay in force for
+  // the tool and for every later command. "" starts an interactive
+  // interpreter. Throws HostFailure when the interpreter cannot be started.
+  virtual void runCommand(const std::string& text) = 0;
+
+  // The host's current directory in drive-letter form ("C:\WORK"). Used when
+  // the interpreter's listing does not say where it is.
+  virtual std::string currentDirectory() = 0;
+
+  // --- Console -----------------------------------------------------------
+  virtual void writeLine(const std::string& text) = 0;
+  // Leaves the line open. The console is 80 columns wide: a text that does not
+  // fit into the rest of the line starts on a new one, and a line end right
+  // after column 80 gives no empty line.
+  virtual void writeText(const std::string& text) = 0;
+  // One line on the error output (failures that end the run).
+  virtual void writeError(const std::string& text) = 0;
+  // The tool's own texts are code page 437; this gives the bytes with which
+  // such a text shows correctly on this console. Text taken from the schedule
+  // file never goes through here: it passes byte for byte.
+  virtual std::string ownText(std::string_view cp437) = 0;
+
+  // --- Keyboard ----------------------------------------------------------
+  // Never waits: "" when no key is waiting, else one key: its character(s),
+  // or "\0" followed by the scan code for a key without a character.
+  virtual std::string pollKey() = 0;
+  // True once after each interruption request (Ctrl+Break and its kin).
+  virtual bool breakRequested() = 0;
+  // True when keyboard input has ended for good (not a terminal, at its end):
+  // a prompt that waited for a key would then wait forever.
+  virtual bool keyboardEnded() = 0;
+  // True when keyboard input and console output are both the interactive
+  // console, neither redirected.
+  virtual bool interactiveConsole() = 0;
+  // Gives up the processor until a key or an interruption arrives or a few
+  // tens of milliseconds pass, so that no waiting loop spins a core.
+  virtual void waitBriefly() = 0;
+
+  // --- Clock -------------------------------------------------------------
+  // "mm-dd-yyyy", read at each call.
+  virtual std::string dateText() = 0;
+  // "hh:mm:ss", rounded to the nearest second; the last half second of a day
+  // reads "24:00:00".
+  virtual std::string timeText() = 0;
+
+  // --- Command line ------------------------------------------------------
+  // The text after the program name, leading blanks removed, a-z raised,
+  // trailing blanks kept; "" when there is none.
+  virtual std::string commandTail() = 0;
+
+  // --- Files, by plain name in the current directory ----------------------
+  // All of these throw HostFailure when the operation fails.
+  virtual FileId openForReading(const std::string& name) = 0;
+  // Up to `capacity` bytes from the current position; 0 at the end.
+  virtual std::size_t readBytes(FileId file, char* buffer,
+                                std::size_t capacity) = 0;
+  // Created empty when absent, never truncated; writing starts at
+  // appendPosition() of its tail (see append_position.h).
+  virtual FileId openForAppending(const std::string& name) = 0;
+  // Writes the bytes at the file's position at once: they are in the file
+  // when this returns, so a killed run keeps every line written before.
+  virtual void writeBytes(FileId file, std::string_view bytes) = 0;
+  virtual std::uint64_t lengthCreatingWhenAbsent(const std::string& name) = 0;
+  virtual void deleteFile(const std::string& name) = 0;
+  virtual void closeFile(FileId file) = 0;
+  // Closes every file still open. Never throws: it runs on every way out.
+  virtual void closeAllFiles() = 0;
+};
+
+}  // namespace wochlauf

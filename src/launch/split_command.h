@@ -1,0 +1,21 @@
+// Taking a directory-mode command apart, so the program can be started from
+// its own drive and directory and called by its bare name.
+#pragma once
+
+#include <string>
+
+namespace wochlauf {
+
+struct LaunchPlan {
+  std::string programPart;
+  std::string parameters;
+  std::string programDirectory;  // quoted when it holds a blank
+  std::string programDrive;      // never quoted
+  std::string programName;       // quoted when it holds a blank
+};
+
+// Pure: no console, no log, no host. A program part without any backslash
+// gives empty directory and drive and the program part as the name.
+LaunchPlan splitDirectoryModeCommand(const std::string& commandText);
+
+}  // namespace wochlauf

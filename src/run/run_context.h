@@ -1,0 +1,55 @@
+// The state of one run, created by runProgram and handed to every step.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "calendar/weekday.h"
+#include "host/host_services.h"
+#include "schedule/schedule_file.h"
+
+namespace wochlauf {
+
+struct RunContext {
+  explicit RunContext(HostServices& services) : host(services) {}
+
+  HostServices& host;
+
+  const std::string version = "1.05";
+  const std::string scheduleFileName = "WOCHLAUF.PRG";
+  const std::string logFileName = "WOCHLAUF.LOG";
+  const char quoteChar = '"';
+
+  std::string startDirectory;
+  std::string startDrive;
+  bool confirmationMode = false;
+  WeekdayCode todayCode;
+  std::string yearText;
+  std::string monthText;
+  std::string dayText;
+  long selectedCount = 0;
+
+  std::optional<ScheduleFile> scheduleFile;
+  std::optional<FileId> logFile;
+};
+
+// Thrown to end the run at once; runProgram catches it and returns `status`.
+// The steps that throw it have already written and closed what they must.
+struct RunEnded {
+  int status;
+};
+
+// The quiet end ("a" at the prompt or in the countdown): closes every file,
+// writes nothing more and does not return.
+[[noreturn]] void abortRun(RunContext& ctx);
+
+// Honours a pending interruption request: "*Unterbrochen*", all files
+// closed, the key prompt, end of the run. Called before every step of the run
+// and in every pass of every waiting loop, never while a command runs.
+void honourBreak(RunContext& ctx);
+
+// "Beliebige Taste zum Fortsetzen drücken", only when keyboard and console
+// are both the interactive console.
+void keyPrompt(RunContext& ctx);
+
+}  // namespace wochlauf
