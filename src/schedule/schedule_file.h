@@ -32,7 +32,7 @@ class LineSplitter {
   enum class State { Normal, AfterLineEndCr, AfterLoneLf };
   State state_ = State::Normal;
   std::string line_;
-  bool pending_ = false;  // a line has begun (possibly empty after a CR)
+  std::string ready_;
   bool markSeen_ = false;
 };
 

@@ -1,0 +1,219 @@
+#include "support/scripted_host.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "host/append_position.h"
+
+namespace wochlauf::testing {
+namespace {
+
+using namespace std::chrono;
+
+std::string twoDigits(long value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02ld", value);
+  return text;
+}
+
+}  // namespace
+
+ScriptedHost::ScriptedHost() : listing(germanListing("C:\\WORK")) {
+  setClock(2004, 4, 12);  // a Monday
+}
+
+void ScriptedHost::setClock(int year, unsigned month, unsigned day, int hour,
+                            int minute, double second) {
+  const sys_days date{std::chrono::year{year} / std::chrono::month{month} /
+                      std::chrono::day{day}};
+  now = static_cast<double>(date.time_since_epoch().count()) * 86400.0 +
+        hour * 3600.0 + minute * 60.0 + second;
+}
+
+void ScriptedHost::keyAt(double at, const std::string& key) {
+  const auto later = std::upper_bound(
+      keys_.begin(), keys_.end(), at,
+      [](double value, const Timed& timed) { return value < timed.at; });
+  keys_.insert(later, Timed{at, key});
+}
+
+void ScriptedHost::keyDuring(const std::string& command, const std::string& key) {
+  keysDuring_.emplace(command, key);
+}
+
+void ScriptedHost::breakAt(double at) {
+  breaks_.push_back(at);
+  std::sort(breaks_.begin(), breaks_.end());
+}
+
+void ScriptedHost::breakDuring(const std::string& command) {
+  breaksDuring_.insert(command);
+}
+
+std::string ScriptedHost::transcript() const {
+  std::string text;
+  for (const auto& event : console) {
+    if (event.kind == Kind::Error) continue;
+    text += event.text;
+    if (event.kind == Kind::Line) text += '\n';
+  }
+  return text;
+}
+
+std::string ScriptedHost::timeTextAt(double at) const {
+  const double dayStart = std::floor(at / 86400.0) * 86400.0;
+  // Rounded to the nearest second within the day: the last half second of a
+  // day reads 24:00:00, as a DOS clock does.
+  const long seconds = std::lround(at - dayStart);
+  return twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" +
+         twoDigits(seconds % 60);
+}
+
+void ScriptedHost::runCommand(const std::string& text) {
+  commands.push_back(text);
+  if (failingCommands.count(text) != 0)
+    throw HostFailure("Befehl " + text + " kann nicht gestartet werden: scripted");
+  if (text == "dir >wochlauf.dum" && writeListing) files["wochlauf.dum"] = listing;
+  for (auto [it, end] = keysDuring_.equal_range(text); it != end; ++it)
+    keyAt(now, it->second);
+  keysDuring_.erase(text);
+  if (breaksDuring_.erase(text) != 0) breakAt(now);
+  now += secondsPerCommand;
+  if (onCommand) onCommand(text);
+}
+
+void ScriptedHost::writeLine(const std::string& text) {
+  console.push_back({Kind::Line, text, now});
+}
+
+void ScriptedHost::writeText(const std::string& text) {
+  console.push_back({Kind::Text, text, now});
+}
+
+void ScriptedHost::writeError(const std::string& text) {
+  console.push_back({Kind::Error, text, now});
+}
+
+std::string ScriptedHost::ownText(std::string_view cp437) {
+  std::string text;
+  for (char c : cp437) {
+    if (utf8Console && c == '\x81')
+      text += "\xc3\xbc";
+    else
+      text += c;
+  }
+  return text;
+}
+
+std::string ScriptedHost::pollKey() {
+  if (keys_.empty() || keys_.front().at > now) return {};
+  std::string key = keys_.front().key;
+  keys_.erase(keys_.begin());
+  return key;
+}
+
+bool ScriptedHost::breakRequested() {
+  if (breaks_.empty() || breaks_.front() > now) return false;
+  breaks_.erase(breaks_.begin());
+  return true;
+}
+
+bool ScriptedHost::keyboardEnded() {
+  return keyboardEnds && keys_.empty() && keysDuring_.empty();
+}
+
+void ScriptedHost::waitBriefly() {
+  // A key or a break that arrives within the wait ends it early.
+  double until = now + tickPerWait;
+  if (!keys_.empty() && keys_.front().at > now) until = std::min(until, keys_.front().at);
+  if (!breaks_.empty() && breaks_.front() > now) until = std::min(until, breaks_.front());
+  now = until;
+}
+
+std::string ScriptedHost::dateText() {
+  const sys_days date{days{static_cast<long>(std::floor(now / 86400.0))}};
+  const year_month_day ymd{date};
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u-%02u-%04d",
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(ymd.year()));
+  return text;
+}
+
+std::string ScriptedHost::timeText() {
+  const std::string text = timeTextAt(now);
+  now += tickPerTimeRead;
+  return text;
+}
+
+FileId ScriptedHost::openForReading(const std::string& name) {
+  if (files.count(name) == 0 || unopenable.count(name) != 0)
+    throw HostFailure("Datei " + name + " kann nicht gelesen werden: scripted");
+  open_[nextId_] = OpenFile{name, 0};
+  return nextId_++;
+}
+
+std::size_t ScriptedHost::readBytes(FileId file, char* buffer, std::size_t capacity) {
+  OpenFile& open = open_.at(file);
+  const std::string& bytes = files.at(open.name);
+  const std::size_t count = std::min(capacity, bytes.size() - std::min(bytes.size(), open.position));
+  std::copy_n(bytes.data() + open.position, count, buffer);
+  open.position += count;
+  return count;
+}
+
+FileId ScriptedHost::openForAppending(const std::string& name) {
+  if (unopenable.count(name) != 0)
+    throw HostFailure("Datei " + name + " kann nicht geoeffnet werden: scripted");
+  const std::string& bytes = files[name];
+  const std::size_t tailLength = std::min<std::size_t>(bytes.size(), kAppendTailLength);
+  const auto position = appendPosition(
+      std::string_view(bytes).substr(bytes.size() - tailLength), bytes.size());
+  open_[nextId_] = OpenFile{name, static_cast<std::size_t>(position)};
+  return nextId_++;
+}
+
+void ScriptedHost::writeBytes(FileId file, std::string_view bytes) {
+  OpenFile& open = open_.at(file);
+  if (unwritable.count(open.name) != 0)
+    throw HostFailure("Datei " + open.name + " kann nicht geschrieben werden: scripted");
+  std::string& content = files.at(open.name);
+  if (content.size() < open.position + bytes.size())
+    content.resize(open.position + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), content.begin() + static_cast<long>(open.position));
+  open.position += bytes.size();
+}
+
+std::uint64_t ScriptedHost::lengthCreatingWhenAbsent(const std::string& name) {
+  return files[name].size();
+}
+
+void ScriptedHost::deleteFile(const std::string& name) {
+  if (undeletable.count(name) != 0)
+    throw HostFailure("Datei " + name + " kann nicht geloescht werden: scripted");
+  files.erase(name);
+}
+
+void ScriptedHost::closeFile(FileId file) { open_.erase(file); }
+
+void ScriptedHost::closeAllFiles() {
+  ++closeAllCalls;
+  open_.clear();
+}
+
+std::string germanListing(const std::string& directory) {
+  return " Datentr\x84ger in Laufwerk " + directory.substr(0, 1) +
+         " hat keine Bezeichnung.\r\n"
+         " Seriennummer des Datentr\x84gers: 1A2B-3C4D\r\n"
+         "\r\n"
+         " Verzeichnis von " + directory + "\r\n"
+         "\r\n"
+         "12.04.2004  08:00    <DIR>          .\r\n"
+         "12.04.2004  08:00    <DIR>          ..\r\n"
+         "12.04.2004  08:00                64 WOCHLAUF.PRG\r\n"
+         "               1 Datei(en),             64 Bytes\r\n";
+}
+
+}  // namespace wochlauf::testing

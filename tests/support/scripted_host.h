@@ -1,0 +1,118 @@
+// A host for whole-run tests: files live in memory (so run log bytes can be
+// compared exactly), the clock only moves when the run reads it or waits, and
+// keys and interruption requests arrive at scripted clock readings. Every
+// console text and every command handed to the interpreter is recorded.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/host_services.h"
+
+namespace wochlauf::testing {
+
+class ScriptedHost : public HostServices {
+ public:
+  // Clock, in seconds since 1970-01-01 00:00 of the local calendar.
+  double now = 0;
+  double tickPerTimeRead = 0;   // how far each timeText call moves the clock
+  double tickPerWait = 0.25;    // how far waitBriefly moves it (at most)
+  double secondsPerCommand = 0;  // how long each command "runs"
+  void setClock(int year, unsigned month, unsigned day, int hour = 8,
+                int minute = 0, double second = 0);
+
+  // Keys become available once the clock has reached `at`. "\0H" style
+  // two-character keys are fine.
+  void keyAt(double at, const std::string& key);
+  void keyNow(const std::string& key) { keyAt(now, key); }
+  // The key is waiting before the given command has finished (typed while it
+  // ran); `command` is matched exactly.
+  void keyDuring(const std::string& command, const std::string& key);
+  void breakAt(double at);
+  void breakDuring(const std::string& command);
+  bool keyboardEnds = false;      // true: no more keys once the script is used up
+  bool consoleIsInteractive = true;
+  bool utf8Console = false;       // ownText converts code page 437 to UTF-8
+
+  // Command interpreter. "dir >wochlauf.dum" writes `listing` (unless
+  // writeListing is false); `onCommand` runs for every command after that.
+  std::string listing;
+  bool writeListing = true;
+  std::function<void(const std::string&)> onCommand;
+  std::string directory = "C:\\WORK";  // what currentDirectory() answers
+  std::string tail;                    // commandTail(), as the platform gives it
+
+  // Files by name, and faults to inject.
+  std::map<std::string, std::string> files;
+  std::set<std::string> unopenable;   // open for reading/appending fails
+  std::set<std::string> unwritable;   // writeBytes fails
+  std::set<std::string> undeletable;  // deleteFile fails
+  std::set<std::string> failingCommands;  // runCommand throws HostFailure
+
+  // What happened.
+  enum class Kind { Line, Text, Error };
+  struct ConsoleEvent {
+    Kind kind;
+    std::string text;
+    double at;
+  };
+  std::vector<ConsoleEvent> console;
+  std::vector<std::string> commands;
+  std::size_t openFileCount() const { return open_.size(); }
+  int closeAllCalls = 0;
+
+  // The console as a text: lines end with "\n", writeText adds no line end.
+  std::string transcript() const;
+  // The clock reading as timeText shows it, and its second of the day.
+  std::string timeTextAt(double at) const;
+
+  ScriptedHost();
+
+  // HostServices
+  void runCommand(const std::string& text) override;
+  std::string currentDirectory() override { return directory; }
+  void writeLine(const std::string& text) override;
+  void writeText(const std::string& text) override;
+  void writeError(const std::string& text) override;
+  std::string ownText(std::string_view cp437) override;
+  std::string pollKey() override;
+  bool breakRequested() override;
+  bool keyboardEnded() override;
+  bool interactiveConsole() override { return consoleIsInteractive; }
+  void waitBriefly() override;
+  std::string dateText() override;
+  std::string timeText() override;
+  std::string commandTail() override { return tail; }
+  FileId openForReading(const std::string& name) override;
+  std::size_t readBytes(FileId file, char* buffer, std::size_t capacity) override;
+  FileId openForAppending(const std::string& name) override;
+  void writeBytes(FileId file, std::string_view bytes) override;
+  std::uint64_t lengthCreatingWhenAbsent(const std::string& name) override;
+  void deleteFile(const std::string& name) override;
+  void closeFile(FileId file) override;
+  void closeAllFiles() override;
+
+ private:
+  struct OpenFile {
+    std::string name;
+    std::size_t position;
+  };
+  struct Timed {
+    double at;
+    std::string key;
+  };
+  std::vector<Timed> keys_;  // in the order they were scripted
+  std::vector<double> breaks_;
+  std::multimap<std::string, std::string> keysDuring_;
+  std::multiset<std::string> breaksDuring_;
+  std::map<FileId, OpenFile> open_;
+  FileId nextId_ = 1;
+};
+
+// The German listing header as a DOS interpreter writes it, for `directory`.
+std::string germanListing(const std::string& directory);
+
+}  // namespace wochlauf::testing
