@@ -1,0 +1,212 @@
+#include "host/console_win32.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace wochlauf::win32 {
+
+namespace {
+
+constexpr std::size_t kConsoleWidth = 80;
+
+std::atomic<bool> breakRequested{false};
+std::atomic<bool> commandRunning{false};
+
+BOOL WINAPI onControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      if (!commandRunning) breakRequested = true;
+      return TRUE;
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+      breakRequested = true;
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// The console's input mode must come back however the program ends; an exit
+// from deep inside the run skips destructors, so atexit restores it too.
+HANDLE modeHandle = nullptr;
+DWORD modeToRestore = 0;
+std::atomic<bool> modeChanged{false};
+
+void restoreModeAtExit() {
+  if (modeChanged.exchange(false)) SetConsoleMode(modeHandle, modeToRestore);
+}
+
+}  // namespace
+
+std::string keyOf(const KEY_EVENT_RECORD& key) {
+  const char c = key.uChar.AsciiChar;
+  if (c != '\0') return std::string(1, c);
+  switch (key.wVirtualKeyCode) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN:
+      return {};
+    default:
+      break;
+  }
+  if (key.wVirtualScanCode == 0 || key.wVirtualScanCode > 0xFF) return {};
+  return std::string{'\0', static_cast<char>(key.wVirtualScanCode)};
+}
+
+KeyInput::KeyInput(HANDLE input) : input_(input) {
+  if (input_ == nullptr || input_ == INVALID_HANDLE_VALUE) {
+    ended_ = true;
+    return;
+  }
+  console_ = GetConsoleMode(input_, &savedMode_) != 0;
+  pipe_ = !console_ && GetFileType(input_) == FILE_TYPE_PIPE;
+  if (console_) {
+    static bool registered = false;
+    if (!registered) registered = std::atexit(restoreModeAtExit) == 0;
+    enterPollingMode();
+  }
+}
+
+KeyInput::~KeyInput() { restoreMode(); }
+
+void KeyInput::enterPollingMode() {
+  if (!console_) return;
+  modeHandle = input_;
+  modeToRestore = savedMode_;
+  modeChanged = true;
+  // Virtual-terminal input would turn cursor keys into escape sequences.
+  SetConsoleMode(input_, savedMode_ & ~DWORD{ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT});
+}
+
+void KeyInput::restoreMode() {
+  if (console_) restoreModeAtExit();
+}
+
+std::string KeyInput::poll() { return console_ ? pollConsole() : pollBytes(); }
+
+std::string KeyInput::pollConsole() {
+  if (repeatsLeft_ > 0) {
+    --repeatsLeft_;
+    return repeated_;
+  }
+  for (;;) {
+    DWORD waiting = 0;
+    if (!GetNumberOfConsoleInputEvents(input_, &waiting) || waiting == 0) return {};
+    INPUT_RECORD record;
+    DWORD read = 0;
+    if (!ReadConsoleInputA(input_, &record, 1, &read) || read == 0) return {};
+    // Key releases, mouse, focus and size events are read and dropped, so
+    // that the input handle is only signalled while a key is waiting.
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    std::string key = keyOf(record.Event.KeyEvent);
+    if (key.empty()) continue;
+    if (record.Event.KeyEvent.wRepeatCount > 1) {
+      repeated_ = key;
+      repeatsLeft_ = record.Event.KeyEvent.wRepeatCount - 1u;
+    }
+    return key;
+  }
+}
+
+bool KeyInput::fill() {
+  if (!pending_.empty()) return true;
+  if (ended_) return false;
+  char buffer[256];
+  DWORD wanted = sizeof buffer;
+  if (pipe_) {
+    // Reading an empty pipe would wait for its writer.
+    DWORD available = 0;
+    if (!PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr)) {
+      ended_ = true;
+      return false;
+    }
+    if (available == 0) return false;
+    if (available < wanted) wanted = available;
+  }
+  DWORD read = 0;
+  if (!ReadFile(input_, buffer, wanted, &read, nullptr) || read == 0) {
+    ended_ = true;
+    return false;
+  }
+  pending_.assign(buffer, read);
+  return true;
+}
+
+std::string KeyInput::pollBytes() {
+  if (!fill()) return {};
+  std::string key(1, pending_.front());
+  pending_.erase(0, 1);
+  if (key[0] == '\0') {
+    if (!fill()) return {};  // a zero byte at the very end is no key
+    key += pending_.front();
+    pending_.erase(0, 1);
+  }
+  return key;
+}
+
+bool KeyInput::ended() {
+  if (console_) return false;
+  return !fill() && ended_;
+}
+
+void KeyInput::waitBriefly() {
+  if (console_ && repeatsLeft_ == 0) {
+    WaitForSingleObject(input_, 30);
+  } else if (!console_) {
+    Sleep(30);
+  }
+}
+
+ConsoleOutput::ConsoleOutput(HANDLE output) : output_(output) {
+  DWORD mode = 0;
+  console_ = output_ != nullptr && output_ != INVALID_HANDLE_VALUE &&
+             GetConsoleMode(output_, &mode) != 0;
+}
+
+void ConsoleOutput::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written == 0) {
+      return;  // a console that is gone takes nothing; the run goes on
+    }
+    bytes.remove_prefix(written);
+  }
+}
+
+void ConsoleOutput::endLine() {
+  // A console of 80 columns has already moved the cursor to the next line
+  // after the 80th character; a line end there would leave an empty line.
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  const bool wrapped = console_ && column_ > 0 && GetConsoleScreenBufferInfo(output_, &info) &&
+                       info.dwCursorPosition.X == 0;
+  if (!wrapped) write("\r\n");
+  column_ = 0;
+}
+
+void ConsoleOutput::writeLine(std::string_view text) {
+  write(text);
+  column_ += text.size();
+  endLine();
+}
+
+void ConsoleOutput::writeText(std::string_view text) {
+  if (column_ > 0 && column_ + text.size() > kConsoleWidth) endLine();
+  write(text);
+  column_ += text.size();
+}
+
+void installBreakHandler() { SetConsoleCtrlHandler(onControl, TRUE); }
+
+void removeBreakHandler() { SetConsoleCtrlHandler(onControl, FALSE); }
+
+bool takeBreakRequest() { return breakRequested.exchange(false); }
+
+void setCommandRunning(bool running) { commandRunning = running; }
+
+}  // namespace wochlauf::win32

@@ -1,0 +1,172 @@
+#include "host/directory_win32.h"
+
+#include <windows.h>
+
+#include "host/text_win32.h"
+
+namespace wochlauf::win32 {
+
+namespace {
+
+bool isSeparator(char c) { return c == ' ' || c == '\t'; }
+
+bool isLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isSeparator(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSeparator(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool isDriveOnly(std::string_view text) {
+  return text.size() == 2 && text[1] == ':' && isLetter(static_cast<wchar_t>(text[0]));
+}
+
+bool startsWithWord(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (upper(text[i]) != word[i]) return false;
+  }
+  // cmd.exe takes "cd\", "cd.." and "cd"PATH"" as cd too, not as other programs.
+  if (text.size() == word.size()) return true;
+  const char next = text[word.size()];
+  return isSeparator(next) || next == '\\' || next == '.' || next == '"' || next == '/';
+}
+
+std::wstring environmentValue(const std::wstring& name) {
+  const DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  const DWORD length = GetEnvironmentVariableW(name.c_str(), value.data(), size);
+  value.resize(length < size ? length : 0);
+  return value;
+}
+
+std::wstring driveVariable(wchar_t drive) {
+  return std::wstring{L'=', static_cast<wchar_t>(drive & ~0x20), L':'};
+}
+
+std::wstring currentDirectoryWide() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  std::wstring directory(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, directory.data());
+  directory.resize(length < size ? length : 0);
+  return directory;
+}
+
+wchar_t driveOf(const std::wstring& path) {
+  return path.size() >= 2 && path[1] == L':' && isLetter(path[0])
+             ? static_cast<wchar_t>(path[0] & ~0x20)
+             : L'\0';
+}
+
+// cmd.exe notes the directory of the drive it leaves, so that "X:" later
+// returns to it.
+void rememberCurrentDirectory() {
+  const std::wstring current = currentDirectoryWide();
+  const wchar_t drive = driveOf(current);
+  if (drive != L'\0') SetEnvironmentVariableW(driveVariable(drive).c_str(), current.c_str());
+}
+
+unsigned long enter(const std::wstring& directory) {
+  if (!SetCurrentDirectoryW(directory.c_str())) return GetLastError();
+  const std::wstring now = currentDirectoryWide();
+  const wchar_t drive = driveOf(now);
+  if (drive != L'\0') SetEnvironmentVariableW(driveVariable(drive).c_str(), now.c_str());
+  return 0;
+}
+
+std::wstring expanded(const std::wstring& text) {
+  const DWORD size = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+  if (size == 0) return text;
+  std::wstring result(size, L'\0');
+  const DWORD length = ExpandEnvironmentStringsW(text.c_str(), result.data(), size);
+  if (length == 0 || length > size) return text;
+  result.resize(length - 1);
+  return result;
+}
+
+}  // namespace
+
+DirectoryCommand parseDirectoryCommand(std::string_view text) {
+  DirectoryCommand command;
+  const std::string_view line = trimmed(text);
+  if (line.find_first_of("&|<>^") != std::string_view::npos) return command;
+  if (isDriveOnly(line)) {
+    command.kind = DirectoryCommand::Kind::SelectDrive;
+    command.drive = upper(line[0]);
+    return command;
+  }
+  std::string_view rest;
+  if (startsWithWord(line, "CHDIR")) {
+    rest = line.substr(5);
+  } else if (startsWithWord(line, "CD")) {
+    rest = line.substr(2);
+  } else {
+    return command;
+  }
+  rest = trimmed(rest);
+  if (rest.size() >= 2 && rest[0] == '/' && upper(rest[1]) == 'D' &&
+      (rest.size() == 2 || isSeparator(rest[2]))) {
+    command.selectsDrive = true;
+    rest = trimmed(rest.substr(2));
+  }
+  // Any other switch ("/?") is cmd.exe's business.
+  if (!rest.empty() && rest[0] == '/') return command;
+  std::string path;
+  for (char c : rest) {
+    if (c != '"') path += c;
+  }
+  path = std::string(trimmed(path));
+  if (path.empty() || isDriveOnly(path)) return command;
+  command.kind = DirectoryCommand::Kind::ChangeDirectory;
+  command.path = std::move(path);
+  return command;
+}
+
+unsigned long selectDrive(char drive) {
+  const wchar_t letter = static_cast<wchar_t>(upper(drive));
+  if (driveOf(currentDirectoryWide()) == letter) return 0;
+  rememberCurrentDirectory();
+  const std::wstring remembered = environmentValue(driveVariable(letter));
+  if (!remembered.empty() && enter(remembered) == 0) return 0;
+  // A remembered directory that has gone away leaves the drive's root.
+  if (enter(std::wstring{letter, L':', L'\\'}) == 0) return 0;
+  return ERROR_INVALID_DRIVE;
+}
+
+unsigned long changeDirectory(const std::string& path, bool selectsDrive) {
+  const std::wstring wanted = expanded(fromOem(path));
+  const DWORD size = GetFullPathNameW(wanted.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return GetLastError();
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(wanted.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return ERROR_PATH_NOT_FOUND;
+  full.resize(length);
+  // GetFullPathName keeps a trailing backslash ("C:\WORK\"); cmd.exe shows
+  // the directory without it, except for a root.
+  if (full.size() > 3 && full.back() == L'\\') full.pop_back();
+
+  const DWORD attributes = GetFileAttributesW(full.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ERROR_DIRECTORY;
+
+  const wchar_t target = driveOf(full);
+  const wchar_t current = driveOf(currentDirectoryWide());
+  if (target != L'\0' && target != current && !selectsDrive) {
+    // "cd D:\X" while on C: changes D:'s directory only.
+    SetEnvironmentVariableW(driveVariable(target).c_str(), full.c_str());
+    return 0;
+  }
+  if (target != current) rememberCurrentDirectory();
+  return enter(full);
+}
+
+std::string currentDirectoryText() { return toOem(currentDirectoryWide()); }
+
+}  // namespace wochlauf::win32

@@ -1,0 +1,39 @@
+// Drive and directory changes. cmd.exe runs each command in a child process,
+// so a "cd" there would be lost when the child ends; the host carries out the
+// plain drive designation and "cd"/"chdir" with a path itself, the way cmd.exe
+// does: one current directory per drive, kept for the drives that are not
+// current in the "=X:" environment variables (which children inherit and
+// GetFullPathName consults for "X:relative").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wochlauf::win32 {
+
+struct DirectoryCommand {
+  enum class Kind {
+    PassOn,           // anything else: cmd.exe runs it
+    SelectDrive,      // "X:"
+    ChangeDirectory,  // "cd PATH", "chdir PATH", "cd /d PATH"
+  };
+  Kind kind = Kind::PassOn;
+  char drive = 0;             // SelectDrive: the upper-case drive letter
+  std::string path;           // ChangeDirectory: quotes and outer blanks removed
+  bool selectsDrive = false;  // ChangeDirectory with "/d"
+};
+
+// Which of the forms above `text` is. "cd" alone and "cd X:" only show a
+// directory, and a text with redirection or command separators is a compound
+// command; cmd.exe handles those.
+DirectoryCommand parseDirectoryCommand(std::string_view text);
+
+// Carry out a parsed command on the process's current directory. Each gives 0
+// or the Windows error that cmd.exe would report; nothing changes on error.
+unsigned long selectDrive(char drive);
+unsigned long changeDirectory(const std::string& path, bool selectsDrive);
+
+// The process's current directory, "C:\WORK" style, in the OEM code page.
+std::string currentDirectoryText();
+
+}  // namespace wochlauf::win32

@@ -1,0 +1,60 @@
+#include "host/text_win32.h"
+
+#include <windows.h>
+
+#include <iterator>
+
+namespace wochlauf::win32 {
+
+namespace {
+
+std::wstring decode(std::string_view text, UINT codePage) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string encode(std::wstring_view text, UINT codePage) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length =
+      WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(codePage, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+  return bytes;
+}
+
+}  // namespace
+
+std::wstring fromOem(std::string_view text) { return decode(text, CP_OEMCP); }
+
+std::string toOem(std::wstring_view text) { return encode(text, CP_OEMCP); }
+
+std::string recode437(std::string_view cp437, unsigned codePage) {
+  if (codePage == 0 || codePage == 437) return std::string(cp437);
+  const std::wstring wide = decode(cp437, 437);
+  std::string converted = encode(wide, codePage);
+  if (converted.empty() && !cp437.empty()) return std::string(cp437);
+  return converted;
+}
+
+std::string systemReason(unsigned long error) {
+  wchar_t buffer[512];
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
+  std::wstring text(buffer, length);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
+    text.pop_back();
+  }
+  if (text.empty()) return "Systemfehler " + std::to_string(error);
+  const UINT consolePage = GetConsoleOutputCP();
+  return encode(text, consolePage != 0 ? consolePage : CP_OEMCP);
+}
+
+}  // namespace wochlauf::win32
