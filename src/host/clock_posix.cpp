@@ -1,0 +1,36 @@
+#include "host/clock_posix.h"
+
+#include <cstdio>
+
+namespace wochlauf::posix {
+
+ClockTexts clockTexts(const std::tm& local, long nanoseconds) {
+  long second = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
+  if (nanoseconds >= 500'000'000L) ++second;
+  // A leap second (tm_sec 60) or the rounding may reach the next day; the
+  // texts never go beyond 24:00:00.
+  if (second > 86400) second = 86400;
+
+  char date[64];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year + 1900);
+  char time[64];
+  std::snprintf(time, sizeof time, "%02ld:%02ld:%02ld", second / 3600, second / 60 % 60,
+                second % 60);
+  return {date, time};
+}
+
+ClockTexts localClockTexts(std::time_t seconds, long nanoseconds) {
+  tzset();  // a changed TZ counts from the next reading on
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return clockTexts(local, nanoseconds);
+}
+
+ClockTexts currentClockTexts() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return localClockTexts(now.tv_sec, now.tv_nsec);
+}
+
+}  // namespace wochlauf::posix

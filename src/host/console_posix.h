@@ -1,0 +1,51 @@
+// Console output on a POSIX terminal (or whatever standard output is).
+//
+// Every text is handed to the kernel at once, so a countdown's dots appear
+// one by one. The console keeps its own idea of the output column for the
+// 80-column rule; it writes "\n" as the line end and leaves the CR to the
+// terminal's output processing.
+//
+// At exactly column 80 a line end gives no empty line on the terminals in
+// use today: they defer the wrap after the 80th character until the next
+// printable one, so the CR LF that follows lands on the same row. The console
+// therefore always writes the line end, which is also right for a wider
+// terminal and for output into a file or pipe.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wochlauf::posix {
+
+inline constexpr int kConsoleWidth = 80;
+
+// The tool's own texts are code page 437; this gives their UTF-8 form.
+std::string cp437ToUtf8(std::string_view cp437);
+
+class Console {
+ public:
+  Console(int outFd, int errFd, bool utf8) : out_(outFd), err_(errFd), utf8_(utf8) {}
+
+  void writeLine(std::string_view text);
+  void writeText(std::string_view text);
+  void writeError(std::string_view text);
+  std::string ownText(std::string_view cp437) const;
+
+  // The column after the last character written: 0 at the start of a line,
+  // 80 right after a character in the last column.
+  int column() const { return column_; }
+  // Output not written through the console (a command's) ended its lines.
+  void startOfLine() { column_ = 0; }
+
+ private:
+  void emit(int fd, std::string_view bytes);
+  int width(std::string_view text) const;
+  void advance(std::string_view text);
+
+  int out_;
+  int err_;
+  bool utf8_;
+  int column_ = 0;
+};
+
+}  // namespace wochlauf::posix

@@ -1,0 +1,281 @@
+// The POSIX host: wires the terminal, the signals, the console, the clock, the
+// files and the interpreter layer to the tool's HostServices.
+#include "host/host_posix.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <deque>
+#include <langinfo.h>
+#include <optional>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/clock_posix.h"
+#include "host/console_posix.h"
+#include "host/files_posix.h"
+#include "host/interpreter_posix.h"
+#include "host/key_decoder_posix.h"
+#include "host/platform_host.h"
+#include "host/terminal_posix.h"
+
+extern char** environ;
+
+namespace wochlauf {
+
+namespace posix {
+
+namespace {
+
+// How long waitBriefly sleeps when nothing happens: short against a second,
+// so the countdown samples every second of the clock.
+constexpr int kWaitMs = 25;
+// A terminal sends the bytes of one key press together; an ESC with nothing
+// after it for this long was the Escape key itself.
+constexpr int kSequencePauseMs = 30;
+
+std::string currentWorkingDirectory() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.c_str();
+    if (errno != ERANGE) break;
+    buffer.resize(buffer.size() * 2);
+  }
+  const char* pwd = std::getenv("PWD");
+  return (pwd != nullptr && *pwd == '/') ? pwd : "/";
+}
+
+class PosixHost final : public HostServices {
+ public:
+  explicit PosixHost(const HostOptions& options)
+      : keyboard_(options.keyboardFd),
+        consoleFd_(options.consoleFd),
+        terminal_(options.keyboardFd),
+        console_(options.consoleFd, options.errorFd, options.utf8),
+        interpreter_(DriveMap::fromEnvironment(options.environment != nullptr ? options.environment
+                                                                              : environ),
+                     options.workingDirectory.empty() ? currentWorkingDirectory()
+                                                      : options.workingDirectory,
+                     InterpreterIo{[this] { terminal_.restore(); },
+                                   [this] { console_.startOfLine(); },
+                                   [this](const std::string& line) { console_.writeError(line); },
+                                   [this](const std::string& line) { console_.writeLine(line); },
+                                   options.consoleFd}),
+        decoder_(options.utf8),
+        commandTail_(options.commandTail) {}
+
+  ~PosixHost() override {
+    terminal_.restore();
+    files_.closeAll();
+  }
+
+  // --- Command interpreter -------------------------------------------------
+  void runCommand(const std::string& text) override {
+    terminal_.restore();
+    interpreter_.run(text);
+  }
+  std::string currentDirectory() override { return interpreter_.currentDirectory(); }
+
+  // --- Console ---------------------------------------------------------------
+  void writeLine(const std::string& text) override { console_.writeLine(text); }
+  void writeText(const std::string& text) override { console_.writeText(text); }
+  void writeError(const std::string& text) override { console_.writeError(text); }
+  std::string ownText(std::string_view cp437) override { return console_.ownText(cp437); }
+
+  // --- Keyboard --------------------------------------------------------------
+  std::string pollKey() override {
+    if (terminal_.isTerminal()) {
+      if (keys_.empty() && terminal_.enterKeyMode()) readTerminalKeys();
+      return takeKey();
+    }
+    if (pushedBack_) {
+      const char c = *pushedBack_;
+      pushedBack_.reset();
+      return std::string(1, c);
+    }
+    if (const auto byte = readPipeByte()) return std::string(1, *byte);
+    return "";
+  }
+
+  bool breakRequested() override { return signals_.takeBreakRequest(); }
+
+  bool keyboardEnded() override {
+    if (ended_) return true;
+    if (!keys_.empty() || pushedBack_) return false;
+    if (terminal_.isTerminal()) {
+      pollfd p{keyboard_, POLLIN, 0};
+      if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) ended_ = true;
+      return ended_;
+    }
+    // The only way to tell a pipe's end from a pause is to read: keep the
+    // byte for the next pollKey.
+    pushedBack_ = readPipeByte();
+    return ended_;
+  }
+
+  bool interactiveConsole() override {
+    if (signals_.terminationRequested() || keyboardEnded()) return false;
+    if (!terminal_.isTerminal() || !terminal_.inForeground() || isatty(consoleFd_) != 1) {
+      return false;
+    }
+    struct stat in{}, out{};
+    if (fstat(keyboard_, &in) != 0 || fstat(consoleFd_, &out) != 0) return false;
+    return in.st_rdev == out.st_rdev;
+  }
+
+  void waitBriefly() override {
+    if (!keys_.empty() || pushedBack_) return;
+    const bool usable = !ended_ && (!terminal_.isTerminal() || terminal_.enterKeyMode());
+    if (!usable) {
+      poll(nullptr, 0, kWaitMs);
+      return;
+    }
+    pollfd p{keyboard_, POLLIN, 0};
+    if (poll(&p, 1, kWaitMs) != 1) return;  // time up, or a signal
+    if ((p.revents & POLLIN) == 0) {
+      // Hung up or closed: no key will come, but the caller asked for a pause.
+      ended_ = true;
+      poll(nullptr, 0, kWaitMs);
+    } else if (!terminal_.isTerminal()) {
+      // A pipe at its end, or a file, is always "readable".
+      pushedBack_ = readPipeByte();
+      if (ended_) poll(nullptr, 0, kWaitMs);
+    }
+  }
+
+  // --- Clock -------------------------------------------------------------------
+  std::string dateText() override { return currentClockTexts().date; }
+  std::string timeText() override { return currentClockTexts().time; }
+
+  // --- Command line --------------------------------------------------------------
+  std::string commandTail() override { return commandTail_; }
+
+  // --- Files ---------------------------------------------------------------------
+  FileId openForReading(const std::string& name) override { return files_.openForReading(name); }
+  std::size_t readBytes(FileId file, char* buffer, std::size_t capacity) override {
+    return files_.read(file, buffer, capacity);
+  }
+  FileId openForAppending(const std::string& name) override {
+    return files_.openForAppending(name);
+  }
+  void writeBytes(FileId file, std::string_view bytes) override { files_.write(file, bytes); }
+  std::uint64_t lengthCreatingWhenAbsent(const std::string& name) override {
+    return files_.lengthCreatingWhenAbsent(name);
+  }
+  void deleteFile(const std::string& name) override { files_.remove(name); }
+  void closeFile(FileId file) override { files_.close(file); }
+  void closeAllFiles() override { files_.closeAll(); }
+
+ private:
+  std::string takeKey() {
+    if (keys_.empty()) return "";
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+  }
+
+  // Reads what the terminal has; when that ends in the middle of a sequence,
+  // waits the short pause for the rest of it.
+  void readTerminalKeys() {
+    readTerminalBytes(0);
+    while (keys_.empty() && decoder_.pending() && !ended_) {
+      if (!readTerminalBytes(kSequencePauseMs)) {
+        std::vector<std::string> keys;
+        decoder_.timeout(keys);
+        keys_.insert(keys_.end(), keys.begin(), keys.end());
+      }
+    }
+  }
+
+  bool readTerminalBytes(int timeoutMs) {
+    pollfd p{keyboard_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) != 1) return false;
+    if ((p.revents & POLLIN) == 0) {
+      ended_ = true;
+      return false;
+    }
+    unsigned char buffer[64];
+    const ssize_t n = ::read(keyboard_, buffer, sizeof buffer);
+    if (n <= 0) {
+      if (n == 0 || (errno != EINTR && errno != EAGAIN)) ended_ = true;
+      return false;
+    }
+    std::vector<std::string> keys;
+    for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i], keys);
+    keys_.insert(keys_.end(), keys.begin(), keys.end());
+    return true;
+  }
+
+  // One byte, never waiting; a byte at a time, so that what a later command
+  // reads from the same pipe is still there.
+  std::optional<char> readPipeByte() {
+    if (ended_) return std::nullopt;
+    pollfd p{keyboard_, POLLIN, 0};
+    if (poll(&p, 1, 0) != 1) return std::nullopt;
+    if ((p.revents & POLLNVAL) != 0) {
+      ended_ = true;
+      return std::nullopt;
+    }
+    char c = 0;
+    const ssize_t n = ::read(keyboard_, &c, 1);
+    if (n == 1) return c;
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) ended_ = true;
+    return std::nullopt;
+  }
+
+  int keyboard_;
+  int consoleFd_;
+  SignalWatch signals_;
+  Terminal terminal_;
+  Console console_;
+  FileTable files_;
+  Interpreter interpreter_;
+  KeyDecoder decoder_;
+  std::deque<std::string> keys_;
+  std::optional<char> pushedBack_;
+  bool ended_ = false;
+  std::string commandTail_;
+};
+
+}  // namespace
+
+std::string commandTailOf(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail.push_back(' ');
+    tail += argv[i];
+  }
+  const std::size_t first = tail.find_first_not_of(' ');
+  tail.erase(0, first == std::string::npos ? tail.size() : first);
+  for (char& c : tail) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return tail;
+}
+
+bool localeIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr) return false;
+  std::string name;
+  for (const char* p = codeset; *p != '\0'; ++p) {
+    if (*p != '-' && *p != '_') name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*p))));
+  }
+  return name == "UTF8";
+}
+
+std::unique_ptr<HostServices> makePosixHost(const HostOptions& options) {
+  return std::make_unique<PosixHost>(options);
+}
+
+}  // namespace posix
+
+std::unique_ptr<HostServices> makePlatformHost(int argc, char** argv) {
+  std::setlocale(LC_CTYPE, "");
+  posix::HostOptions options;
+  options.utf8 = posix::localeIsUtf8();
+  options.commandTail = posix::commandTailOf(argc, argv);
+  return posix::makePosixHost(options);
+}
+
+}  // namespace wochlauf

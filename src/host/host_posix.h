@@ -1,0 +1,31 @@
+// The POSIX host: the tool's platform on Linux and other POSIX systems.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host_services.h"
+
+namespace wochlauf::posix {
+
+// argv[1..] joined by single blanks, leading blanks removed, a-z raised,
+// trailing blanks kept.
+std::string commandTailOf(int argc, char** argv);
+
+struct HostOptions {
+  int keyboardFd = 0;
+  int consoleFd = 1;
+  int errorFd = 2;
+  bool utf8 = false;  // the console's character set
+  std::string workingDirectory;  // empty: the process's own
+  char** environment = nullptr;  // for the drive map; null: environ
+  std::string commandTail;
+};
+
+std::unique_ptr<HostServices> makePosixHost(const HostOptions& options);
+
+// nl_langinfo(CODESET) after setlocale(LC_CTYPE, ""): is it UTF-8?
+bool localeIsUtf8();
+
+}  // namespace wochlauf::posix

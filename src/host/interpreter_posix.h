@@ -1,0 +1,109 @@
+// A small DOS-type command interpreter on top of /bin/sh.
+//
+// The tool expects an interpreter that shares the current drive and directory
+// with it: "C:" and "cd C:\WORK" must hold for the tool and for every later
+// command. A POSIX shell started per command forgets its cd, so drives,
+// directories and the few commands that touch them are handled here, in the
+// tool's own process; everything else goes to /bin/sh -c in the current
+// directory.
+//
+// Drives: C: is the root of the file system unless WOCHLAUF_DRIVE_C says
+// otherwise; WOCHLAUF_DRIVE_<LETTER>=<dir> maps further letters. A directory
+// is shown under the drive whose directory is its longest prefix, so with
+// D: = /srv/data the directory /srv/data/in reads D:\in however it was reached.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wochlauf::posix {
+
+class DriveMap {
+ public:
+  // C: = "/", then every WOCHLAUF_DRIVE_<LETTER>=<absolute dir> of `environment`
+  // (a null-terminated array like environ).
+  static DriveMap fromEnvironment(char** environment);
+
+  // `root` must be absolute; it is normalised (no trailing slash, no . or ..).
+  void map(char letter, const std::string& root);
+  // The directory of drive `letter` (either case), if the drive exists.
+  std::optional<std::string> root(char letter) const;
+  // "/home/ann" -> "C:\home\ann"; nothing when no drive holds the path.
+  std::optional<std::string> toDriveForm(const std::string& posixPath) const;
+  // The letter that shows `posixPath` (as in toDriveForm).
+  std::optional<char> driveShowing(const std::string& posixPath) const;
+
+ private:
+  std::map<char, std::string> roots_;  // upper-case letter -> directory
+};
+
+// "a/./b/../c" -> "/a/c" style normalisation of an absolute POSIX path, by
+// the text alone, as a DOS interpreter treats "..".
+std::string normalisePosixPath(const std::string& path);
+
+// Where the interpreter's output and its children go.
+struct InterpreterIo {
+  // Called before a child process starts (the terminal goes back to normal).
+  std::function<void()> beforeChild;
+  // Called after a child ended, or a built-in wrote straight to the console.
+  std::function<void()> afterChild;
+  // One line of the interpreter's own messages, on the error output.
+  std::function<void(const std::string&)> error;
+  // One line of a built-in's normal output ("cd" alone).
+  std::function<void(const std::string&)> output;
+  // Where a dir without redirection writes its listing.
+  int consoleFd = 1;
+};
+
+class Interpreter {
+ public:
+  // Starts in `workingDirectory` (absolute), on the drive that shows it.
+  Interpreter(DriveMap drives, const std::string& workingDirectory, InterpreterIo io);
+
+  // One command line, as runCommand. Throws HostFailure when the shell cannot
+  // be started.
+  void run(const std::string& text);
+
+  // The current directory in drive-letter form, "C:\home\ann".
+  std::string currentDirectory() const;
+  char currentDrive() const { return drive_; }
+  // The POSIX directory current on `letter`'s drive.
+  std::optional<std::string> directoryOf(char letter) const;
+
+  // A drive-letter (or plain relative/absolute) path as the interpreter reads
+  // it: the drive it names and the POSIX path. Nothing for an unknown drive.
+  struct Resolved {
+    char drive;
+    std::string path;
+  };
+  std::optional<Resolved> resolve(std::string_view dosPath) const;
+
+  // The line handed to /bin/sh -c for a command that is no built-in: a first
+  // word naming an executable file in the current directory, or a
+  // drive-letter path to one, becomes a path the shell can run.
+  std::string shellText(const std::string& text) const;
+
+ private:
+  void changeDrive(char letter);
+  void changeDirectory(std::string_view argument);
+  void listDirectory(std::string_view arguments);
+  void callBatch(std::string_view arguments);
+  void spawn(const std::string& program, const std::vector<std::string>& argv,
+             const std::string& text);
+  std::string showDirectory(const std::string& posixPath) const;
+
+  DriveMap drives_;
+  InterpreterIo io_;
+  char drive_ = 'C';
+  std::map<char, std::string> directories_;  // POSIX path current per drive
+};
+
+// Splits "a \"b c\" d" into a, b c, d: blanks separate, double quotes group
+// and are removed.
+std::vector<std::string> splitWords(std::string_view text);
+
+}  // namespace wochlauf::posix

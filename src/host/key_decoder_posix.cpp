@@ -1,0 +1,248 @@
+#include "host/key_decoder_posix.h"
+
+#include <optional>
+
+namespace wochlauf::posix {
+
+namespace {
+
+constexpr unsigned char kEsc = 0x1B;
+// Longer parameter strings come from no key; they are still read to their
+// final byte, but not kept.
+constexpr std::size_t kMaxParams = 16;
+
+bool isParameter(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
+bool isIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
+bool isFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+
+// The number before the first ';' of "11;5"; nothing when the parameters are
+// not plain digits and semicolons, or there is no first number.
+std::optional<int> firstNumber(const std::string& params) {
+  int value = 0;
+  bool digits = false;
+  for (char c : params) {
+    if (c == ';') break;
+    if (c < '0' || c > '9') return std::nullopt;
+    digits = true;
+    value = value * 10 + (c - '0');
+    if (value > 1000) return std::nullopt;
+  }
+  for (char c : params) {
+    if (c != ';' && (c < '0' || c > '9')) return std::nullopt;
+  }
+  if (!digits) return std::nullopt;
+  return value;
+}
+
+bool plainParams(const std::string& params) {
+  for (char c : params) {
+    if (c != ';' && (c < '0' || c > '9')) return false;
+  }
+  return true;
+}
+
+// Final bytes shared by CSI and SS3: cursor keys, Home/End, F1-F4.
+std::optional<unsigned char> cursorOrFunction(unsigned char finalByte) {
+  switch (finalByte) {
+    case 'A': return scan::kUp;
+    case 'B': return scan::kDown;
+    case 'C': return scan::kRight;
+    case 'D': return scan::kLeft;
+    case 'H': return scan::kHome;
+    case 'F': return scan::kEnd;
+    case 'P': return scan::kF1;
+    case 'Q': return static_cast<unsigned char>(scan::kF1 + 1);
+    case 'R': return static_cast<unsigned char>(scan::kF1 + 2);
+    case 'S': return static_cast<unsigned char>(scan::kF1 + 3);
+    default: return std::nullopt;
+  }
+}
+
+// ESC [ n ~ as sent by VT220-style terminals.
+std::optional<unsigned char> tildeKey(int n) {
+  switch (n) {
+    case 1: case 7: return scan::kHome;
+    case 2: return scan::kInsert;
+    case 3: return scan::kDelete;
+    case 4: case 8: return scan::kEnd;
+    case 5: return scan::kPageUp;
+    case 6: return scan::kPageDown;
+    case 23: return scan::kF11;
+    case 24: return scan::kF12;
+    default: break;
+  }
+  if (n >= 11 && n <= 15) return static_cast<unsigned char>(scan::kF1 + (n - 11));
+  if (n >= 17 && n <= 21) return static_cast<unsigned char>(scan::kF1 + 5 + (n - 17));
+  return std::nullopt;
+}
+
+// The numeric keypad in application mode sends SS3 sequences for keys that
+// have a character on a PC.
+std::optional<char> keypadCharacter(unsigned char finalByte) {
+  if (finalByte >= 'p' && finalByte <= 'y') return static_cast<char>('0' + (finalByte - 'p'));
+  switch (finalByte) {
+    case 'M': return '\r';
+    case 'X': return '=';
+    case 'j': return '*';
+    case 'k': return '+';
+    case 'l': return ',';
+    case 'm': return '-';
+    case 'n': return '.';
+    case 'o': return '/';
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string extendedKey(unsigned char scanCode) {
+  return std::string{'\0', static_cast<char>(scanCode)};
+}
+
+void KeyDecoder::feed(unsigned char byte, std::vector<std::string>& keys) {
+  switch (state_) {
+    case State::Ground:
+      ground(byte, keys);
+      return;
+
+    case State::Utf8:
+      if (byte >= 0x80 && byte <= 0xBF) {
+        character_.push_back(static_cast<char>(byte));
+        if (--missing_ == 0) {
+          keys.push_back(character_);
+          state_ = State::Ground;
+        }
+        return;
+      }
+      // A broken character: what came of it is still what was typed.
+      keys.push_back(character_);
+      state_ = State::Ground;
+      ground(byte, keys);
+      return;
+
+    case State::Escape:
+      if (byte == '[') return startSequence(State::Csi);
+      if (byte == 'O') return startSequence(State::Ss3);
+      if (byte == kEsc) {
+        keys.push_back("\x1b");  // the first ESC stood alone
+        return;
+      }
+      if (isIntermediate(byte)) {
+        state_ = State::EscapeIntermediate;
+        return;
+      }
+      if (byte >= 0x30 && byte <= 0x7F) {  // Alt+key: no key of the tool
+        state_ = State::Ground;
+        return;
+      }
+      keys.push_back("\x1b");
+      state_ = State::Ground;
+      ground(byte, keys);
+      return;
+
+    case State::EscapeIntermediate:
+      if (isIntermediate(byte)) return;
+      state_ = State::Ground;
+      if (byte >= 0x30 && byte <= 0x7E) return;
+      ground(byte, keys);  // the sequence broke off; this byte is a key again
+      return;
+
+    case State::Csi:
+    case State::Ss3:
+      if (state_ == State::Csi && byte == '[' && params_.empty() && !unusable_) {
+        state_ = State::CsiBracket;  // Linux console F1-F5: ESC [ [ A-E
+        return;
+      }
+      if (isParameter(byte)) {
+        if (params_.size() < kMaxParams) {
+          params_.push_back(static_cast<char>(byte));
+        } else {
+          unusable_ = true;
+        }
+        return;
+      }
+      if (isIntermediate(byte)) {
+        unusable_ = true;
+        return;
+      }
+      if (isFinal(byte)) {
+        const State was = state_;
+        state_ = State::Ground;
+        if (was == State::Csi) {
+          finishCsi(byte, keys);
+        } else {
+          finishSs3(byte, keys);
+        }
+        return;
+      }
+      state_ = State::Ground;
+      ground(byte, keys);
+      return;
+
+    case State::CsiBracket:
+      state_ = State::Ground;
+      if (byte >= 'A' && byte <= 'E') {
+        keys.push_back(extendedKey(static_cast<unsigned char>(scan::kF1 + (byte - 'A'))));
+        return;
+      }
+      if (isFinal(byte)) return;
+      ground(byte, keys);
+      return;
+  }
+}
+
+void KeyDecoder::timeout(std::vector<std::string>& keys) {
+  if (state_ == State::Escape) keys.push_back("\x1b");
+  if (state_ == State::Utf8) keys.push_back(character_);
+  state_ = State::Ground;
+}
+
+void KeyDecoder::ground(unsigned char byte, std::vector<std::string>& keys) {
+  if (byte == kEsc) {
+    state_ = State::Escape;
+    return;
+  }
+  if (byte == 0) {  // Ctrl+@ / Ctrl+Space: the PC delivers it as Ctrl+2
+    keys.push_back(extendedKey(scan::kCtrl2));
+    return;
+  }
+  if (utf8_ && byte >= 0xC2 && byte <= 0xF4) {
+    character_.assign(1, static_cast<char>(byte));
+    missing_ = byte <= 0xDF ? 1 : byte <= 0xEF ? 2 : 3;
+    state_ = State::Utf8;
+    return;
+  }
+  keys.emplace_back(1, static_cast<char>(byte));
+}
+
+void KeyDecoder::startSequence(State state) {
+  state_ = state;
+  params_.clear();
+  unusable_ = false;
+}
+
+void KeyDecoder::finishCsi(unsigned char finalByte, std::vector<std::string>& keys) {
+  if (unusable_ || !plainParams(params_)) return;
+  if (finalByte == '~') {
+    if (const auto n = firstNumber(params_)) {
+      if (const auto code = tildeKey(*n)) keys.push_back(extendedKey(*code));
+    }
+    return;
+  }
+  if (finalByte == 'Z') {
+    keys.push_back(extendedKey(scan::kShiftTab));
+    return;
+  }
+  if (const auto code = cursorOrFunction(finalByte)) keys.push_back(extendedKey(*code));
+}
+
+void KeyDecoder::finishSs3(unsigned char finalByte, std::vector<std::string>& keys) {
+  if (unusable_ || !plainParams(params_)) return;
+  if (const auto code = cursorOrFunction(finalByte)) {
+    keys.push_back(extendedKey(*code));
+    return;
+  }
+  if (const auto c = keypadCharacter(finalByte)) keys.emplace_back(1, *c);
+}
+
+}  // namespace wochlauf::posix

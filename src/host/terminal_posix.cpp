@@ -1,0 +1,197 @@
+#include "host/terminal_posix.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <unistd.h>
+
+namespace wochlauf::posix {
+
+namespace {
+
+// Shared with the signal handlers, which may only read these and call
+// async-signal-safe functions (tcsetattr, tcgetpgrp, sigaction, raise).
+int g_fd = -1;
+termios g_saved{};
+termios g_key{};
+volatile std::sig_atomic_t g_keyMode = 0;
+volatile std::sig_atomic_t g_break = 0;
+volatile std::sig_atomic_t g_terminate = 0;
+
+bool ownsTerminal() {
+  return g_fd >= 0 && tcgetpgrp(g_fd) == getpgrp();
+}
+
+void leaveKeyModeFromAnywhere() {
+  if (g_keyMode != 0 && g_fd >= 0) tcsetattr(g_fd, TCSANOW, &g_saved);
+}
+
+void setDisposition(int sig, void (*handler)(int)) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
+// Gives the signal its usual effect once this handler has returned.
+void takeDefaultEffect(int sig) {
+  setDisposition(sig, SIG_DFL);
+  raise(sig);
+}
+
+void onInterrupt(int) { g_break = 1; }
+
+void onTerminate(int sig) {
+  if (g_terminate != 0) {
+    // Asked twice: whoever sends it means it, and may not wait for a key.
+    const int savedErrno = errno;
+    leaveKeyModeFromAnywhere();
+    takeDefaultEffect(sig);
+    errno = savedErrno;
+    return;
+  }
+  g_terminate = 1;
+  g_break = 1;
+}
+
+void onQuit(int sig) {
+  const int savedErrno = errno;
+  leaveKeyModeFromAnywhere();
+  takeDefaultEffect(sig);
+  errno = savedErrno;
+}
+
+void onContinue(int);
+
+void onStop(int sig) {
+  const int savedErrno = errno;
+  leaveKeyModeFromAnywhere();
+  setDisposition(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);  // stopped here until continued; onContinue brings key mode back
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  setDisposition(sig, onStop);
+  errno = savedErrno;
+}
+
+void onContinue(int) {
+  const int savedErrno = errno;
+  if (g_keyMode != 0 && ownsTerminal()) tcsetattr(g_fd, TCSANOW, &g_key);
+  errno = savedErrno;
+}
+
+std::terminate_handler g_previousTerminate = nullptr;
+
+void restoreThenTerminate() {
+  leaveKeyModeFromAnywhere();
+  g_keyMode = 0;
+  if (g_previousTerminate != nullptr) g_previousTerminate();
+  std::abort();
+}
+
+void restoreAtExit() {
+  leaveKeyModeFromAnywhere();
+  g_keyMode = 0;
+}
+
+struct Watched {
+  int sig;
+  void (*handler)(int);
+  bool keepIgnored;  // ignored by whoever started us (nohup, background job)
+};
+
+constexpr Watched kWatched[] = {
+    {SIGINT, onInterrupt, true},   {SIGTERM, onTerminate, false},
+    {SIGHUP, onTerminate, true},   {SIGQUIT, onQuit, true},
+    {SIGTSTP, onStop, true},       {SIGCONT, onContinue, false},
+};
+constexpr std::size_t kWatchedCount = sizeof(kWatched) / sizeof(kWatched[0]);
+struct sigaction g_previous[kWatchedCount];
+
+}  // namespace
+
+Terminal::Terminal(int fd) : fd_(fd) {
+  isTerminal_ = isatty(fd) == 1 && tcgetattr(fd, &saved_) == 0;
+  if (isTerminal_) {
+    g_fd = fd;
+    g_saved = saved_;
+    g_keyMode = 0;
+  }
+  static bool safetyNetInstalled = false;
+  if (!safetyNetInstalled) {
+    safetyNetInstalled = true;
+    g_previousTerminate = std::set_terminate(restoreThenTerminate);
+    std::atexit(restoreAtExit);
+  }
+}
+
+Terminal::~Terminal() {
+  restore();
+  if (isTerminal_) g_fd = -1;
+}
+
+bool Terminal::inForeground() const {
+  return isTerminal_ && tcgetpgrp(fd_) == getpgrp();
+}
+
+bool Terminal::enterKeyMode() {
+  if (g_keyMode != 0) return true;
+  if (!inForeground()) return false;
+  termios key = saved_;
+  key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+  key.c_lflag |= ISIG;
+  key.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter reads CR
+  key.c_cc[VMIN] = 0;
+  key.c_cc[VTIME] = 0;
+  g_key = key;
+  g_keyMode = 1;
+  if (tcsetattr(fd_, TCSANOW, &key) != 0) {
+    g_keyMode = 0;
+    return false;
+  }
+  return true;
+}
+
+bool Terminal::inKeyMode() const { return g_keyMode != 0; }
+
+void Terminal::restore() {
+  if (!isTerminal_ || g_keyMode == 0) return;
+  // From the background this would stop us; the settings are then the
+  // foreground job's business, and ours come back when we are continued.
+  if (inForeground()) tcsetattr(fd_, TCSANOW, &saved_);
+  g_keyMode = 0;
+}
+
+SignalWatch::SignalWatch() {
+  g_break = 0;
+  g_terminate = 0;
+  for (std::size_t i = 0; i < kWatchedCount; ++i) {
+    sigaction(kWatched[i].sig, nullptr, &g_previous[i]);
+    if (kWatched[i].keepIgnored && g_previous[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action{};
+    action.sa_handler = kWatched[i].handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a signal must end a poll() at once
+    sigaction(kWatched[i].sig, &action, nullptr);
+  }
+}
+
+SignalWatch::~SignalWatch() {
+  for (std::size_t i = 0; i < kWatchedCount; ++i) {
+    sigaction(kWatched[i].sig, &g_previous[i], nullptr);
+  }
+}
+
+bool SignalWatch::takeBreakRequest() {
+  if (g_break == 0) return false;
+  g_break = 0;
+  return true;
+}
+
+bool SignalWatch::terminationRequested() const { return g_terminate != 0; }
+
+}  // namespace wochlauf::posix

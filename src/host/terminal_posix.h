@@ -1,0 +1,58 @@
+// The keyboard's terminal and the signals that stand in for Ctrl+Break.
+//
+// While the tool polls for keys the terminal is in key mode: no line editing,
+// no echo, reads that never wait; the signal keys stay on, so Ctrl+C remains
+// an interruption request. The user's own settings come back before every
+// command and on every way out, including the signal-driven ones a handler
+// has to deal with itself (Ctrl+\, Ctrl+Z, a second SIGTERM).
+#pragma once
+
+#include <termios.h>
+
+namespace wochlauf::posix {
+
+class Terminal {
+ public:
+  // `fd` is the keyboard (standard input). Nothing is changed yet.
+  explicit Terminal(int fd);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool isTerminal() const { return isTerminal_; }
+  // Our process group owns the terminal: touching its settings or reading it
+  // from the background would stop the process.
+  bool inForeground() const;
+  // Switches to key mode when the keyboard is a terminal we may use. Returns
+  // whether the terminal is now in key mode.
+  bool enterKeyMode();
+  bool inKeyMode() const;
+  // The settings found at the start, again.
+  void restore();
+  // The settings the terminal had when this object was made.
+  const termios& saved() const { return saved_; }
+
+ private:
+  int fd_;
+  bool isTerminal_ = false;
+  termios saved_{};
+};
+
+// SIGINT, SIGTERM and SIGHUP are the interruption requests; their handlers
+// only set flags. SIGQUIT and SIGTSTP leave the terminal as it was found
+// before they take their usual effect. Installed for the life of the object.
+class SignalWatch {
+ public:
+  SignalWatch();
+  ~SignalWatch();
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+  // True once for each request that arrived since the last call.
+  bool takeBreakRequest();
+  // SIGTERM or SIGHUP arrived: the tool is asked to end, not interrupted by
+  // someone at the keyboard, so no key prompt should wait for them.
+  bool terminationRequested() const;
+};
+
+}  // namespace wochlauf::posix
