@@ -1,7 +1,13 @@
+// Whole runs against the scripted host: schedule bytes and scripts in,
+// console transcript, commands and run log bytes out.
 #include "run/run_driver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "build_info.h"
 #include "support/scripted_host.h"
 
 namespace wochlauf {
@@ -9,11 +15,499 @@ namespace {
 
 using testing::ScriptedHost;
 
-TEST(RunDriverSmoke, MissingSchedule) {
+const std::string kBanner =
+    std::string("WOCHLAUF - Programme nach Wochentag starten.\n") +
+    build_info::kMakerNotice + "Version 1.05 vom 13. April 2004.\n" +
+    "Siehe auch " + build_info::kWebAddress + "\n";
+
+const std::string kWorkedSchedule =
+    "; Wochenplan: Tage, Wartezeit in Sekunden, Kommando\r\n"
+    "MoDiMiDoFr  5   c:\\batch\\backup.bat\r\n"
+    "\r\n"
+    "Mo,Fr      30   +\"C:\\Programme\\Viren Scan\\scan.exe\" /alle\r\n"
+    "So        120   defrag c: -f\r\n"
+    "Sa          0   c:\\batch\\test.bat\r\n"
+    "Di   abc   notepad\r\n";
+
+const std::string kHint = "(a) Abbruch Wochlauf, sonstige Taste sofort weiter";
+const std::string kPrompt =
+    "Obiges Programm starten (p), \x81" "bergehen (u), WOCHLAUF abbrechen (a)";
+const std::string kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\x81" "cken";
+const std::string kStopLine =
+    "STOP in Zeile Keine Zeilennummer in Modul WOCHLAUF an Adresse ";
+
+class WholeRun : public ::testing::Test {
+ protected:
+  WholeRun() {
+    host.listing = testing::germanListing("C:\\BATCH");
+    host.setClock(2004, 4, 12, 8, 15, 2);  // Monday
+  }
+  void schedule(const std::string& bytes) { host.files["WOCHLAUF.PRG"] = bytes; }
+  std::string log() { return host.files["WOCHLAUF.LOG"]; }
+  std::vector<std::string> commandsAfterProbe() const {
+    return {host.commands.begin() + 1, host.commands.end()};
+  }
+  // Everything is closed at every end, and the scratch listing never stays.
+  void expectCleanEnd(int status, int expectedStatus = 0) {
+    EXPECT_EQ(status, expectedStatus);
+    EXPECT_EQ(host.openFileCount(), 0u);
+    EXPECT_EQ(host.files.count("wochlauf.dum"), 0u);
+    ASSERT_FALSE(host.commands.empty());
+    EXPECT_EQ(host.commands.front(), "dir >wochlauf.dum");
+  }
+  // The run log without time stamps: "START 1.05", "  1 $cmd$", ...
+  std::vector<std::string> logTexts() {
+    std::vector<std::string> texts;
+    const std::string bytes = log();
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+      const auto end = bytes.find("\r\n", from);
+      const std::string line = bytes.substr(from, end - from);
+      texts.push_back(line.size() >= 20 ? line.substr(20) : line);
+      from = end + 2;
+    }
+    return texts;
+  }
+
   ScriptedHost host;
-  EXPECT_EQ(runProgram(host), 0);
-  EXPECT_EQ(host.files.count("WOCHLAUF.PRG"), 0u);
-  std::puts(host.transcript().c_str());
+};
+
+std::string weekdayLines(const std::string& code, const std::string& date) {
+  return "\nEs ist heute " + code + ", der " + date +
+         ".\nFalls das nicht stimmt, kontaktieren Sie mich bitte.\n\n";
+}
+
+TEST_F(WholeRun, WorkedExampleOnAMonday) {
+  schedule(kWorkedSchedule);
+  host.onCommand = [&](const std::string& command) {
+    if (command == "call c:\\batch\\backup.bat" || command == "scan.exe /alle")
+      host.now += 1;  // the programs take a second each
+  };
+  expectCleanEnd(runProgram(host));
+
+  EXPECT_EQ(log(),
+            "04-12-2004 08:15:02 START 1.05\r\n"
+            "04-12-2004 08:15:02 C:\r\n"
+            "04-12-2004 08:15:02 C:\\BATCH\r\n"
+            "04-12-2004 08:15:02 Mo 2004-04-12\r\n"
+            "04-12-2004 08:15:02   1 $c:\\batch\\backup.bat$\r\n"
+            "04-12-2004 08:15:09   2 $\"C:\\Programme\\Viren Scan\\scan.exe\" /alle$\r\n"
+            "04-12-2004 08:15:09 C:\r\n"
+            "04-12-2004 08:15:09 \"C:\\Programme\\Viren Scan\"\r\n"
+            "04-12-2004 08:15:09 scan.exe\r\n"
+            "04-12-2004 08:15:09 \"C:\\Programme\\Viren Scan\\scan.exe\"\r\n"
+            "04-12-2004 08:15:09 /alle\r\n"
+            "04-12-2004 08:15:41 ENDE\r\n"
+            "\r\n");
+  EXPECT_EQ(commandsAfterProbe(),
+            (std::vector<std::string>{"call c:\\batch\\backup.bat", "C:",
+                                      "cd \"C:\\Programme\\Viren Scan\"",
+                                      "scan.exe /alle", "C:", "cd C:\\BATCH"}));
+  EXPECT_EQ(host.transcript(),
+            kBanner + "Verzeichnis: C:\\BATCH\n" +
+                weekdayLines("Mo", "12.04.2004") + "Es werden gestartet:\n" +
+                "c:\\batch\\backup.bat\n" + kHint + std::string(6, '.') + "\n" +
+                "\"C:\\Programme\\Viren Scan\\scan.exe\" /alle\n" + kHint +
+                std::string(30, '.') + "\n");
+}
+
+TEST_F(WholeRun, WorkedExampleOnASaturdaySelectsNothing) {
+  schedule(kWorkedSchedule);
+  host.setClock(2004, 4, 17, 9, 0, 0);
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(log(),
+            "04-17-2004 09:00:00 START 1.05\r\n"
+            "04-17-2004 09:00:00 C:\r\n"
+            "04-17-2004 09:00:00 C:\\BATCH\r\n"
+            "04-17-2004 09:00:00 Sa 2004-04-17\r\n"
+            "04-17-2004 09:00:00   0\r\n"
+            "04-17-2004 09:00:00 ENDE\r\n"
+            "\r\n");
+  // Not even the return to the start directory is handed over.
+  EXPECT_TRUE(commandsAfterProbe().empty());
+  EXPECT_EQ(host.transcript(), kBanner + "Verzeichnis: C:\\BATCH\n" +
+                                   weekdayLines("Sa", "17.04.2004") +
+                                   "Es wurde kein Programm gestartet.\n");
+}
+
+TEST_F(WholeRun, ConfirmationModeSkipsWithUAndStartsWithP) {
+  schedule(kWorkedSchedule);
+  host.tail = "/P";
+  // Keys typed before each prompt are thrown away; the answers come later.
+  host.keyNow("p");
+  host.keyAt(host.now + 1, "U");
+  host.keyAt(host.now + 2, "p");
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(logTexts(),
+            (std::vector<std::string>{
+                "START 1.05", "C:", "C:\\BATCH", "Mo 2004-04-12",
+                "  1 $c:\\batch\\backup.bat$u",
+                "  2 $\"C:\\Programme\\Viren Scan\\scan.exe\" /alle$p", "C:",
+                "\"C:\\Programme\\Viren Scan\"", "scan.exe",
+                "\"C:\\Programme\\Viren Scan\\scan.exe\"", "/alle", "ENDE", ""}));
+  EXPECT_EQ(commandsAfterProbe(),
+            (std::vector<std::string>{"C:", "cd \"C:\\Programme\\Viren Scan\"",
+                                      "scan.exe /alle", "C:", "cd C:\\BATCH"}));
+  // Every countdown lasts 2 seconds in confirmation mode: three dots.
+  const std::string transcript = host.transcript();
+  EXPECT_NE(transcript.find(kPrompt + "\n\"C:\\Programme"), std::string::npos);
+  EXPECT_NE(transcript.find("/alle\n" + kPrompt + "\n" + kHint + "...\n"),
+            std::string::npos);
+}
+
+TEST_F(WholeRun, MissingOrEmptyScheduleEndsBeforeAnythingElse) {
+  for (const bool present : {false, true}) {
+    SCOPED_TRACE(present ? "empty file" : "no file");
+    host = ScriptedHost();
+    host.tail = "/x";  // not reported: the run ends before the switch is read
+    if (present) schedule("");
+    expectCleanEnd(runProgram(host));
+    EXPECT_EQ(host.transcript(), kBanner + "Verzeichnis: C:\\WORK\n\n"
+                                           "Datei WOCHLAUF.PRG existiert nicht.\n"
+                                           "Datei bitte einrichten, siehe Webseite.\n");
+    EXPECT_EQ(host.files.count("WOCHLAUF.PRG"), 0u);
+    EXPECT_EQ(host.files.count("WOCHLAUF.LOG"), 0u);
+    EXPECT_EQ(host.commands.size(), 1u);
+  }
+}
+
+TEST_F(WholeRun, OverLongWaitStopsAfterTheEntriesBefore) {
+  schedule("Mo 1 +C:\\TOOLS\\A.EXE\r\nMo 1 b\r\nSo 9999 nie\r\nMo 3601 c\r\nMo 1 d\r\n");
+  host.keyAt(host.now + 60, "x");  // for the key prompt
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(logTexts(), (std::vector<std::string>{
+                            "START 1.05", "C:", "C:\\BATCH", "Mo 2004-04-12",
+                            "  1 $C:\\TOOLS\\A.EXE$", "C:", "C:\\TOOLS",
+                            "A.EXE", "C:\\TOOLS\\A.EXE", "", "  2 $b$"}));
+  // The directory of the directory-mode entry stays current: no restore.
+  EXPECT_EQ(commandsAfterProbe(),
+            (std::vector<std::string>{"C:", "cd C:\\TOOLS", "A.EXE ", "b"}));
+  const std::string transcript = host.transcript();
+  const std::string ending = "\nWartezeit ist laenger als 1 Stunde.\n"
+                             "Programm wird beendet!\n\n\n" + kStopLine;
+  ASSERT_NE(transcript.find(ending), std::string::npos) << transcript;
+  const std::string rest = transcript.substr(transcript.find(ending) + ending.size());
+  // A location, then the key prompt on a line of its own after an empty line.
+  EXPECT_EQ(rest.size(), 9 + 1 + 1 + kKeyPrompt.size() + 1);
+  EXPECT_EQ(rest[4], ':');
+  EXPECT_EQ(rest.substr(9), "\n\n" + kKeyPrompt + "\n");
+}
+
+TEST_F(WholeRun, StopReportWithoutKeyPromptWhenRedirected) {
+  schedule("Mo 3600.5 x\r\n");
+  host.consoleIsInteractive = false;
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(logTexts(), (std::vector<std::string>{"START 1.05", "C:", "C:\\BATCH",
+                                                  "Mo 2004-04-12"}));
+  const std::string transcript = host.transcript();
+  EXPECT_EQ(transcript.substr(transcript.size() - kStopLine.size() - 10,
+                              kStopLine.size()),
+            kStopLine);
+  EXPECT_EQ(transcript.back(), '\n');
+  EXPECT_EQ(transcript.find(kKeyPrompt), std::string::npos);
+}
+
+TEST_F(WholeRun, KeyPromptDiscardsKeysTypedAheadAndWaitsForOne) {
+  schedule("Mo 4000 x\r\n");
+  const double start = host.now;
+  host.keyNow("x");  // typed ahead: discarded
+  host.keyAt(start + 30, "y");
+  host.utf8Console = true;
+  expectCleanEnd(runProgram(host));
+  ASSERT_GE(host.console.size(), 2u);
+  const auto& last = host.console.back();
+  EXPECT_EQ(last.kind, ScriptedHost::Kind::Line);
+  EXPECT_EQ(last.text, "");
+  EXPECT_GE(last.at, start + 30);  // it waited for the second key
+  const auto& prompt = host.console[host.console.size() - 2];
+  EXPECT_EQ(prompt.kind, ScriptedHost::Kind::Text);
+  EXPECT_EQ(prompt.text, "Beliebige Taste zum Fortsetzen dr\xc3\xbc" "cken");
+}
+
+TEST_F(WholeRun, AbortAtThePromptLeavesOnlyTheHeader) {
+  schedule("Mo 5 +C:\\A\\B.EXE\r\nMo 5 zwei\r\n");
+  host.tail = "/p";
+  host.keyAt(host.now + 1, "A");
+  host.secondsPerCommand = 0;
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(logTexts(), (std::vector<std::string>{"START 1.05", "C:", "C:\\BATCH",
+                                                  "Mo 2004-04-12"}));
+  EXPECT_TRUE(commandsAfterProbe().empty());
+  // Quiet: the prompt is the last thing written.
+  EXPECT_EQ(host.console.back().text, kPrompt);
+}
+
+TEST_F(WholeRun, AbortInTheCountdownKeepsTheEntryAndItsLaunchLines) {
+  schedule("Mo 50 +C:\\A\\B.EXE -q\r\nMo 5 zwei\r\n");
+  host.keyAt(host.now + 3.5, "a");
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(logTexts(), (std::vector<std::string>{
+                            "START 1.05", "C:", "C:\\BATCH", "Mo 2004-04-12",
+                            "  1 $C:\\A\\B.EXE -q$", "C:", "C:\\A", "B.EXE",
+                            "C:\\A\\B.EXE", "-q"}));
+  EXPECT_EQ(commandsAfterProbe(),
+            (std::vector<std::string>{"C:", "cd C:\\A", "B.EXE -q"}));
+  // No line end after the dots, nothing after them, no key prompt.
+  EXPECT_EQ(host.console.back().kind, ScriptedHost::Kind::Text);
+  EXPECT_EQ(host.console.back().text, ".");
+}
+
+TEST_F(WholeRun, InterruptionDuringTheCountdownEndsRightAfterTheDots) {
+  schedule("Mo 20 eins\r\nMo 5 zwei\r\n");
+  host.breakAt(host.now + 4.5);
+  host.keyAt(host.now + 60, "x");  // for the key prompt
+  expectCleanEnd(runProgram(host));
+  const std::string transcript = host.transcript();
+  const std::string tail =
+      "eins\n" + kHint + "...." + "*Unterbrochen*\n" + kKeyPrompt + "\n";
+  EXPECT_EQ(transcript.substr(transcript.size() - tail.size()), tail);
+  EXPECT_EQ(logTexts().back(), "  1 $eins$");
+  EXPECT_EQ(commandsAfterProbe(), (std::vector<std::string>{"eins"}));
+}
+
+TEST_F(WholeRun, InterruptionDuringACommandEndsRightAfterIt) {
+  schedule("Mo 5 +C:\\A\\B.EXE\r\nMo 5 zwei\r\n");
+  host.breakDuring("cd C:\\A");
+  host.consoleIsInteractive = false;
+  expectCleanEnd(runProgram(host));
+  // The command ran to its end; nothing after it was handed over.
+  EXPECT_EQ(commandsAfterProbe(), (std::vector<std::string>{"C:", "cd C:\\A"}));
+  EXPECT_EQ(host.console.back().text, "*Unterbrochen*");
+  EXPECT_EQ(logTexts().size(), 10u);  // header, entry, five launch lines
+}
+
+TEST_F(WholeRun, InterruptionIsHonouredBeforeEveryStep) {
+  // A request that is already pending when the run reaches a step ends the run
+  // there; each case lets the run get a little further.
+  schedule("Mo 1 eins\r\n");
+  const struct {
+    const char* name;
+    double at;  // seconds after the start
+    std::size_t commands;
+    std::size_t logLines;
+  } cases[] = {
+      {"before the banner", 0, 0, 0},
+      {"during the probe", -1, 1, 0},
+      {"during the entry's command", -2, 2, 5},
+      {"in the countdown", 1.5, 2, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host = ScriptedHost();
+    host.setClock(2004, 4, 12, 8, 15, 2);
+    schedule("Mo 3 eins\r\n");
+    host.consoleIsInteractive = false;
+    if (c.at >= 0) host.breakAt(host.now + c.at);
+    if (c.at == -1) host.breakDuring("dir >wochlauf.dum");
+    if (c.at == -2) host.breakDuring("eins");
+    EXPECT_EQ(runProgram(host), 0);
+    EXPECT_EQ(host.openFileCount(), 0u);
+    EXPECT_EQ(host.commands.size(), c.commands);
+    EXPECT_EQ(logTexts().size(), c.logLines);
+    EXPECT_EQ(host.console.back().text, "*Unterbrochen*");
+    EXPECT_EQ(host.files.count("WOCHLAUF.PRG"), 1u);
+  }
+}
+
+TEST_F(WholeRun, ProbeReadsTheFirstListingHeader) {
+  const struct {
+    const char* name;
+    std::string listing;
+    std::string console;    // after "Verzeichnis: "
+    std::string directory;  // start directory in the log
+    std::string drive;
+    std::vector<std::string> restore;
+  } cases[] = {
+      {"plain", testing::germanListing("C:\\WORK"), "C:\\WORK", "C:\\WORK", "C:",
+       {"C:", "cd C:\\WORK"}},
+      {"root", testing::germanListing("C:\\"), "C:\\", "C:\\", "C:", {"C:", "cd C:\\"}},
+      {"blank in the directory", testing::germanListing("D:\\MEINE DATEN"),
+       "D:\\MEINE DATEN", "\"D:\\MEINE DATEN\"", "D:",
+       {"D:", "cd \"D:\\MEINE DATEN\""}},
+      {"text after the directory",
+       "Verzeichnis von E:\\X  (ab)\r\nVerzeichnis von F:\\Y\r\n", "E:\\X  (ab)",
+       "\"E:\\X  (ab)\"", "E:", {"E:", "cd \"E:\\X  (ab)\""}},
+      {"trailing blank", "xx Verzeichnis von G:\\Z \r\n", "G:\\Z ", "\"G:\\Z \"",
+       "G:", {"G:", "cd \"G:\\Z \""}},
+      {"no header before the end-of-file mark", "Verzeichnis\r\nverzeichnis von A:\\\r\n"
+       "\x1a" "Verzeichnis von H:\\Q\r\n", "C:\\WORK", "C:\\WORK", "C:",
+       {"C:", "cd C:\\WORK"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host = ScriptedHost();
+    host.listing = c.listing;
+    schedule("Mo 1 x\r\n");
+    expectCleanEnd(runProgram(host));
+    EXPECT_NE(host.transcript().find("\nVerzeichnis: " + c.console + "\n"),
+              std::string::npos);
+    const auto texts = logTexts();
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[1], c.drive);
+    EXPECT_EQ(texts[2], c.directory);
+    const std::vector<std::string> last(host.commands.end() - 2, host.commands.end());
+    EXPECT_EQ(last, c.restore);
+  }
+}
+
+TEST_F(WholeRun, ProbeFallsBackToTheHostsDirectoryWithoutAGermanHeader) {
+  for (const bool listingWritten : {true, false}) {
+    SCOPED_TRACE(listingWritten ? "English listing" : "no listing at all");
+    host = ScriptedHost();
+    host.directory = "Z:\\tmp\\mit blank";
+    host.listing = " Volume in drive Z has no label.\r\n Directory of Z:\\tmp\r\n";
+    host.writeListing = listingWritten;
+    schedule("Mo 1 x\r\n");
+    expectCleanEnd(runProgram(host));
+    EXPECT_NE(host.transcript().find("\nVerzeichnis: Z:\\tmp\\mit blank\n"),
+              std::string::npos);
+    EXPECT_EQ(logTexts()[1], "Z:");
+    EXPECT_EQ(logTexts()[2], "\"Z:\\tmp\\mit blank\"");
+  }
+}
+
+TEST_F(WholeRun, EmptyListingHeaderChangesNoDriveAtTheEnd) {
+  // "Verzeichnis von " ends the line: no drive, and no empty command line,
+  // which would open an interactive interpreter.
+  host.listing = "Verzeichnis von \r\n";
+  schedule("Mo 1 x\r\n");
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(commandsAfterProbe(), (std::vector<std::string>{"x", "cd "}));
+}
+
+TEST_F(WholeRun, ScheduleLineRulesReachTheRun) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"last line without line end", "Mo 1 eins\r\nMo 1 zwei", {"eins", "zwei"}},
+      {"CR alone", "Mo 1 eins\rMo 1 zwei\r", {"eins", "zwei"}},
+      {"LF alone keeps one line", "Mo 1 eins\nMo 1 zwei\n", {"eins\nMo 1 zwei\n"}},
+      {"NUL dropped", std::string("Mo 1 ei\0ns\r\n", 12), {"eins"}},
+      {"end-of-file mark", "Mo 1 eins\r\nMo 1 zw\x1a" "ei\r\nMo 1 drei\r\n",
+       {"eins", "zw"}},
+      {"mark as first byte", "\x1a" "Mo 1 eins\r\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host = ScriptedHost();
+    schedule(c.bytes);
+    expectCleanEnd(runProgram(host));
+    auto commands = commandsAfterProbe();
+    if (!c.commands.empty()) commands.resize(commands.size() - 2);  // restore
+    EXPECT_EQ(commands, c.commands);
+    EXPECT_EQ(logTexts().end()[-2], "ENDE");
+    if (c.commands.empty()) {
+      EXPECT_NE(host.transcript().find("Es wurde kein Programm gestartet."),
+                std::string::npos);
+    }
+  }
+}
+
+TEST_F(WholeRun, OnlyCommentsAndBlanksSelectNothing) {
+  schedule("   \r\n\r\n   ;Mo 1 x\r\n;Mo 1 y\r\n");
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(logTexts(), (std::vector<std::string>{"START 1.05", "C:", "C:\\BATCH",
+                                                  "Mo 2004-04-12", "  0", "ENDE", ""}));
+  EXPECT_EQ(host.commands.size(), 1u);
+}
+
+TEST_F(WholeRun, EveryEntrySkippedStillReturnsToTheStart) {
+  schedule("Mo 5 eins\r\nMo 5 zwei\r\n");
+  host.tail = "/p";
+  host.keyAt(host.now + 1, "u");
+  host.keyAt(host.now + 2, "u");
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(commandsAfterProbe(), (std::vector<std::string>{"C:", "cd C:\\BATCH"}));
+  EXPECT_EQ(logTexts(), (std::vector<std::string>{
+                            "START 1.05", "C:", "C:\\BATCH", "Mo 2004-04-12",
+                            "  1 $eins$u", "  2 $zwei$u", "ENDE", ""}));
+}
+
+TEST_F(WholeRun, PromptWithEndedKeyboardEndsLikeA) {
+  schedule("Mo 5 eins\r\n");
+  host.tail = "/p";
+  host.keyboardEnds = true;
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(logTexts().size(), 4u);
+  EXPECT_EQ(host.commands.size(), 1u);
+  EXPECT_EQ(host.console.back().text, kPrompt);
+}
+
+TEST_F(WholeRun, SwitchMessageStandsBetweenProbeAndWeekday) {
+  schedule("Mo 1 x\r\n");
+  host.tail = "/P ";
+  expectCleanEnd(runProgram(host));
+  EXPECT_NE(host.transcript().find("Verzeichnis: C:\\BATCH\n"
+                                   "Die Uebergabe /p  ist nicht bekannt.\n\nEs ist heute"),
+            std::string::npos);
+  EXPECT_EQ(logTexts()[4], "  1 $x$");  // mode off: no answer
+}
+
+TEST_F(WholeRun, EntriesAreNumberedAcrossAThousand) {
+  std::string bytes;
+  for (int i = 1; i <= 1000; ++i) bytes += "Mo .5 c" + std::to_string(i) + "\r\n";
+  schedule(bytes);
+  expectCleanEnd(runProgram(host));
+  const auto texts = logTexts();
+  ASSERT_EQ(texts.size(), 4u + 1000u + 2u);
+  EXPECT_EQ(texts[4], "  1 $c1$");
+  EXPECT_EQ(texts[4 + 8], "  9 $c9$");
+  EXPECT_EQ(texts[4 + 9], " 10 $c10$");
+  EXPECT_EQ(texts[4 + 99], "100 $c100$");
+  EXPECT_EQ(texts[4 + 999], "%1000 $c1000$");
+}
+
+TEST_F(WholeRun, RunBlockFollowsEarlierBlocksAndAMark) {
+  host.files["WOCHLAUF.LOG"] = "alter Block\r\n\x1a";
+  schedule("Sa 1 x\r\n");
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(log().substr(0, 33), "alter Block\r\n04-12-2004 08:15:02 ");
+  EXPECT_EQ(log().find('\x1a'), std::string::npos);
+}
+
+TEST_F(WholeRun, RunThatPassesMidnightKeepsItsDay) {
+  host.setClock(2004, 4, 12, 23, 59, 58);
+  schedule("Mo 5 eins\r\nMo 1 zwei\r\nDi 1 nie\r\n");
+  expectCleanEnd(runProgram(host));
+  const std::string bytes = log();
+  EXPECT_NE(bytes.find("04-12-2004 23:59:58 Mo 2004-04-12\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("04-13-2004 00:00:04   2 $zwei$\r\n"), std::string::npos);
+  EXPECT_EQ(commandsAfterProbe(),
+            (std::vector<std::string>{"eins", "zwei", "C:", "cd C:\\BATCH"}));
+}
+
+TEST_F(WholeRun, PlatformFailuresEndWithAMessageAndStatusOne) {
+  const struct {
+    const char* name;
+    std::function<void(ScriptedHost&)> arrange;
+    const char* named;  // what the message names
+    std::size_t logLines;
+  } cases[] = {
+      {"run log cannot be opened",
+       [](ScriptedHost& h) { h.unopenable.insert("WOCHLAUF.LOG"); }, "WOCHLAUF.LOG", 0},
+      {"run log cannot be written",
+       [](ScriptedHost& h) { h.unwritable.insert("WOCHLAUF.LOG"); }, "WOCHLAUF.LOG", 0},
+      {"schedule cannot be opened",
+       [](ScriptedHost& h) { h.unopenable.insert("WOCHLAUF.PRG"); }, "WOCHLAUF.PRG", 0},
+      {"scratch file cannot be deleted",
+       [](ScriptedHost& h) { h.undeletable.insert("wochlauf.dum"); }, "wochlauf.dum", 0},
+      {"interpreter cannot be started",
+       [](ScriptedHost& h) { h.failingCommands.insert("eins"); }, "eins", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host = ScriptedHost();
+    schedule("Mo 1 eins\r\nMo 1 zwei\r\n");
+    c.arrange(host);
+    EXPECT_EQ(runProgram(host), 1);
+    EXPECT_EQ(host.openFileCount(), 0u);
+    ASSERT_EQ(host.console.back().kind, ScriptedHost::Kind::Error);
+    EXPECT_NE(host.console.back().text.find(c.named), std::string::npos);
+    EXPECT_EQ(std::count(host.commands.begin(), host.commands.end(), "zwei"), 0);
+    EXPECT_EQ(logTexts().size(), c.logLines);
+  }
 }
 
 }  // namespace

@@ -129,6 +129,8 @@ void ScriptedHost::waitBriefly() {
   double until = now + tickPerWait;
   if (!keys_.empty() && keys_.front().at > now) until = std::min(until, keys_.front().at);
   if (!breaks_.empty() && breaks_.front() > now) until = std::min(until, breaks_.front());
+  waited_ += until - now;
+  if (waited_ > longestWait) throw WaitsForever{};
   now = until;
 }
 

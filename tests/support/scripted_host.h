@@ -21,6 +21,10 @@ class ScriptedHost : public HostServices {
   double tickPerTimeRead = 0;   // how far each timeText call moves the clock
   double tickPerWait = 0.25;    // how far waitBriefly moves it (at most)
   double secondsPerCommand = 0;  // how long each command "runs"
+  // A run that waits longer than this in waitBriefly would wait forever on
+  // a real console: the host throws WaitsForever instead of spinning.
+  double longestWait = 2 * 86400;
+  struct WaitsForever {};
   void setClock(int year, unsigned month, unsigned day, int hour = 8,
                 int minute = 0, double second = 0);
 
@@ -104,6 +108,7 @@ class ScriptedHost : public HostServices {
     double at;
     std::string key;
   };
+  double waited_ = 0;
   std::vector<Timed> keys_;  // in the order they were scripted
   std::vector<double> breaks_;
   std::multimap<std::string, std::string> keysDuring_;
