@@ -1,0 +1,2 @@
+# Eine Batchdatei des Wochenplans: WOCHLAUF ruft sie mit "call" auf.
+echo "Gruss aus der Batchdatei $0"
