@@ -1,0 +1,378 @@
+#include "host/interpreter_posix.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host_services.h"
+#include "host/scratch_dir_posix.h"
+
+namespace wochlauf::posix {
+namespace {
+
+using testing::ScratchDir;
+
+std::string cwd() { return std::filesystem::current_path().string(); }
+
+// Keeps an environment variable for the test and puts it back afterwards.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvVar() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(DriveMap, ShowsAPathUnderTheDriveWithTheLongestRoot) {
+  DriveMap drives;
+  drives.map('C', "/");
+  drives.map('d', "/srv/data/");
+  drives.map('E', "/srv/data/in");
+  const struct {
+    const char* path;
+    std::optional<std::string> shown;
+  } cases[] = {
+      {"/", "C:\\"},
+      {"/home/ann", "C:\\home\\ann"},
+      {"/srv/data", "D:\\"},
+      {"/srv/data/x/y", "D:\\x\\y"},
+      {"/srv/database", "C:\\srv\\database"},  // a prefix only counts up to a slash
+      {"/srv/data/in", "E:\\"},
+      {"/srv/data/in/deep", "E:\\deep"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(drives.toDriveForm(c.path), c.shown) << c.path;
+
+  DriveMap remapped;
+  remapped.map('C', "/home/ann");
+  EXPECT_EQ(remapped.toDriveForm("/home/ann/plan"), "C:\\plan");
+  EXPECT_EQ(remapped.toDriveForm("/tmp"), std::nullopt);
+}
+
+TEST(DriveMap, TakesAbsoluteDirectoriesFromTheEnvironment) {
+  std::string entries[] = {"PATH=/bin", "WOCHLAUF_DRIVE_d=/srv/data/", "WOCHLAUF_DRIVE_E=relative",
+                           "WOCHLAUF_DRIVE_=x", "WOCHLAUF_DRIVE_FF=/x", "WOCHLAUF_DRIVE_G="};
+  std::vector<char*> env;
+  for (auto& e : entries) env.push_back(e.data());
+  env.push_back(nullptr);
+  const DriveMap drives = DriveMap::fromEnvironment(env.data());
+  EXPECT_EQ(drives.root('C'), "/");
+  EXPECT_EQ(drives.root('D'), "/srv/data");
+  EXPECT_EQ(drives.root('d'), "/srv/data");
+  EXPECT_EQ(drives.root('E'), std::nullopt);
+  EXPECT_EQ(drives.root('F'), std::nullopt);
+  EXPECT_EQ(drives.root('G'), std::nullopt);
+
+  std::string remap[] = {"WOCHLAUF_DRIVE_C=/home/ann"};
+  char* remapEnv[] = {remap[0].data(), nullptr};
+  EXPECT_EQ(DriveMap::fromEnvironment(remapEnv).root('C'), "/home/ann");
+}
+
+TEST(NormalisePosixPath, FoldsDotsAndSlashesByTheTextAlone) {
+  EXPECT_EQ(normalisePosixPath("/"), "/");
+  EXPECT_EQ(normalisePosixPath("//a///b/"), "/a/b");
+  EXPECT_EQ(normalisePosixPath("/a/./b/../c"), "/a/c");
+  EXPECT_EQ(normalisePosixPath("/../.."), "/");
+}
+
+TEST(SplitWords, BlanksSeparateAndDoubleQuotesGroup) {
+  EXPECT_EQ(splitWords(" a  \"b c\" d\"e f\" \"\""),
+            (std::vector<std::string>{"a", "b c", "de f", ""}));
+  EXPECT_TRUE(splitWords("   ").empty());
+}
+
+// A directory tree with two drives: C: is the file system's root, D: is the
+// tree's "data" directory.
+class InterpreterTest : public ::testing::Test {
+ protected:
+  InterpreterTest() {
+    dir.mkdir("a/b");
+    dir.mkdir("My Dir");
+    dir.mkdir("data/in");
+    dir.write("file.txt", "x");
+    drives.map('C', "/");
+    drives.map('D', dir / "data");
+  }
+
+  Interpreter make(const std::string& start) {
+    std::filesystem::current_path(start);
+    InterpreterIo io;
+    io.beforeChild = [this] { ++childrenStarted; };
+    io.afterChild = [] {};
+    io.error = [this](const std::string& line) { errors.push_back(line); };
+    io.output = [this](const std::string& line) { output.push_back(line); };
+    return Interpreter(drives, start, io);
+  }
+
+  ScratchDir dir;
+  DriveMap drives;
+  std::vector<std::string> errors;
+  std::vector<std::string> output;
+  int childrenStarted = 0;
+};
+
+TEST_F(InterpreterTest, StartsOnTheDriveThatShowsTheStartDirectory) {
+  EXPECT_EQ(make(dir / "a").currentDirectory(), dir.driveForm("a"));
+  Interpreter onD = make(dir / "data/in");
+  EXPECT_EQ(onD.currentDrive(), 'D');
+  EXPECT_EQ(onD.currentDirectory(), "D:\\in");
+}
+
+TEST_F(InterpreterTest, ResolvesDriveLetterAndRelativePaths) {
+  Interpreter sh = make(dir / "a");
+  const struct {
+    const char* text;
+    char drive;
+    std::string path;
+  } cases[] = {
+      {"b", 'C', dir / "a/b"},
+      {"..", 'C', dir.path()},
+      {"..\\My Dir", 'C', dir / "My Dir"},
+      {"\"..\\My Dir\"", 'C', dir / "My Dir"},
+      {"\\", 'C', "/"},
+      {"/", 'C', "/"},
+      {"C:\\tmp", 'C', "/tmp"},
+      {"c:/tmp", 'C', "/tmp"},
+      {"\\..\\..", 'C', "/"},
+      {"D:", 'D', dir / "data"},
+      {"d:\\in", 'D', dir / "data/in"},
+      {"D:in", 'D', dir / "data/in"},
+      {"D:\\in\\..\\..\\..", 'D', dir / "data"},  // never above the drive's root
+  };
+  for (const auto& c : cases) {
+    const auto resolved = sh.resolve(c.text);
+    ASSERT_TRUE(resolved) << c.text;
+    EXPECT_EQ(resolved->drive, c.drive) << c.text;
+    EXPECT_EQ(resolved->path, c.path) << c.text;
+  }
+  EXPECT_FALSE(sh.resolve("Q:\\x"));
+}
+
+TEST_F(InterpreterTest, CdFormsChangeTheDirectoryOfTheToolItself) {
+  Interpreter sh = make(dir.path());
+  const struct {
+    const char* command;
+    std::string expected;
+  } steps[] = {
+      {"cd a", dir / "a"},
+      {"CD ..", dir.path()},
+      {"chdir \"My Dir\"", dir / "My Dir"},
+      {"cd..", dir.path()},
+      {"cd a\\b", dir / "a/b"},
+      {"Cd \\", "/"},
+      {"cd /tmp", "/tmp"},
+  };
+  for (const auto& step : steps) {
+    sh.run(step.command);
+    EXPECT_EQ(cwd(), step.expected) << step.command;
+    EXPECT_EQ(sh.currentDirectory(), *drives.toDriveForm(step.expected)) << step.command;
+  }
+  sh.run("cd " + dir.driveForm("My Dir"));
+  EXPECT_EQ(cwd(), dir / "My Dir");
+  sh.run("cd \"" + dir.driveForm("a") + "\"  ");
+  EXPECT_EQ(cwd(), dir / "a");
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(childrenStarted, 0) << "cd is a built-in, not a child";
+}
+
+TEST_F(InterpreterTest, CdAlonePrintsTheCurrentDirectory) {
+  Interpreter sh = make(dir / "a");
+  sh.run("cd");
+  sh.run("  CHDIR  ");
+  sh.run("cd D:");
+  EXPECT_EQ(output, (std::vector<std::string>{dir.driveForm("a"), dir.driveForm("a"), "D:\\"}));
+}
+
+TEST_F(InterpreterTest, CdToAMissingDirectoryChangesNothing) {
+  Interpreter sh = make(dir / "a");
+  for (const char* command : {"cd nowhere", "cd ..\\file.txt", "cd Q:\\x", "Q:"}) {
+    errors.clear();
+    sh.run(command);
+    ASSERT_EQ(errors.size(), 1u) << command;
+    EXPECT_EQ(cwd(), dir / "a") << command;
+    EXPECT_EQ(sh.currentDirectory(), dir.driveForm("a")) << command;
+  }
+  errors.clear();
+  sh.run("cd nowhere");
+  EXPECT_EQ(errors[0], std::string("Ungueltiges Verzeichnis - nowhere: ") + std::strerror(ENOENT));
+  errors.clear();
+  sh.run("q:");
+  EXPECT_EQ(errors[0], "Laufwerk Q: ist nicht vorhanden.");
+}
+
+TEST_F(InterpreterTest, EachDriveKeepsItsOwnDirectory) {
+  Interpreter sh = make(dir.path());
+  sh.run("cd D:\\in");  // another drive: the tool stays where it is
+  EXPECT_EQ(cwd(), dir.path());
+  EXPECT_EQ(sh.directoryOf('D'), dir / "data/in");
+  sh.run("d:");
+  EXPECT_EQ(cwd(), dir / "data/in");
+  EXPECT_EQ(sh.currentDirectory(), "D:\\in");
+  sh.run("cd ..");
+  EXPECT_EQ(sh.currentDirectory(), "D:\\");
+  sh.run(" C: ");
+  EXPECT_EQ(cwd(), dir.path());
+  EXPECT_EQ(sh.currentDirectory(), dir.driveForm());
+  EXPECT_TRUE(errors.empty());
+}
+
+std::vector<std::string> crLfLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back("<no CR LF>" + bytes.substr(start));
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST_F(InterpreterTest, DirWritesAGermanListingWithCrLfLines) {
+  Interpreter sh = make(dir / "a");
+  dir.write("a/prog.sh", "12345");
+  sh.run("dir >wochlauf.dum");
+  ASSERT_TRUE(dir.exists("a/wochlauf.dum"));
+  const std::string listing = dir.read("a/wochlauf.dum");
+  EXPECT_EQ(listing.find('\n'), listing.find("\r\n") + 1) << "every line ends with CR LF";
+  const auto lines = crLfLines(listing);
+  for (const auto& line : lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " Verzeichnis von " + dir.driveForm("a")),
+            lines.end())
+      << listing;
+  auto lineEnding = [&](const std::string& tail) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    });
+  };
+  EXPECT_EQ(lineEnding("<DIR>          b"), 1) << listing;
+  EXPECT_EQ(lineEnding("     5 prog.sh"), 1) << listing;
+  EXPECT_EQ(lineEnding(" wochlauf.dum"), 1) << "the target exists while dir lists";
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(childrenStarted, 0);
+
+  sh.run("DIR>> wochlauf.dum");
+  const std::string twice = dir.read("a/wochlauf.dum");
+  EXPECT_EQ(twice.compare(0, listing.size(), listing), 0) << ">> appends";
+  EXPECT_NE(twice.find(" Verzeichnis von ", listing.size()), std::string::npos);
+}
+
+TEST_F(InterpreterTest, DirHeaderNamesTheDirectoryInDriveLetterForm) {
+  Interpreter sh = make(dir / "My Dir");
+  sh.run("dir > listing.txt");
+  EXPECT_NE(dir.read("My Dir/listing.txt").find("\r\n Verzeichnis von " + dir.driveForm("My Dir") + "\r\n"),
+            std::string::npos);
+
+  Interpreter onD = make(dir / "data");
+  onD.run("dir >" + dir.driveForm("out.txt"));  // a drive-letter path as the target
+  const std::string root = dir.read("out.txt");
+  EXPECT_NE(root.find("\r\n Verzeichnis von D:\\\r\n"), std::string::npos) << root;
+  EXPECT_EQ(root.find("<DIR>          .\r\n"), std::string::npos) << "no . in a drive's root";
+  EXPECT_NE(root.find("<DIR>          in\r\n"), std::string::npos) << root;
+}
+
+TEST_F(InterpreterTest, CallFindsTheBatchHereThenOnThePath) {
+  const std::string script = "printf '%s|%s|%s' \"$0\" \"$1\" \"$2\" > called.txt\n";
+  dir.write("a/here.bat", script);
+  dir.mkdir("bin");
+  dir.write("bin/here.bat", "echo wrong > called.txt\n");
+  dir.write("bin/onpath.bat", script);
+  EnvVar path("PATH", dir / "bin" + ":" + std::getenv("PATH"));
+  Interpreter sh = make(dir / "a");
+
+  sh.run("call here.bat x \"y z\"");
+  EXPECT_EQ(dir.read("a/called.txt"), dir / "a/here.bat" + "|x|y z");
+
+  sh.run("CALL onpath.bat 1");
+  EXPECT_EQ(dir.read("a/called.txt"), dir / "bin/onpath.bat" + "|1|");
+
+  sh.run("cd ..");
+  sh.run("call " + dir.driveForm("a\\here.bat") + " drive");
+  EXPECT_EQ(dir.read("called.txt"), dir / "a/here.bat" + "|drive|");
+
+  sh.run("call a\\here.bat rel");
+  EXPECT_EQ(dir.read("called.txt"), dir / "a/here.bat" + "|rel|");
+  EXPECT_TRUE(errors.empty());
+
+  sh.run("call nothere.bat");
+  EXPECT_EQ(errors, (std::vector<std::string>{"Batchdatei nothere.bat nicht gefunden."}));
+}
+
+TEST_F(InterpreterTest, AFirstWordNamingAProgramHereRunsThatProgram) {
+  dir.write("a/tool.sh", "#!/bin/sh\n", true);
+  dir.write("a/My Prog.sh", "#!/bin/sh\n", true);
+  dir.write("a/plain.txt", "not a program");
+  Interpreter sh = make(dir / "a");
+  const struct {
+    std::string text;
+    std::string shell;
+  } cases[] = {
+      {"tool.sh -x", "'./tool.sh' -x"},
+      {"  tool.sh", "  './tool.sh'"},
+      {"\"My Prog.sh\" -x \"a b\"", "'./My Prog.sh' -x \"a b\""},
+      {dir.driveForm("a\\tool.sh") + " -q", "'" + dir / "a/tool.sh" + "' -q"},
+      {"plain.txt", "plain.txt"},           // not executable
+      {"echo tool.sh", "echo tool.sh"},     // not the first word
+      {"./tool.sh", "./tool.sh"},           // the shell's own path
+      {"tool.sh>out", "tool.sh>out"},       // not a plain word
+      {"\"tool.sh\"x", "\"tool.sh\"x"},
+      {"missing.sh", "missing.sh"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sh.shellText(c.text), c.shell) << c.text;
+}
+
+TEST_F(InterpreterTest, OtherCommandsRunInTheCurrentDirectoryThroughTheShell) {
+  dir.write("a/My Prog.sh", "#!/bin/sh\nprintf '%s|%s|%s' \"$(pwd)\" \"$1\" \"$2\" > ran.txt\n", true);
+  Interpreter sh = make(dir.path());
+  sh.run("cd a");
+  sh.run("\"My Prog.sh\" -x \"a b\"");
+  EXPECT_EQ(dir.read("a/ran.txt"), dir / "a" + "|-x|a b");
+  sh.run("echo $PWD > pwd.txt; pwd -P >> pwd.txt");
+  EXPECT_EQ(dir.read("a/pwd.txt"), dir / "a" + "\n" + dir / "a" + "\n");
+  sh.run("exit 3");  // the exit status is not looked at
+  EXPECT_EQ(childrenStarted, 3);
+}
+
+TEST_F(InterpreterTest, TheEmptyCommandStartsTheUsersShell) {
+  dir.write("myshell", "#!/bin/sh\necho started > \"$(pwd)/shell-ran.txt\"\n", true);
+  EnvVar shell("SHELL", dir / "myshell");
+  Interpreter sh = make(dir / "a");
+  sh.run("");
+  EXPECT_EQ(dir.read("a/shell-ran.txt"), "started\n");
+  sh.run("   ");  // blanks only: nothing to do
+  EXPECT_EQ(childrenStarted, 1);
+}
+
+TEST_F(InterpreterTest, AShellThatCannotStartIsAHostFailure) {
+  EnvVar shell("SHELL", dir / "no-such-shell");
+  Interpreter sh = make(dir / "a");
+  try {
+    sh.run("");
+    FAIL() << "no HostFailure";
+  } catch (const HostFailure& failure) {
+    const std::string message = failure.what();
+    EXPECT_NE(message.find(dir / "no-such-shell"), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos) << message;
+  }
+}
+
+}  // namespace
+}  // namespace wochlauf::posix
