@@ -1,0 +1,184 @@
+#include "schedule/schedule_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/scripted_host.h"
+
+namespace wochlauf {
+namespace {
+
+using testing::ScriptedHost;
+using Lines = std::vector<std::string>;
+using namespace std::string_literals;
+
+// A host whose reads deliver at most `chunk` bytes, as a pipe or a slow
+// device may: the line rules must not depend on where a read ends.
+class ChunkedHost : public ScriptedHost {
+ public:
+  std::size_t chunk = 1;
+  std::size_t readBytes(FileId file, char* buffer, std::size_t capacity) override {
+    return ScriptedHost::readBytes(file, buffer, std::min(capacity, chunk));
+  }
+};
+
+// Reads the file the way the run does: the first line without asking for the
+// end, every further one only after the end test said no.
+Lines readAsTheRunDoes(HostServices& host) {
+  ScheduleFile file(host, host.openForReading("WOCHLAUF.PRG"));
+  Lines lines{file.readScheduleLine()};
+  while (!file.scheduleAtEnd()) lines.push_back(file.readScheduleLine());
+  return lines;
+}
+
+Lines readUntilEnd(HostServices& host) {
+  ScheduleFile file(host, host.openForReading("WOCHLAUF.PRG"));
+  Lines lines;
+  while (!file.scheduleAtEnd()) lines.push_back(file.readScheduleLine());
+  return lines;
+}
+
+struct SplitCase {
+  const char* name;
+  std::string bytes;
+  Lines lines;
+};
+
+const SplitCase kSplitCases[] = {
+    {"CR LF ends a line", "Mo 5 a\r\nDi 5 b\r\n"s, {"Mo 5 a", "Di 5 b"}},
+    {"CR alone ends a line", "a\rb\r"s, {"a", "b"}},
+    {"mixed CR and CR LF", "a\rb\r\nc\r"s, {"a", "b", "c"}},
+    {"a lone LF is a character", "a\nb\r\n"s, {"a\nb"}},
+    {"a file of LF line ends is one line", "Mo 5 a\nDi 5 b\n"s,
+     {"Mo 5 a\nDi 5 b\n"}},
+    {"LF CR are both characters", "a\n\rb\r\nc"s, {"a\n\rb", "c"}},
+    {"an LF after a character CR is lone again", "a\n\r\nb\r\n"s,
+     {"a\n\r\nb"}},
+    {"LF LF CR are characters", "a\n\n\rb\r"s, {"a\n\n\rb"}},
+    {"an LF after a CR LF begins the next line", "a\r\n\nb\r\n"s,
+     {"a", "\nb"}},
+    {"CR CR LF gives an extra empty line", "a\r\r\nb\r\n"s, {"a", "", "b"}},
+    {"empty lines", "\r\n\r\n\rx"s, {"", "", "", "x"}},
+    {"a lone CR is one empty line", "\r"s, {""}},
+    {"the last line needs no line end", "a\r\nb"s, {"a", "b"}},
+    {"a last lone LF stays in its line", "a\r\nb\n"s, {"a", "b\n"}},
+    {"NUL is dropped anywhere", "\0M\0o 5 a\0\r\n\0b\0"s, {"Mo 5 a", "b"}},
+    {"NUL between CR and LF leaves one line end", "a\r\0\nb"s, {"a", "b"}},
+    {"NUL between LF and CR leaves both characters", "a\n\0\rb"s, {"a\n\rb"}},
+    {"a line of NULs only is empty", "a\r\n\0\0\r\nb"s, {"a", "", "b"}},
+    {"^Z ends the file", "a\r\nb\r\n\x1a" "c\r\nd\r\n"s, {"a", "b"}},
+    {"^Z cuts a line short", "a\r\nMo 5 b\x1a" "c\r\nd"s, {"a", "Mo 5 b"}},
+    {"^Z between CR and LF", "a\r\x1a\nb"s, {"a"}},
+    {"^Z after a lone LF", "a\n\x1a\rb"s, {"a\n"}},
+    {"^Z as first byte leaves no line", "\x1aMo 5 a\r\n"s, {}},
+    {"^Z after NULs only leaves no line", "\0\0\x1a" "a"s, {}},
+    {"tabs, blanks and high bytes are kept", " \tMo 5 \x81\xff \r\n"s,
+     {" \tMo 5 \x81\xff "}},
+};
+
+TEST(LineRules, CutBytesIntoLines) {
+  for (const SplitCase& c : kSplitCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(splitScheduleLines(c.bytes), c.lines);
+
+    ScriptedHost host;
+    host.files["WOCHLAUF.PRG"] = c.bytes;
+    EXPECT_EQ(readUntilEnd(host), c.lines);
+
+    // The run reads a first line before any end test: a file without lines
+    // gives one empty line there, which selection passes over.
+    const Lines firstRead = c.lines.empty() ? Lines{""} : c.lines;
+    EXPECT_EQ(readAsTheRunDoes(host), firstRead);
+
+    ChunkedHost byteAtATime;
+    byteAtATime.files["WOCHLAUF.PRG"] = c.bytes;
+    EXPECT_EQ(readUntilEnd(byteAtATime), c.lines);
+  }
+}
+
+TEST(LineRules, EndTestConsumesNothing) {
+  ScriptedHost host;
+  host.files["WOCHLAUF.PRG"] = "a\r\nb";
+  ScheduleFile file(host, host.openForReading("WOCHLAUF.PRG"));
+  EXPECT_FALSE(file.scheduleAtEnd());
+  EXPECT_FALSE(file.scheduleAtEnd());
+  EXPECT_EQ(file.readScheduleLine(), "a");
+  EXPECT_FALSE(file.scheduleAtEnd());
+  EXPECT_FALSE(file.scheduleAtEnd());
+  EXPECT_EQ(file.readScheduleLine(), "b");
+  EXPECT_TRUE(file.scheduleAtEnd());
+  EXPECT_TRUE(file.scheduleAtEnd());
+  EXPECT_EQ(file.readScheduleLine(), "");
+  EXPECT_TRUE(file.scheduleAtEnd());
+}
+
+TEST(LineRules, ReadingWithoutEndTestsGivesTheSameLines) {
+  ScriptedHost host;
+  host.files["WOCHLAUF.PRG"] = "a\r\n\r\nb\rc";
+  ScheduleFile file(host, host.openForReading("WOCHLAUF.PRG"));
+  EXPECT_EQ(file.readScheduleLine(), "a");
+  EXPECT_EQ(file.readScheduleLine(), "");
+  EXPECT_EQ(file.readScheduleLine(), "b");
+  EXPECT_EQ(file.readScheduleLine(), "c");
+  EXPECT_TRUE(file.scheduleAtEnd());
+}
+
+// A file larger than one read of the schedule reader, with line ends, a
+// character LF CR pair and NULs placed across read boundaries, a line longer
+// than a read, and a mark far behind the first read.
+TEST(LineRules, FileLargerThanOneReadKeepsLineEndsAcrossReads) {
+  constexpr std::size_t kRead = 4096;
+  const std::string first(kRead - 1, 'a');  // its CR is the last byte of a read
+  const std::string second = std::string(kRead - 2, 'b') + "\n\rb";
+  std::string bytes = first + "\r\n" + second + "\r\n";
+  // The third line runs over several reads and ends with a CR just before a
+  // read boundary, a NUL on the boundary and its LF after it.
+  const std::size_t nulAt = 5 * kRead;
+  const std::string third(nulAt - 1 - bytes.size(), 'c');
+  bytes += third + "\r"s + "\0"s + "\n" + "tail" + "\x1a" + "Mo 1 nie\r\n";
+  bytes += std::string(2 * kRead, 'z');
+
+  ASSERT_EQ(bytes[kRead - 1], '\r');
+  ASSERT_EQ(bytes[kRead], '\n');
+  ASSERT_EQ(bytes[2 * kRead - 1], '\n');  // the character LF CR of `second`
+  ASSERT_EQ(bytes[2 * kRead], '\r');
+  ASSERT_GT(third.size(), 2 * kRead);
+  ASSERT_EQ(bytes[nulAt - 1], '\r');
+  ASSERT_EQ(bytes[nulAt], '\0');
+  const Lines expected = {first, second, third, "tail"};
+
+  ScriptedHost host;
+  host.files["WOCHLAUF.PRG"] = bytes;
+  EXPECT_EQ(readUntilEnd(host), expected);
+  EXPECT_EQ(splitScheduleLines(bytes), expected);
+
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, kRead - 1}) {
+    SCOPED_TRACE(chunk);
+    ChunkedHost chunked;
+    chunked.chunk = chunk;
+    chunked.files["WOCHLAUF.PRG"] = bytes;
+    EXPECT_EQ(readUntilEnd(chunked), expected);
+  }
+}
+
+TEST(LineSplitter, ReportsEachLineAtItsEndAndTheMark) {
+  LineSplitter splitter;
+  EXPECT_FALSE(splitter.feed('a'));
+  EXPECT_TRUE(splitter.feed('\r'));
+  EXPECT_EQ(splitter.takeLine(), "a");
+  EXPECT_FALSE(splitter.feed('\n'));
+  EXPECT_FALSE(splitter.feed('b'));
+  EXPECT_FALSE(splitter.markSeen());
+  EXPECT_FALSE(splitter.feed('\x1a'));
+  EXPECT_TRUE(splitter.markSeen());
+  EXPECT_FALSE(splitter.feed('\r'));  // ignored after the mark
+  EXPECT_TRUE(splitter.finish());
+  EXPECT_EQ(splitter.takeLine(), "b");
+  EXPECT_FALSE(splitter.finish());
+}
+
+}  // namespace
+}  // namespace wochlauf

@@ -1,0 +1,282 @@
+#include "schedule/select_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/run_context.h"
+#include "schedule/schedule_file.h"
+#include "support/scripted_host.h"
+
+namespace wochlauf {
+namespace {
+
+using testing::ScriptedHost;
+using Kind = ScriptedHost::Kind;
+using R = SelectionResult;
+
+const char* const kAnnouncement = "Es werden gestartet:";
+
+class SelectEntry : public ::testing::Test {
+ protected:
+  ScriptedHost host;
+  RunContext ctx{host};
+
+  void SetUp() override { ctx.todayCode = "Mo"; }
+
+  // Every console output of the selection is a whole line.
+  std::vector<std::string> consoleLines() const {
+    std::vector<std::string> lines;
+    for (const auto& event : host.console) {
+      EXPECT_EQ(event.kind, Kind::Line) << "\"" << event.text << "\"";
+      lines.push_back(event.text);
+    }
+    return lines;
+  }
+};
+
+struct LineCase {
+  const char* today;
+  std::string line;
+  SelectionResult result;
+  float wait = 0;
+  bool directoryMode = false;
+  std::string command;
+};
+
+// One line each, on a fresh run: what a Skip, a Select and a StopRun leave on
+// the console follows from the result alone.
+const LineCase kLineCases[] = {
+    // Day fields: codes anywhere in the field, compared byte for byte.
+    {"Mo", "Mo 5 x", R::Select, 5, false, "x"},
+    {"Fr", "MoDiMiDoFr 5 x", R::Select, 5, false, "x"},
+    {"Fr", "Mo,Fr 5 x", R::Select, 5, false, "x"},
+    {"Fr", "Mo/Fr 5 x", R::Select, 5, false, "x"},
+    {"Mo", "Mo-Fr 5 x", R::Select, 5, false, "x"},
+    {"Fr", "Mo-Fr 5 x", R::Select, 5, false, "x"},
+    {"Mi", "Mo-Fr 5 x", R::Skip, 0, false, ""},
+    {"Mo", "mo 5 x", R::Skip, 0, false, ""},
+    {"Mo", "MO 5 x", R::Skip, 0, false, ""},
+    {"Mo", "Montag 5 x", R::Select, 5, false, "x"},
+    {"So", "Sonnabend 5 x", R::Select, 5, false, "x"},
+    {"Sa", "Sonnabend 5 x", R::Skip, 0, false, ""},
+    {"Mo", "* 5 x", R::Skip, 0, false, ""},
+    {"Mo", "alle 5 x", R::Skip, 0, false, ""},
+    {"Mo", "Di 5 Mo", R::Skip, 0, false, ""},
+    // Empty lines and comments.
+    {"Mo", "", R::Skip, 0, false, ""},
+    {"Mo", "   ", R::Skip, 0, false, ""},
+    {"Mo", "   ;Mo 5 x", R::Skip, 0, false, ""},
+    {"Mo", ";Mo 5 x", R::Skip, 0, false, ""},
+    {"Mo", ";", R::Skip, 0, false, ""},
+    // A tab is no blank: it begins the day field, which is then no comment,
+    // and it does not separate the fields.
+    {"Mo", "\t;Mo 5 x", R::Select, 5, false, "x"},
+    {"Mo", "\t;Di 5 x", R::Skip, 0, false, ""},
+    {"Mo", "\tMo 5 x", R::Select, 5, false, "x"},
+    {"Mo", "Mo\t5 x", R::Skip, 0, false, ""},  // wait field "x"
+    {"Mo", "Mo 5\tx y", R::Select, 5, false, "y"},
+    // Blanks between and around the fields.
+    {"Mo", "   Mo    5     x", R::Select, 5, false, "x"},
+    {"Mo", "Mo 5 a  b", R::Select, 5, false, "a  b"},
+    {"Mo", "Mo 5 x   ", R::Select, 5, false, "x"},
+    {"Mo", "Mo 5 x\t", R::Select, 5, false, "x\t"},
+    {"Mo", "Mo 5 x\t  ", R::Select, 5, false, "x\t"},
+    {"Mo", "Mo 5 \tx", R::Select, 5, false, "\tx"},
+    // The wait and its limits.
+    {"Mo", "Mo 3600 x", R::Select, 3600, false, "x"},
+    {"Mo", "Mo 3600.0001 x", R::Select, 3600, false, "x"},
+    {"Mo", "Mo 3600.5 x", R::StopRun, 0, false, ""},
+    {"Mo", "Mo 3601 x", R::StopRun, 0, false, ""},
+    {"Mo", "Mo 1e39 x", R::StopRun, 0, false, ""},
+    {"Mo", "Mo &H3C x", R::Select, 60, false, "x"},
+    {"Mo", "Mo 10s x", R::Select, 10, false, "x"},
+    {"Mo", "Mo 2.5 x", R::Select, 2.5f, false, "x"},
+    {"Mo", "Mo 1,5 x", R::Select, 1, false, "x"},
+    {"Mo", "Mo 1e3 x", R::Select, 1000, false, "x"},
+    {"Mo", "Mo .001 x", R::Select, 0.001f, false, "x"},
+    {"Mo", "Mo 0 x", R::Skip, 0, false, ""},
+    {"Mo", "Mo -5 x", R::Skip, 0, false, ""},
+    {"Mo", "Mo abc x", R::Skip, 0, false, ""},
+    {"Mo", "Mo x10 x", R::Skip, 0, false, ""},
+    {"Mo", "Mo &HFFFF x", R::Skip, 0, false, ""},
+    {"Mo", "Mo 1e-50 x", R::Skip, 0, false, ""},
+    {"Mo", "Mo -1e39 x", R::Skip, 0, false, ""},
+    // Errors on other days show only on their own day.
+    {"Mo", "Di 9999 x", R::Skip, 0, false, ""},
+    {"Mo", "Di", R::Skip, 0, false, ""},
+    // Directory mode.
+    {"Mo", "Mo 5 +   C:\\x\\y.exe", R::Select, 5, true, "C:\\x\\y.exe"},
+    {"Mo", "Mo 5 ++x", R::Select, 5, true, "+x"},
+    {"Mo", "Mo 5   +x  ", R::Select, 5, true, "x"},
+    {"Mo", "Mo 5 + ", R::Select, 5, true, ""},
+    {"Mo", "Mo 5 a+b", R::Select, 5, false, "a+b"},
+    {"Mo", "Mo 5 \t+x", R::Select, 5, false, "\t+x"},
+    // Lines that end early: without a blank after the day field the line is
+    // passed over; without one after the wait the command is empty.
+    {"Mo", "Mo", R::Skip, 0, false, ""},
+    {"Mo", "   Mo", R::Skip, 0, false, ""},
+    {"Mo", "MoDiMi", R::Skip, 0, false, ""},
+    {"Mo", "Mo ", R::Skip, 0, false, ""},  // empty wait field reads 0
+    {"Mo", "Mo 10", R::Select, 10, false, ""},
+    {"Mo", "Mo 10 ", R::Select, 10, false, ""},
+    {"Mo", "Mo    10    ", R::Select, 10, false, ""},
+    {"Mo", "Mo 9999", R::StopRun, 0, false, ""},
+    // A file of LF line ends is one line: its first day field decides, and
+    // the rest of the file is the command.
+    {"Mo", "Mo 5 a\nDi 5 b\n", R::Select, 5, false, "a\nDi 5 b\n"},
+    {"Di", "Mo 5 a\nDi 5 b\n", R::Skip, 0, false, ""},
+};
+
+TEST_F(SelectEntry, HandlesEachKindOfLine) {
+  for (const LineCase& c : kLineCases) {
+    SCOPED_TRACE(std::string(c.today) + " \"" + c.line + "\"");
+    ScriptedHost lineHost;
+    RunContext lineCtx(lineHost);
+    lineCtx.todayCode = c.today;
+
+    const Selection selection = selectEntry(c.line, lineCtx);
+
+    std::vector<std::string> console;
+    for (const auto& event : lineHost.console) {
+      EXPECT_EQ(event.kind, Kind::Line) << "\"" << event.text << "\"";
+      console.push_back(event.text);
+    }
+    ASSERT_EQ(selection.result, c.result);
+    switch (c.result) {
+      case R::Skip:
+        EXPECT_EQ(lineCtx.selectedCount, 0);
+        EXPECT_TRUE(console.empty());
+        break;
+      case R::StopRun:
+        EXPECT_EQ(lineCtx.selectedCount, 0);
+        EXPECT_EQ(console, (std::vector<std::string>{
+                               "", "Wartezeit ist laenger als 1 Stunde.",
+                               "Programm wird beendet!"}));
+        break;
+      case R::Select:
+        EXPECT_EQ(lineCtx.selectedCount, 1);
+        EXPECT_EQ(selection.entry.waitSeconds, c.wait);
+        EXPECT_EQ(selection.entry.directoryMode, c.directoryMode);
+        EXPECT_EQ(selection.entry.commandText, c.command);
+        EXPECT_EQ(console, (std::vector<std::string>{kAnnouncement, c.command}));
+        break;
+    }
+  }
+}
+
+const char* const kExampleFile =
+    "; Wochenplan: Tage, Wartezeit in Sekunden, Kommando\r\n"
+    "MoDiMiDoFr  5   c:\\batch\\backup.bat\r\n"
+    "\r\n"
+    "Mo,Fr      30   +\"C:\\Programme\\Viren Scan\\scan.exe\" /alle\r\n"
+    "So        120   defrag c: -f\r\n"
+    "Sa          0   c:\\batch\\test.bat\r\n"
+    "Di   abc   notepad\r\n";
+
+struct Outcome {
+  SelectionResult result;
+  long count = 0;
+  float wait = 0;
+  bool directoryMode = false;
+  std::string command;
+};
+
+struct ExampleDay {
+  const char* today;
+  std::vector<Outcome> outcomes;  // one per line of the file
+  std::vector<std::string> console;
+};
+
+TEST_F(SelectEntry, WorkedExampleOnMondaySaturdayAndTuesday) {
+  const std::string scan = "\"C:\\Programme\\Viren Scan\\scan.exe\" /alle";
+  const ExampleDay days[] = {
+      {"Mo",
+       {{R::Skip, 0, 0, false, ""},
+        {R::Select, 1, 5, false, "c:\\batch\\backup.bat"},
+        {R::Skip, 0, 0, false, ""},
+        {R::Select, 2, 30, true, scan},
+        {R::Skip, 0, 0, false, ""},
+        {R::Skip, 0, 0, false, ""},
+        {R::Skip, 0, 0, false, ""}},
+       {kAnnouncement, "c:\\batch\\backup.bat", scan}},
+      {"Sa",
+       {{R::Skip, 0, 0, false, ""}, {R::Skip, 0, 0, false, ""}, {R::Skip, 0, 0, false, ""}, {R::Skip, 0, 0, false, ""}, {R::Skip, 0, 0, false, ""}, {R::Skip, 0, 0, false, ""}, {R::Skip, 0, 0, false, ""}},
+       {}},
+      {"Di",
+       {{R::Skip, 0, 0, false, ""},
+        {R::Select, 1, 5, false, "c:\\batch\\backup.bat"},
+        {R::Skip, 0, 0, false, ""},
+        {R::Skip, 0, 0, false, ""},
+        {R::Skip, 0, 0, false, ""},
+        {R::Skip, 0, 0, false, ""},
+        {R::Skip, 0, 0, false, ""}},
+       {kAnnouncement, "c:\\batch\\backup.bat"}},
+  };
+  const std::vector<std::string> lines = splitScheduleLines(kExampleFile);
+  ASSERT_EQ(lines.size(), 7u);
+
+  for (const ExampleDay& day : days) {
+    SCOPED_TRACE(day.today);
+    ScriptedHost dayHost;
+    RunContext dayCtx(dayHost);
+    dayCtx.todayCode = day.today;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(lines[i]);
+      const Selection selection = selectEntry(lines[i], dayCtx);
+      const Outcome& expected = day.outcomes[i];
+      ASSERT_EQ(selection.result, expected.result);
+      if (expected.result != R::Select) continue;
+      EXPECT_EQ(dayCtx.selectedCount, expected.count);
+      EXPECT_EQ(selection.entry.waitSeconds, expected.wait);
+      EXPECT_EQ(selection.entry.directoryMode, expected.directoryMode);
+      EXPECT_EQ(selection.entry.commandText, expected.command);
+    }
+    std::vector<std::string> console;
+    for (const auto& event : dayHost.console) {
+      EXPECT_EQ(event.kind, Kind::Line);
+      console.push_back(event.text);
+    }
+    EXPECT_EQ(console, day.console);
+  }
+}
+
+TEST_F(SelectEntry, AnnouncesOnlyBeforeTheFirstSelectedEntryOfTheRun) {
+  EXPECT_EQ(selectEntry("Mo 9999 zu lang", ctx).result, R::StopRun);
+  EXPECT_EQ(selectEntry("Mo 0 aus", ctx).result, R::Skip);
+  EXPECT_EQ(selectEntry("Mo 1 eins", ctx).result, R::Select);
+  EXPECT_EQ(selectEntry("Di 1 nie", ctx).result, R::Skip);
+  EXPECT_EQ(selectEntry("Mo 1 zwei", ctx).result, R::Select);
+  EXPECT_EQ(selectEntry("Mo 1", ctx).result, R::Select);
+  EXPECT_EQ(selectEntry("Mo 4000 zu lang", ctx).result, R::StopRun);
+  EXPECT_EQ(ctx.selectedCount, 3);
+  EXPECT_EQ(consoleLines(),
+            (std::vector<std::string>{
+                "", "Wartezeit ist laenger als 1 Stunde.", "Programm wird beendet!",
+                kAnnouncement, "eins", "zwei", "",
+                "", "Wartezeit ist laenger als 1 Stunde.", "Programm wird beendet!"}));
+}
+
+TEST_F(SelectEntry, CountsOnFromEntriesSelectedEarlierInTheRun) {
+  // Entries passed over at the prompt or refused as too long still count, so
+  // a later entry is not announced again.
+  ctx.selectedCount = 1;
+  const Selection selection = selectEntry("Mo 1 drei", ctx);
+  EXPECT_EQ(selection.result, R::Select);
+  EXPECT_EQ(ctx.selectedCount, 2);
+  EXPECT_EQ(consoleLines(), (std::vector<std::string>{"drei"}));
+}
+
+TEST_F(SelectEntry, EchoesTheCommandByteForByte) {
+  // The schedule's own bytes never go through the console's text conversion.
+  host.utf8Console = true;
+  const std::string line = "Mo 1 \x81" "ber \"a b\"\t\x7f\xe1";
+  const Selection selection = selectEntry(line, ctx);
+  ASSERT_EQ(selection.result, R::Select);
+  EXPECT_EQ(consoleLines(), (std::vector<std::string>{
+                                kAnnouncement, "\x81" "ber \"a b\"\t\x7f\xe1"}));
+}
+
+}  // namespace
+}  // namespace wochlauf
