@@ -1,0 +1,303 @@
+#include "launch/launch_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/run_context.h"
+#include "schedule/select_entry.h"
+#include "support/scripted_host.h"
+
+namespace wochlauf {
+namespace {
+
+using testing::ScriptedHost;
+using Lines = std::vector<std::string>;
+
+class LaunchEntryTest : public ::testing::Test {
+ protected:
+  LaunchEntryTest() : ctx(host) {
+    host.setClock(2004, 4, 12, 8, 15, 9);
+    host.consoleIsInteractive = false;
+    ctx.logFile = host.openForAppending("WOCHLAUF.LOG");
+  }
+
+  void launch(const std::string& command, bool directoryMode) {
+    ScheduleEntry entry;
+    entry.waitSeconds = 5;
+    entry.directoryMode = directoryMode;
+    entry.commandText = command;
+    launchEntry(ctx, entry);
+  }
+
+  // The run log's lines without their time stamps ("04-12-2004 08:15:09").
+  Lines logTexts() {
+    Lines texts;
+    const std::string& bytes = host.files["WOCHLAUF.LOG"];
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+      const auto end = bytes.find("\r\n", from);
+      EXPECT_NE(end, std::string::npos) << "line without CR LF";
+      if (end == std::string::npos) break;
+      const std::string line = bytes.substr(from, end - from);
+      EXPECT_EQ(line.substr(0, 20), "04-12-2004 08:15:09 ") << line;
+      texts.push_back(line.substr(std::min<std::size_t>(line.size(), 19)));
+      from = end + 2;
+    }
+    return texts;
+  }
+
+  Lines consoleLines() const {
+    Lines lines;
+    for (const auto& event : host.console) {
+      EXPECT_EQ(event.kind, ScriptedHost::Kind::Line) << event.text;
+      lines.push_back(event.text);
+    }
+    return lines;
+  }
+
+  ScriptedHost host;
+  RunContext ctx;
+};
+
+// Five lines of the plan in the order drive, directory, name, program part,
+// parameters, each with the blank after the time stamp.
+Lines planLines(const std::string& drive, const std::string& directory,
+                const std::string& name, const std::string& programPart,
+                const std::string& parameters) {
+  return {" " + drive, " " + directory, " " + name, " " + programPart,
+          " " + parameters};
+}
+
+struct DirectoryCase {
+  const char* command;
+  Lines log;
+  Lines commands;
+};
+
+TEST_F(LaunchEntryTest, DirectoryModeHandsOverDriveDirectoryAndCall) {
+  const DirectoryCase cases[] = {
+      {R"("C:\Program Files\App\app.exe" -x)",
+       planLines("C:", R"("C:\Program Files\App")", "app.exe",
+                 R"("C:\Program Files\App\app.exe")", "-x"),
+       {"C:", R"(cd "C:\Program Files\App")", "app.exe -x"}},
+      {R"(C:\TOOLS\SCAN.EXE /A)",
+       planLines("C:", R"(C:\TOOLS)", "SCAN.EXE", R"(C:\TOOLS\SCAN.EXE)", "/A"),
+       {"C:", R"(cd C:\TOOLS)", "SCAN.EXE /A"}},
+      {R"(D:\BAT\NIGHT.bat)",
+       planLines("D:", R"(D:\BAT)", "NIGHT.bat", R"(D:\BAT\NIGHT.bat)", ""),
+       {"D:", R"(cd D:\BAT)", "call NIGHT.bat "}},
+      {R"("C:\My Apps\My Prog.exe" -x "a b")",
+       planLines("C:", R"("C:\My Apps")", R"("My Prog.exe")",
+                 R"("C:\My Apps\My Prog.exe")", R"(-x "a b")"),
+       {"C:", R"(cd "C:\My Apps")", R"("My Prog.exe" -x "a b")"}},
+      // An empty drive is not handed over (it would open an interactive
+      // interpreter); the empty directory change still is.
+      {R"(\X.EXE /Q)", planLines("", "", "X.EXE", R"(\X.EXE)", "/Q"),
+       {"cd ", "X.EXE /Q"}},
+      {R"(TOOLS\SCAN.EXE)",
+       planLines("TO", "TOOLS", "SCAN.EXE", R"(TOOLS\SCAN.EXE)", ""),
+       {"TO", "cd TOOLS", "SCAN.EXE "}},
+      {R"(C:\TOOLS\ /A)", planLines("C:", R"(C:\TOOLS)", "", R"(C:\TOOLS\)", "/A"),
+       {"C:", R"(cd C:\TOOLS)", " /A"}},
+      // Without a backslash there is neither a drive nor a directory.
+      {"SCAN.EXE /A", planLines("", "", "SCAN.EXE", "SCAN.EXE", "/A"),
+       {"cd ", "SCAN.EXE /A"}},
+      {"C:SCAN.EXE", planLines("", "", "C:SCAN.EXE", "C:SCAN.EXE", ""),
+       {"cd ", "C:SCAN.EXE "}},
+      {"/usr/bin/tool -x", planLines("", "", "/usr/bin/tool", "/usr/bin/tool", "-x"),
+       {"cd ", "/usr/bin/tool -x"}},
+      {"", planLines("", "", "", "", ""), {"cd ", " "}},
+      {R"("My Prog.exe" -x)",
+       planLines("", "", R"("My Prog.exe")", R"("My Prog.exe")", "-x"),
+       {"cd ", R"("My Prog.exe" -x)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("command text [") + c.command + "]");
+    host.files["WOCHLAUF.LOG"].clear();
+    ctx.logFile = host.openForAppending("WOCHLAUF.LOG");
+    host.commands.clear();
+    // The plan is in the run log before the first command runs.
+    std::vector<std::size_t> logLinesAtCommand;
+    host.onCommand = [&](const std::string&) {
+      logLinesAtCommand.push_back(logTexts().size());
+    };
+    launch(c.command, true);
+    EXPECT_EQ(logTexts(), c.log);
+    EXPECT_EQ(host.commands, c.commands);
+    EXPECT_EQ(logLinesAtCommand, std::vector<std::size_t>(c.commands.size(), 5u));
+    EXPECT_TRUE(host.console.empty());
+  }
+}
+
+struct SimpleCase {
+  const char* command;
+  const char* handedOver;
+};
+
+TEST_F(LaunchEntryTest, SimpleModeHandsOverTheWholeCommand) {
+  const SimpleCase cases[] = {
+      {"defrag c: -f", "defrag c: -f"},
+      {R"(c:\batch\backup.bat)", R"(call c:\batch\backup.bat)"},
+      // The batch marker counts anywhere, in lower case only.
+      {R"(EDIT.EXE C:\AUTOEXEC.bat)", R"(call EDIT.EXE C:\AUTOEXEC.bat)"},
+      {"run.batch now", "call run.batch now"},
+      {R"(C:\BAT\NIGHT.BAT)", R"(C:\BAT\NIGHT.BAT)"},
+      {R"(C:\BAT\NIGHT.Bat)", R"(C:\BAT\NIGHT.Bat)"},
+      // An empty command is handed over as it is.
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("command text [") + c.command + "]");
+    host.commands.clear();
+    launch(c.command, false);
+    EXPECT_EQ(host.commands, Lines{c.handedOver});
+  }
+  // A simple entry writes nothing to the run log and nothing to the console.
+  EXPECT_EQ(host.files["WOCHLAUF.LOG"], "");
+  EXPECT_TRUE(host.console.empty());
+}
+
+TEST_F(LaunchEntryTest, BatchMarkerInDirectoryModeLooksAtTheWholeCommand) {
+  const SimpleCase cases[] = {
+      {R"(C:\TOOLS\EDIT.EXE C:\AUTOEXEC.bat)", R"(call EDIT.EXE C:\AUTOEXEC.bat)"},
+      {R"(C:\X.bat\RUN.EXE)", "call RUN.EXE "},
+      {R"(C:\BAT\NIGHT.BAT)", "NIGHT.BAT "},
+      {R"(C:\BAT\NIGHT.EXE A.Bat)", "NIGHT.EXE A.Bat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("command text [") + c.command + "]");
+    host.commands.clear();
+    launch(c.command, true);
+    ASSERT_EQ(host.commands.size(), 3u);
+    EXPECT_EQ(host.commands[2], c.handedOver);
+  }
+}
+
+std::string repeat(char c, std::size_t count) { return std::string(count, c); }
+
+// A text `length` characters long that starts with `head` and ends with `tail`.
+std::string textOf(std::size_t length, const std::string& head,
+                   const std::string& tail = "") {
+  return head + repeat('X', length - head.size() - tail.size()) + tail;
+}
+
+struct LimitCase {
+  const char* what;
+  bool directoryMode;
+  std::string command;
+  Lines commands;
+  Lines console;
+};
+
+Lines refusal(const std::string& first, const std::string& measured, int limit,
+              const std::string& third) {
+  return {first + "\"" + measured + "\" ist zu lang.",
+          "Die Gesamtlaenge darf nicht mehr als " + std::to_string(limit) +
+              " Zeichen betragen!",
+          third};
+}
+
+TEST_F(LaunchEntryTest, LengthLimitsAtTheLimitAndOneAbove) {
+  const std::string batch117 = textOf(117, "C:\\B\\", ".bat");
+  const std::string batch118 = textOf(118, "C:\\B\\", ".bat");
+  const std::string command122 = textOf(122, "EDIT.EXE ");
+  const std::string command123 = textOf(123, "EDIT.EXE ");
+  // Upper case is no marker: measured against 122 like any command.
+  const std::string upperBat122 = textOf(122, "C:\\B\\", ".BAT");
+  const std::string upperBat123 = textOf(123, "C:\\B\\", ".BAT");
+
+  const std::string dir120 = textOf(120, "C:\\");
+  const std::string dir121 = textOf(121, "C:\\");
+  // With a blank the directory is wrapped in quotes, which count.
+  const std::string blankDir118 = textOf(118, "C:\\A B");
+  const std::string blankDir119 = textOf(119, "C:\\A B");
+
+  const std::string params111 = textOf(111, "/");
+  const std::string params112 = textOf(112, "/");
+  const std::string batchParams108 = textOf(108, "/");  // "NIGHT.bat " + 108 = 118
+  const std::string batchParams107 = textOf(107, "/");
+  const std::string name121 = textOf(121, "P", ".EXE");
+  const std::string name122 = textOf(122, "P", ".EXE");
+
+  const LimitCase cases[] = {
+      {"simple batch at 117", false, batch117, {"call " + batch117}, {}},
+      {"simple batch at 118", false, batch118, {},
+       refusal("Der Batch ", batch118, 117, "DER BATCH WURDE NICHT AUSGEFUEHRT!")},
+      {"simple command at 122", false, command122, {command122}, {}},
+      {"simple command at 123", false, command123, {},
+       refusal("Das Kommando ", command123, 122, "DAS PROGRAMM WURDE NICHT AUSGEFUEHRT!")},
+      {"upper-case BAT at 122", false, upperBat122, {upperBat122}, {}},
+      {"upper-case BAT at 123", false, upperBat123, {},
+       refusal("Das Kommando ", upperBat123, 122, "DAS PROGRAMM WURDE NICHT AUSGEFUEHRT!")},
+
+      {"directory at 120", true, dir120 + "\\P.EXE", {"C:", "cd " + dir120, "P.EXE "}, {}},
+      // A refused directory change does not stop the program call.
+      {"directory at 121", true, dir121 + "\\P.EXE", {"C:", "P.EXE "},
+       refusal("Der Pfad ", dir121, 120, "DER PFAD WURDE NICHT AUSGEFUEHRT!")},
+      {"quoted directory at 120", true, "\"" + blankDir118 + "\\P.EXE\"",
+       {"C:", "cd \"" + blankDir118 + "\"", "P.EXE "}, {}},
+      // The refusal shows it between two pairs of quotes: its own and those
+      // of the message.
+      {"quoted directory at 121", true, "\"" + blankDir119 + "\\P.EXE\"", {"C:", "P.EXE "},
+       refusal("Der Pfad ", "\"" + blankDir119 + "\"", 120,
+               "DER PFAD WURDE NICHT AUSGEFUEHRT!")},
+
+      {"call at 122", true, "C:\\T\\ABCDEF.EXE " + params111,
+       {"C:", "cd C:\\T", "ABCDEF.EXE " + params111}, {}},
+      // A refused call ends the launch of the entry.
+      {"call at 123", true, "C:\\T\\ABCDEF.EXE " + params112, {"C:", "cd C:\\T"},
+       refusal("Das Programm mit Parametern ", "ABCDEF.EXE " + params112, 122,
+               "DAS PROGRAMM WURDE NICHT AUSGEFUEHRT!")},
+      // The blank after a name without parameters counts.
+      {"call of a bare name at 122", true, "C:\\T\\" + name121,
+       {"C:", "cd C:\\T", name121 + " "}, {}},
+      {"call of a bare name at 123", true, "C:\\T\\" + name122, {"C:", "cd C:\\T"},
+       refusal("Das Programm mit Parametern ", name122 + " ", 122,
+               "DAS PROGRAMM WURDE NICHT AUSGEFUEHRT!")},
+
+      {"batch call at 117", true, "D:\\BAT\\NIGHT.bat " + batchParams107,
+       {"D:", "cd D:\\BAT", "call NIGHT.bat " + batchParams107}, {}},
+      {"batch call at 118", true, "D:\\BAT\\NIGHT.bat " + batchParams108,
+       {"D:", "cd D:\\BAT"},
+       refusal("Der Batch ", "NIGHT.bat " + batchParams108, 117,
+               "DER BATCH WURDE NICHT AUSGEFUEHRT!")},
+      // The marker in the parameters makes it a batch call, measured at 117.
+      {"call with .bat parameter at 118", true,
+       "C:\\T\\EDIT.EXE " + textOf(109, "/", ".bat"), {"C:", "cd C:\\T"},
+       refusal("Der Batch ", "EDIT.EXE " + textOf(109, "/", ".bat"), 117,
+               "DER BATCH WURDE NICHT AUSGEFUEHRT!")},
+  };
+  ASSERT_EQ(batch117.size(), 117u);
+  ASSERT_EQ(blankDir119.size(), 119u);
+  ASSERT_EQ(("ABCDEF.EXE " + params111).size(), 122u);
+  ASSERT_EQ(("NIGHT.bat " + batchParams107).size(), 117u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.commands.clear();
+    host.console.clear();
+    host.files["WOCHLAUF.LOG"].clear();
+    ctx.logFile = host.openForAppending("WOCHLAUF.LOG");
+    launch(c.command, c.directoryMode);
+    EXPECT_EQ(host.commands, c.commands);
+    EXPECT_EQ(consoleLines(), c.console);
+    // A refusal leaves no trace in the run log beyond the plan's five lines.
+    EXPECT_EQ(logTexts().size(), c.directoryMode ? 5u : 0u);
+    for (const auto& command : host.commands) EXPECT_LE(command.size(), 123u);
+  }
+}
+
+TEST_F(LaunchEntryTest, BreakIsHonouredBetweenTheStepsOfALaunch) {
+  // Typed while the drive change ran: the directory change and the call
+  // are not handed over any more.
+  host.breakDuring("C:");
+  EXPECT_THROW(launch(R"(C:\TOOLS\SCAN.EXE /A)", true), RunEnded);
+  EXPECT_EQ(host.commands, Lines{"C:"});
+  EXPECT_EQ(host.transcript(), "*Unterbrochen*");
+  EXPECT_EQ(host.openFileCount(), 0u);
+  EXPECT_EQ(logTexts().size(), 5u);
+}
+
+}  // namespace
+}  // namespace wochlauf
