@@ -1,0 +1,286 @@
+#include "launch/countdown.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run/run_context.h"
+#include "schedule/select_entry.h"
+#include "support/scripted_host.h"
+
+namespace wochlauf {
+namespace {
+
+using testing::ScriptedHost;
+using Seconds = std::vector<long>;
+
+const std::string kHint = "(a) Abbruch Wochlauf, sonstige Taste sofort weiter";
+
+TEST(SecondOfDay, ReadsHoursMinutesAndSeconds) {
+  const struct {
+    const char* text;
+    long seconds;
+  } cases[] = {{"00:00:00", 0},     {"00:00:01", 1},     {"08:09:07", 29347},
+               {"09:08:09", 32889}, {"12:34:56", 45296}, {"23:59:59", 86399},
+               {"24:00:00", 86400}};
+  for (const auto& c : cases) EXPECT_EQ(secondOfDay(c.text), c.seconds) << c.text;
+}
+
+// Lets a test set the clock back once, as a user adjusting the time would.
+class AdjustableHost : public ScriptedHost {
+ public:
+  std::optional<double> moveBackAt;
+  double moveBackBy = 0;
+  void waitBriefly() override {
+    ScriptedHost::waitBriefly();
+    if (moveBackAt && now >= *moveBackAt) {
+      now -= moveBackBy;
+      moveBackAt.reset();
+    }
+  }
+};
+
+class CountdownTest : public ::testing::Test {
+ protected:
+  CountdownTest() : ctx(host) {
+    host.setClock(2004, 4, 12, 8, 0, 0);
+    host.consoleIsInteractive = false;
+    ctx.logFile = host.openForAppending("WOCHLAUF.LOG");
+    host.writeBytes(*ctx.logFile, "entry\r\n");
+  }
+
+  void countdown(float waitSeconds) {
+    ScheduleEntry entry;
+    entry.waitSeconds = waitSeconds;
+    entry.commandText = "x";
+    start = host.now;
+    runCountdown(ctx, entry);
+  }
+
+  // The whole-second reading the countdown works with: the clock text's
+  // second of the day, counted on past midnight.
+  long elapsedAt(double at) const {
+    const auto secondOf = [this](double t) {
+      const std::string text = host.timeTextAt(t);
+      return std::stol(text.substr(0, 2)) * 3600 + std::stol(text.substr(3, 2)) * 60 +
+             std::stol(text.substr(6, 2));
+    };
+    const long startSecond = secondOf(start);
+    long nowSecond = secondOf(at);
+    if (nowSecond < startSecond) nowSecond += 86400;
+    return nowSecond - startSecond;
+  }
+
+  // The elapsed seconds at which each dot was written.
+  Seconds dots() const {
+    Seconds seconds;
+    for (const auto& event : host.console)
+      if (event.kind == ScriptedHost::Kind::Text && event.text == ".")
+        seconds.push_back(elapsedAt(event.at));
+    return seconds;
+  }
+
+  // The hint first, then nothing but dots, then the one empty line.
+  void expectLineShape(bool ended) const {
+    ASSERT_FALSE(host.console.empty());
+    EXPECT_EQ(host.console.front().kind, ScriptedHost::Kind::Text);
+    EXPECT_EQ(host.console.front().text, kHint);
+    const std::size_t last = host.console.size() - (ended ? 1 : 0);
+    for (std::size_t i = 1; i < last; ++i) {
+      EXPECT_EQ(host.console[i].kind, ScriptedHost::Kind::Text);
+      EXPECT_EQ(host.console[i].text, ".");
+    }
+    if (ended) {
+      EXPECT_EQ(host.console.back().kind, ScriptedHost::Kind::Line);
+      EXPECT_EQ(host.console.back().text, "");
+    }
+  }
+
+  long endElapsed() const { return elapsedAt(host.console.back().at); }
+
+  AdjustableHost host;
+  RunContext ctx;
+  double start = 0;
+};
+
+Seconds oneTo(long last) {
+  Seconds seconds;
+  for (long s = 1; s <= last; ++s) seconds.push_back(s);
+  return seconds;
+}
+
+Seconds everyOther(long first, long last) {
+  Seconds seconds;
+  for (long s = first; s <= last; s += 2) seconds.push_back(s);
+  return seconds;
+}
+
+Seconds oneToThen(long last, long then) {
+  Seconds seconds = oneTo(last);
+  seconds.push_back(then);
+  return seconds;
+}
+
+TEST_F(CountdownTest, DotsAtTheListedSecondsAndEndAfterTheWait) {
+  const struct {
+    float wait;
+    bool confirmationMode;
+    Seconds dots;
+    long end;
+  } cases[] = {
+      {2, false, {1, 2, 3}, 3},
+      // Confirmation mode waits 2 s whatever the entry says.
+      {10, true, {1, 2, 3}, 3},
+      {1, true, {1, 2, 3}, 3},
+      {3600, true, {1, 2, 3}, 3},
+      {0.5f, false, {1}, 1},
+      {10, false, oneTo(11), 11},
+      {29, false, oneTo(30), 30},
+      {30, false, oneToThen(29, 31), 31},
+      {58, false, everyOther(1, 59), 59},
+      {100, false, {1,  4,  7,  11, 14, 18, 21, 25, 28, 32, 35, 38, 42, 45, 49,
+                    52, 56, 59, 63, 66, 69, 73, 76, 80, 83, 87, 90, 94, 97, 100},
+       101},
+      {3600, false, {1,    125,  249,  373,  497,  621,  745,  869,  994,  1118,
+                     1242, 1366, 1490, 1614, 1738, 1863, 1987, 2111, 2235, 2359,
+                     2483, 2607, 2732, 2856, 2980, 3104, 3228, 3352, 3476, 3601},
+       3601},
+  };
+  // A start in the middle of a clock second must not shift the dots.
+  for (const double startFraction : {0.0, 0.3, 0.6}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE("wait " + std::to_string(c.wait) + (c.confirmationMode ? " /p" : "") +
+                   ", start +" + std::to_string(startFraction));
+      host.console.clear();
+      host.setClock(2004, 4, 12, 8, 0, startFraction);
+      ctx.confirmationMode = c.confirmationMode;
+      countdown(c.wait);
+      expectLineShape(true);
+      EXPECT_EQ(dots(), c.dots);
+      EXPECT_EQ(endElapsed(), c.end);
+      EXPECT_LE(kHint.size() + c.dots.size(), 80u);
+      EXPECT_EQ(host.openFileCount(), 1u);
+    }
+  }
+}
+
+TEST_F(CountdownTest, GoesOnAcrossMidnight) {
+  host.setClock(2004, 4, 12, 23, 59, 50);
+  countdown(20);
+  expectLineShape(true);
+  EXPECT_EQ(dots(), oneTo(21));
+  EXPECT_EQ(endElapsed(), 21);
+  // The 10th dot comes with the reading 24:00:00 of the day's last half
+  // second, the 15th with 00:00:05 of the next day.
+  std::vector<std::string> readings;
+  for (const auto& event : host.console)
+    if (event.text == ".") readings.push_back(host.timeTextAt(event.at));
+  ASSERT_EQ(readings.size(), 21u);
+  EXPECT_EQ(readings[9], "24:00:00");
+  EXPECT_EQ(readings[14], "00:00:05");
+  EXPECT_EQ(readings[20], "00:00:11");
+}
+
+TEST_F(CountdownTest, ClockSetBackEndsItWithOneDot) {
+  host.moveBackAt = host.now + 5.0;
+  host.moveBackBy = 3600;
+  countdown(10);
+  expectLineShape(true);
+  // Five dots on the way; the first reading after the change counts as a
+  // day later: one more dot, and the wait is over.
+  ASSERT_EQ(host.console.size(), 1u + 6u + 1u);
+  EXPECT_EQ(host.console[6].at, host.console.back().at);
+  EXPECT_LT(host.console.back().at, start);
+}
+
+TEST_F(CountdownTest, AnyKeyEndsItInThePassThatReadsIt) {
+  for (const std::string& key :
+       {std::string("x"), std::string("P"), std::string("7"), std::string("\r"),
+        std::string("\x1b"), std::string("\x03"), std::string(" "),
+        std::string("\0H", 2), std::string("\0;", 2), std::string("\0\x1e", 2)}) {
+    SCOPED_TRACE("key " + std::to_string(key.size()) + " bytes, last " +
+                 std::to_string(static_cast<unsigned char>(key.back())));
+    host.console.clear();
+    host.setClock(2004, 4, 12, 8, 0, 0);
+    // 2.5 s is the first reading of 08:00:03: the pass that reads the key
+    // also writes the third dot.
+    host.keyAt(host.now + 2.5, key);
+    countdown(10);
+    expectLineShape(true);
+    EXPECT_EQ(dots(), oneTo(3));
+    EXPECT_EQ(endElapsed(), 3);
+    EXPECT_EQ(host.console[3].at, host.console.back().at);
+    EXPECT_EQ(host.openFileCount(), 1u);
+  }
+}
+
+TEST_F(CountdownTest, KeysTypedBeforeItAreThrownAway) {
+  for (const std::string& key : {std::string("x"), std::string("a"), std::string("A"),
+                                std::string("\0H", 2)}) {
+    host.console.clear();
+    host.setClock(2004, 4, 12, 8, 0, 0);
+    // Typed while the program ran, and more than one of them.
+    host.keyNow(key);
+    host.keyNow("y");
+    countdown(3);
+    expectLineShape(true);
+    EXPECT_EQ(dots(), oneTo(4));
+    EXPECT_EQ(endElapsed(), 4);
+    EXPECT_EQ(host.pollKey(), "");
+  }
+}
+
+TEST_F(CountdownTest, AEndsTheRunWithoutALineEnd) {
+  const struct {
+    const char* key;
+    double after;
+    float wait;
+    Seconds dots;
+  } cases[] = {
+      {"a", 1.75, 10, {1, 2}},
+      {"A", 1.75, 10, {1, 2}},
+      // In the pass whose reading is past the wait, the key still counts
+      // first.
+      {"a", 2.5, 2, {1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " after " + std::to_string(c.after));
+    host.console.clear();
+    host.setClock(2004, 4, 12, 8, 0, 0);
+    ctx.logFile = host.openForAppending("WOCHLAUF.LOG");
+    host.keyAt(host.now + c.after, c.key);
+    try {
+      countdown(c.wait);
+      ADD_FAILURE() << "the countdown returned";
+    } catch (const RunEnded& end) {
+      EXPECT_EQ(end.status, 0);
+    }
+    expectLineShape(false);
+    EXPECT_EQ(dots(), c.dots);
+    EXPECT_EQ(host.openFileCount(), 0u);
+    EXPECT_EQ(host.files["WOCHLAUF.LOG"], "entry\r\n");
+  }
+}
+
+TEST_F(CountdownTest, AInTheFirstPassEndsTheRunBeforeAnyDot) {
+  // The clock moves a little with every reading, so the key arrives after
+  // the keyboard was emptied but before the first pass polls it.
+  host.tickPerTimeRead = 0.01;
+  host.keyAt(host.now + 0.015, "a");
+  EXPECT_THROW(countdown(10), RunEnded);
+  ASSERT_EQ(host.console.size(), 1u);
+  EXPECT_EQ(host.console.front().text, kHint);
+  EXPECT_EQ(host.openFileCount(), 0u);
+}
+
+TEST_F(CountdownTest, BreakEndsTheRunRightAfterTheDots) {
+  host.breakAt(host.now + 2.75);
+  EXPECT_THROW(countdown(10), RunEnded);
+  EXPECT_EQ(host.transcript(), kHint + "...*Unterbrochen*");
+  EXPECT_EQ(host.openFileCount(), 0u);
+}
+
+}  // namespace
+}  // namespace wochlauf
