@@ -222,8 +222,9 @@ TEST_F(CountdownTest, KeysTypedBeforeItAreThrownAway) {
     host.console.clear();
     host.setClock(2004, 4, 12, 8, 0, 0);
     // Typed while the program ran, and more than one of them.
-    host.keyNow(key);
-    host.keyNow("y");
+    host.keyDuring("PROG.EXE ", key);
+    host.keyDuring("PROG.EXE ", "y");
+    host.runCommand("PROG.EXE ");
     countdown(3);
     expectLineShape(true);
     EXPECT_EQ(dots(), oneTo(4));
