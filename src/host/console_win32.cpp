@@ -113,45 +113,47 @@ std::string KeyInput::pollConsole() {
   }
 }
 
-bool KeyInput::fill() {
-  if (!pending_.empty()) return true;
-  if (ended_) return false;
+void KeyInput::readAhead() {
+  if (ended_) return;
   char buffer[256];
   DWORD wanted = sizeof buffer;
   if (pipe_) {
     // Reading an empty pipe would wait for its writer.
     DWORD available = 0;
-    if (!PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr)) {
-      ended_ = true;
-      return false;
+    if (PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr)) {
+      if (available == 0) return;
+      if (available < wanted) wanted = available;
     }
-    if (available == 0) return false;
-    if (available < wanted) wanted = available;
+    // A failed peek is a pipe whose writer has gone: the read below ends it.
   }
   DWORD read = 0;
-  if (!ReadFile(input_, buffer, wanted, &read, nullptr) || read == 0) {
-    ended_ = true;
-    return false;
+  if (ReadFile(input_, buffer, wanted, &read, nullptr) && read > 0) {
+    pending_.append(buffer, read);
+    return;
   }
-  pending_.assign(buffer, read);
-  return true;
+  ended_ = true;
+  // A zero byte at the very end has lost its scan code: no key.
+  if (pending_ == std::string(1, '\0')) pending_.clear();
+}
+
+bool KeyInput::keyIncomplete() const {
+  return pending_.empty() || pending_ == std::string(1, '\0');
 }
 
 std::string KeyInput::pollBytes() {
-  if (!fill()) return {};
-  std::string key(1, pending_.front());
-  pending_.erase(0, 1);
-  if (key[0] == '\0') {
-    if (!fill()) return {};  // a zero byte at the very end is no key
-    key += pending_.front();
-    pending_.erase(0, 1);
-  }
+  if (keyIncomplete()) readAhead();
+  if (pending_.empty()) return {};
+  const std::size_t length = pending_[0] == '\0' ? 2 : 1;
+  if (pending_.size() < length) return {};  // its scan code is still on the way
+  std::string key = pending_.substr(0, length);
+  pending_.erase(0, length);
   return key;
 }
 
 bool KeyInput::ended() {
   if (console_) return false;
-  return !fill() && ended_;
+  if (keyIncomplete()) readAhead();
+  return pending_.empty() && ended_;
 }
 
 void KeyInput::waitBriefly() {

@@ -40,7 +40,8 @@ class KeyInput {
   void enterPollingMode();
 
  private:
-  bool fill();
+  void readAhead();
+  bool keyIncomplete() const;
   std::string pollConsole();
   std::string pollBytes();
 

@@ -114,13 +114,13 @@ DirectoryCommand parseDirectoryCommand(std::string_view text) {
     rest = trimmed(rest.substr(2));
   }
   // Any other switch ("/?") is cmd.exe's business.
-  if (!rest.empty() && rest[0] == '/') return command;
+  if (!rest.empty() && rest[0] == '/') return {};
   std::string path;
   for (char c : rest) {
     if (c != '"') path += c;
   }
   path = std::string(trimmed(path));
-  if (path.empty() || isDriveOnly(path)) return command;
+  if (path.empty() || isDriveOnly(path)) return {};
   command.kind = DirectoryCommand::Kind::ChangeDirectory;
   command.path = std::move(path);
   return command;
