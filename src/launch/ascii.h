@@ -1,5 +1,6 @@
 // Letter case is folded for A to Z only: code page 437 letters such as the
-// umlauts, and the scan code after a zero byte, stay as they are.
+// umlauts stay as they are. A two-byte key ("\0" and a scan code) may have its
+// scan code folded, which is harmless: it is never equal to a one-letter answer.
 #pragma once
 
 #include <string>

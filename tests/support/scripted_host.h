@@ -21,8 +21,9 @@ class ScriptedHost : public HostServices {
   double tickPerTimeRead = 0;   // how far each timeText call moves the clock
   double tickPerWait = 0.25;    // how far waitBriefly moves it (at most)
   double secondsPerCommand = 0;  // how long each command "runs"
-  // A run that waits longer than this in waitBriefly would wait forever on
-  // a real console: the host throws WaitsForever instead of spinning.
+  // A run that waits longer than this in waitBriefly, added up over the
+  // host's life, would wait forever on a real console: the host throws
+  // WaitsForever instead of spinning.
   double longestWait = 2 * 86400;
   struct WaitsForever {};
   void setClock(int year, unsigned month, unsigned day, int hour = 8,
