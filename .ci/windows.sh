@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# The Windows build: cross-compiled with mingw-w64, its tests and a few whole
+# runs of wochlauf.exe under wine, headless. Exits non-zero when anything fails.
+set -uo pipefail
+
+cd "$(dirname "$0")/.."
+SOURCE_DIR=$PWD
+BUILD_DIR=$SOURCE_DIR/build-mingw
+
+step() { printf '\n== %s\n' "$*"; }
+
+# --- Tools -------------------------------------------------------------------
+needed=(x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix wine cmake ninja)
+missing=0
+for tool in "${needed[@]}"; do command -v "$tool" >/dev/null || missing=1; done
+[[ -f /usr/src/googletest/CMakeLists.txt ]] || missing=1
+[[ -x /usr/lib/wine/wine64 ]] || missing=1
+if ((missing)); then
+  step "Installing mingw-w64, wine and the GoogleTest sources"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q || exit 1
+  apt-get install -y -q g++-mingw-w64-x86-64 wine wine64 googletest cmake ninja-build \
+    </dev/null || exit 1
+fi
+
+# --- Wine, headless ------------------------------------------------------------
+export WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/wochlauf-wine.XXXXXX")
+export WINEPREFIX
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/wochlauf-e2e.XXXXXX")
+cleanup() {
+  wineserver -k >/dev/null 2>&1
+  rm -rf "$WINEPREFIX" "$WORK"
+}
+trap cleanup EXIT
+step "Preparing a wine prefix"
+timeout 300 wineboot -i >/dev/null 2>&1 </dev/null || { echo "wineboot failed"; exit 1; }
+
+# --- Build and unit tests ------------------------------------------------------
+step "Cross-building into build-mingw"
+cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWOCHLAUF_WERROR=ON || exit 1
+cmake --build "$BUILD_DIR" -j "$(nproc)" || exit 1
+
+EXE=$BUILD_DIR/wochlauf.exe
+if x86_64-w64-mingw32-objdump -p "$EXE" | grep -i 'DLL Name' | grep -iv -E 'kernel32|msvcrt|user32|advapi32'; then
+  echo "wochlauf.exe needs a DLL that a bare Windows does not have"
+  exit 1
+fi
+
+step "Unit tests under wine"
+ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 </dev/null || exit 1
+
+# --- Whole runs of wochlauf.exe under wine -------------------------------------
+step "Whole runs of wochlauf.exe under wine"
+passed=0
+failed=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok   $what"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $what"
+  fi
+}
+winpath() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
+# A directory as the run log shows it: quoted when it has a blank.
+logged() { if [[ $1 == *" "* ]]; then printf '"%s"' "$1"; else printf '%s' "$1"; fi; }
+contains() { grep -a -q -F -- "$2" "$1"; }
+# Runs the tool in directory $1 with stdin from /dev/null unless given.
+run() {
+  local dir=$1
+  shift
+  (cd "$dir" && timeout 120 wine "$EXE" "$@" >out.txt 2>err.txt)
+}
+
+# A program of our own that writes down where it was started.
+cat >"$WORK/pwd.c" <<'EOF'
+#include <windows.h>
+#include <stdio.h>
+int main(void) {
+  char here[MAX_PATH];
+  DWORD length = GetCurrentDirectoryA(MAX_PATH, here);
+  FILE* out = fopen("cwd.txt", "wb");
+  if (out == NULL || length == 0) return 1;
+  fwrite(here, 1, length, out);
+  return fclose(out) != 0;
+}
+EOF
+x86_64-w64-mingw32-gcc-posix -static -o "$WORK/pwd.exe" "$WORK/pwd.c" || exit 1
+
+# 1. No schedule file.
+empty=$WORK/empty
+mkdir -p "$empty"
+run "$empty" </dev/null
+status=$?
+check "missing schedule: exit status 0" test "$status" -eq 0
+check "missing schedule: the message" contains "$empty/out.txt" "Datei WOCHLAUF.PRG existiert nicht."
+check "missing schedule: the start directory in drive form" \
+  contains "$empty/out.txt" "Verzeichnis: $(winpath "$empty")"
+check "missing schedule: no file left behind" \
+  test -z "$(ls -A "$empty" | grep -v -x -e out.txt -e err.txt)"
+
+# 2. A run with a simple command, a batch file and a directory-mode entry, then
+#    a simple command that must run where the directory-mode entry went.
+start=$WORK/start
+tools="$WORK/tool dir"
+mkdir -p "$start" "$tools"
+cp "$WORK/pwd.exe" "$tools/pwd.exe"
+printf '@echo batch %%1>batch.txt\r\n' >"$start/job.bat"
+{
+  printf '; every day of the week, one second each\r\n'
+  printf 'MoDiMiDoFrSaSo 1 echo simple>simple.txt\r\n'
+  printf 'MoDiMiDoFrSaSo 1 job.bat eins\r\n'
+  printf 'MoDiMiDoFrSaSo 1 +"%s\\pwd.exe"\r\n' "$(winpath "$tools")"
+  printf 'MoDiMiDoFrSaSo 1 echo after>after.txt\r\n'
+} >"$start/WOCHLAUF.PRG"
+run "$start" </dev/null
+status=$?
+check "run: exit status 0" test "$status" -eq 0
+check "run: the simple command ran in the start directory" \
+  contains "$start/simple.txt" "simple"
+check "run: the batch file was called with its parameter" contains "$start/batch.txt" "batch eins"
+check "run: the directory-mode program ran in its own directory" \
+  test "$(cat "$tools/cwd.txt" 2>/dev/null)" = "$(winpath "$tools")"
+check "run: the next entry ran in the directory-mode entry's directory" \
+  test -f "$tools/after.txt"
+check "run: console lines end in CR LF" contains "$start/out.txt" $'Es werden gestartet:\r'
+log=$start/WOCHLAUF.LOG
+check "run: the log is in the start directory only" \
+  test -f "$log" -a ! -e "$tools/WOCHLAUF.LOG"
+expected_log=$WORK/expected.log
+{
+  printf ' START 1.05\r\n'
+  printf ' Z:\r\n'
+  printf ' %s\r\n' "$(logged "$(winpath "$start")")"
+  printf ' x\r\n'
+  printf '   1 $echo simple>simple.txt$\r\n'
+  printf '   2 $job.bat eins$\r\n'
+  printf '   3 $"%s\\pwd.exe"$\r\n' "$(winpath "$tools")"
+  printf ' Z:\r\n'
+  printf ' %s\r\n' "$(logged "$(winpath "$tools")")"
+  printf ' pwd.exe\r\n'
+  printf ' "%s\\pwd.exe"\r\n' "$(winpath "$tools")"
+  printf ' \r\n'
+  printf '   4 $echo after>after.txt$\r\n'
+  printf ' ENDE\r\n'
+} >"$expected_log"
+# Time stamps and the day line depend on the clock: compare what follows them.
+actual_log=$WORK/actual.log
+sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}//; s/^ (Mo|Di|Mi|Do|Fr|Sa|So) [0-9]{4}-[0-9]{2}-[0-9]{2}\r$/ x\r/' \
+  "$log" | head -n 14 >"$actual_log"
+check "run: the log block, line by line" cmp -s "$expected_log" "$actual_log"
+check "run: the log block ends with an empty line" \
+  test "$(tail -c 2 "$log" | od -An -c | tr -d ' ')" = '\r\n' -a "$(wc -l <"$log")" -eq 15
+check "run: the scratch listing file is gone" test ! -e "$start/wochlauf.dum"
+if ! cmp -s "$expected_log" "$actual_log"; then diff "$expected_log" "$actual_log"; fi
+
+# 3. Confirmation mode with a keyboard (a pipe) that has ended: the prompt
+#    ends the run instead of waiting for ever, and nothing is started.
+confirm=$WORK/confirm
+mkdir -p "$confirm"
+printf 'MoDiMiDoFrSaSo 1 echo eins>eins.txt\r\n' >"$confirm/WOCHLAUF.PRG"
+printf 'p' | run "$confirm" /p
+status=$?
+check "confirmation: exit status 0" test "$status" -eq 0
+check "confirmation: the prompt with code page 437's u umlaut" \
+  contains "$confirm/out.txt" $'Obiges Programm starten (p), \x81bergehen (u)'
+check "confirmation: an ended keyboard starts nothing" test ! -e "$confirm/eins.txt"
+check "confirmation: the log has the header only" test "$(wc -l <"$confirm/WOCHLAUF.LOG")" -eq 4
+
+# 4. An unknown switch, as typed.
+run "$confirm" /X </dev/null
+check "switch: an unknown one is named in lower case" \
+  contains "$confirm/out.txt" "Die Uebergabe /x ist nicht bekannt."
+
+echo
+echo "windows: $passed passed, $failed failed"
+((failed == 0))
