@@ -117,17 +117,17 @@ void KeyInput::readAhead() {
   if (ended_) return;
   char buffer[256];
   DWORD wanted = sizeof buffer;
+  bool open = true;
   if (pipe_) {
-    // Reading an empty pipe would wait for its writer.
+    // Reading an empty pipe would wait for its writer. The peek fails once
+    // the writer has gone and the pipe is drained.
     DWORD available = 0;
-    if (PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr)) {
-      if (available == 0) return;
-      if (available < wanted) wanted = available;
-    }
-    // A failed peek is a pipe whose writer has gone: the read below ends it.
+    open = PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) != 0;
+    if (open && available == 0) return;
+    if (open && available < wanted) wanted = available;
   }
   DWORD read = 0;
-  if (ReadFile(input_, buffer, wanted, &read, nullptr) && read > 0) {
+  if (open && ReadFile(input_, buffer, wanted, &read, nullptr) && read > 0) {
     pending_.append(buffer, read);
     return;
   }
