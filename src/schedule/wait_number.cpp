@@ -1,7 +1,6 @@
 #include "schedule/wait_number.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -22,7 +21,7 @@ int hexValue(char c) {
 
 // &H..., &O... and &... (octal). Values of up to 16 bits are signed 16-bit
 // numbers, as in the notation's home languages: &HFFFF is -1.
-double readRadix(std::string_view text) {
+float readRadix(std::string_view text) {
   std::size_t pos = 1;  // after '&'
   unsigned base = 8;
   if (pos < text.size() && lower(text[pos]) == 'h') {
@@ -39,15 +38,18 @@ double readRadix(std::string_view text) {
     if (value > (std::numeric_limits<std::uint64_t>::max() >> 4)) saturated = true;
     value = value * base + static_cast<unsigned>(digit);
   }
-  if (saturated) return std::numeric_limits<double>::infinity();
+  if (saturated) return std::numeric_limits<float>::infinity();
   if (value <= 0xFFFF) return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-  return static_cast<double>(value);
+  return static_cast<float>(value);
 }
 
 // Decimal notation. Collects the characters that make up the number in a
 // canonical form for from_chars, which, unlike strtod, does not depend on the
-// locale's decimal point.
-double readDecimal(std::string_view text) {
+// locale's decimal point. The text goes straight to single precision: reading
+// it as a double first would round twice, and a number just above the
+// midpoint between two singles (3600.000122070312500001) would come out as
+// the lower one.
+float readDecimal(std::string_view text) {
   std::string number;
   std::size_t pos = 0;
   auto skipIgnorable = [&] {
@@ -105,14 +107,14 @@ double readDecimal(std::string_view text) {
       magnitude += exponent.front() == '-' ? -expValue : expValue;
     }
   }
-  double value = 0;
+  float value = 0;
   const auto [ptr, ec] =
       std::from_chars(number.data(), number.data() + number.size(), value);
   (void)ptr;
   if (ec == std::errc::result_out_of_range) {
     value = (significantSeen && magnitude > 0)
-                ? std::numeric_limits<double>::infinity()
-                : 0.0;
+                ? std::numeric_limits<float>::infinity()
+                : 0.0f;
   }
   return negative ? -value : value;
 }
@@ -123,15 +125,8 @@ float readWaitNumber(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size() && isIgnorable(text[start])) ++start;
   const std::string_view rest = text.substr(start);
-  const double value = (!rest.empty() && rest.front() == '&')
-                           ? readRadix(rest)
-                           : readDecimal(rest);
-  // Converting a double beyond the float range is undefined; such a wait is
-  // simply far above any limit.
-  if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
-    return value > 0 ? std::numeric_limits<float>::infinity()
-                     : -std::numeric_limits<float>::infinity();
-  return static_cast<float>(value);
+  return (!rest.empty() && rest.front() == '&') ? readRadix(rest)
+                                                 : readDecimal(rest);
 }
 
 }  // namespace wochlauf
