@@ -88,6 +88,7 @@ const LineCase kLineCases[] = {
     {"Mo", "Mo 3600 x", R::Select, 3600, false, "x"},
     {"Mo", "Mo 3600.0001 x", R::Select, 3600, false, "x"},
     {"Mo", "Mo 3600.5 x", R::StopRun, 0, false, ""},
+    {"Mo", "Mo 3600.000122070312500001 x", R::StopRun, 0, false, ""},
     {"Mo", "Mo 3601 x", R::StopRun, 0, false, ""},
     {"Mo", "Mo 1e39 x", R::StopRun, 0, false, ""},
     {"Mo", "Mo &H3C x", R::Select, 60, false, "x"},

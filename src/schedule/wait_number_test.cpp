@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace wochlauf {
@@ -92,7 +93,13 @@ TEST(ReadWaitNumber, RoundsToSinglePrecision) {
   EXPECT_GT(half, 3600.0f);
   // The next single above 3600 is 3600 + 2^-12.
   EXPECT_GT(readWaitNumber("3600.0002"), 3600.0f);
+  // Rounded once, from the number as written: just above the midpoint
+  // between 3600 and the next single it is the upper one; the midpoint itself
+  // goes to the even one, 3600.
+  EXPECT_GT(readWaitNumber("3600.000122070312500001"), 3600.0f);
+  EXPECT_EQ(readWaitNumber("3600.0001220703125"), 3600.0f);
   EXPECT_EQ(readWaitNumber("16777217"), 16777216.0f);
+  EXPECT_EQ(readWaitNumber("3.4028235e38"), std::numeric_limits<float>::max());
   // A positive number below the smallest single becomes 0.
   EXPECT_EQ(readWaitNumber("1e-50"), 0.0f);
   const float huge = readWaitNumber("1e39");
