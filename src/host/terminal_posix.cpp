@@ -55,7 +55,7 @@ void onTerminate(int sig) {
   g_break = 1;
 }
 
-void onQuit(int sig) {
+void onFatal(int sig) {
   const int savedErrno = errno;
   leaveKeyModeFromAnywhere();
   takeDefaultEffect(sig);
@@ -106,8 +106,9 @@ struct Watched {
 
 constexpr Watched kWatched[] = {
     {SIGINT, onInterrupt, true},   {SIGTERM, onTerminate, false},
-    {SIGHUP, onTerminate, true},   {SIGQUIT, onQuit, true},
-    {SIGTSTP, onStop, true},       {SIGCONT, onContinue, false},
+    {SIGHUP, onTerminate, true},   {SIGQUIT, onFatal, true},
+    {SIGPIPE, onFatal, true},      {SIGTSTP, onStop, true},
+    {SIGCONT, onContinue, false},
 };
 constexpr std::size_t kWatchedCount = sizeof(kWatched) / sizeof(kWatched[0]);
 struct sigaction g_previous[kWatchedCount];

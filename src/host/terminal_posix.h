@@ -39,8 +39,8 @@ class Terminal {
 };
 
 // SIGINT, SIGTERM and SIGHUP are the interruption requests; their handlers
-// only set flags. SIGQUIT and SIGTSTP leave the terminal as it was found
-// before they take their usual effect. Installed for the life of the object.
+// only set flags. SIGQUIT, SIGPIPE (a console pipe that closed) and SIGTSTP
+// leave the terminal as it was found before they take their usual effect. Installed for the life of the object.
 class SignalWatch {
  public:
   SignalWatch();
