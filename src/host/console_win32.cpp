@@ -11,11 +11,21 @@ constexpr std::size_t kConsoleWidth = 80;
 
 std::atomic<bool> breakRequested{false};
 std::atomic<bool> commandRunning{false};
+// Keys come from the console: Ctrl+C is a key then, however it arrives.
+std::atomic<bool> ctrlCIsKey{false};
+std::atomic<unsigned> ctrlCKeys{0};
 
 BOOL WINAPI onControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
-      if (!commandRunning) breakRequested = true;
+      // With processed input off a console delivers Ctrl+C as a key record;
+      // wine's terminal console still sends the event, so it becomes the key.
+      if (commandRunning) return TRUE;
+      if (ctrlCIsKey) {
+        ++ctrlCKeys;
+      } else {
+        breakRequested = true;
+      }
       return TRUE;
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
@@ -69,10 +79,14 @@ KeyInput::KeyInput(HANDLE input) : input_(input) {
     static bool registered = false;
     if (!registered) registered = std::atexit(restoreModeAtExit) == 0;
     enterPollingMode();
+    ctrlCIsKey = true;
   }
 }
 
-KeyInput::~KeyInput() { restoreMode(); }
+KeyInput::~KeyInput() {
+  if (console_) ctrlCIsKey = false;
+  restoreMode();
+}
 
 void KeyInput::enterPollingMode() {
   if (!console_) return;
@@ -90,6 +104,9 @@ void KeyInput::restoreMode() {
 std::string KeyInput::poll() { return console_ ? pollConsole() : pollBytes(); }
 
 std::string KeyInput::pollConsole() {
+  for (unsigned waiting = ctrlCKeys; waiting > 0;) {
+    if (ctrlCKeys.compare_exchange_weak(waiting, waiting - 1)) return "\x03";
+  }
   if (repeatsLeft_ > 0) {
     --repeatsLeft_;
     return repeated_;

@@ -75,9 +75,10 @@ class ConsoleOutput {
   std::size_t column_ = 0;
 };
 
-// Ctrl+Break, Ctrl+C and the closing of the console window as interruption
-// requests. The handler runs on a thread of its own and only sets a flag.
-// While a command runs, Ctrl+C belongs to the command's programs.
+// Ctrl+Break and the closing of the console window as interruption requests,
+// and Ctrl+C too when the keys do not come from the console. The handler runs
+// on a thread of its own and only sets flags. While a command runs, Ctrl+C
+// belongs to the command's programs.
 void installBreakHandler();
 void removeBreakHandler();
 bool takeBreakRequest();
