@@ -189,6 +189,13 @@ class Wochlauf : public ::testing::Test {
     ASSERT_EQ(write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
+  // Every prompt throws away the keys typed before it was ready; a key meant
+  // for it waits until the prompt surely has.
+  void typeAtPrompt(const std::string& bytes, std::chrono::milliseconds settle = 300ms) {
+    std::this_thread::sleep_for(settle);
+    type(bytes);
+  }
+
   void closeKeyboard() {
     if (input_ >= 0 && input_ != output_) close(input_);
     input_ = -1;
@@ -226,6 +233,14 @@ class Wochlauf : public ::testing::Test {
   void expectTerminalAsBefore() const {
     EXPECT_TRUE(sameTerminalSettings(terminalNow(), initial_))
         << "lflag now " << std::hex << terminalNow().c_lflag << ", before " << initial_.c_lflag;
+  }
+
+  // What the run writes within `span` (after the last match).
+  std::string readFor(std::chrono::milliseconds span) {
+    const auto until = Clock::now() + span;
+    while (Clock::now() < until && pump(until)) {
+    }
+    return seen_.substr(mark_);
   }
 
   std::string output() const { return seen_; }
@@ -360,7 +375,7 @@ TEST_F(Wochlauf, AKeyCutsTheCountdownShort) {
 TEST_F(Wochlauf, AInTheCountdownEndsTheRunQuietly) {
   dir.write("WOCHLAUF.PRG", schedule({"Mo 30 echo eins", "Mo 1 echo zwei > zwei.txt"}));
   start();
-  ASSERT_TRUE(waitFor(kHint));
+  ASSERT_TRUE(waitFor(kHint + "."));  // the first dot comes after the flush
   type("A");
   EXPECT_EQ(finish(3000ms), 0);
   EXPECT_EQ(outputSinceMatch().find("Beliebige"), std::string::npos) << outputSinceMatch();
@@ -377,18 +392,17 @@ TEST_F(Wochlauf, ConfirmationModeTakesPUAndAButNoArrowKey) {
   start({"/p"});
   ASSERT_TRUE(waitFor("echo erster > erster.txt\r\n" + kPrompt + "\r\n"));
   // Cursor keys carry an "A" or a "B" in their bytes: neither may answer.
-  type("\x1b[A");
+  typeAtPrompt("\x1b[A");
   std::this_thread::sleep_for(200ms);
   type("\x1bOA\x1b[1;5A\x1b[D");
-  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(readFor(300ms), "") << "the prompt waits without output";
   EXPECT_TRUE(running()) << "an arrow key ended the run";
-  EXPECT_EQ(outputSinceMatch(), "") << "the prompt waits without output";
   type("P");
   EXPECT_TRUE(waitFor(kHint + "...\r\n", 5000ms)) << "a 2-second countdown: 3 dots";
   EXPECT_TRUE(waitFor("echo zweiter > zweiter.txt\r\n" + kPrompt + "\r\n"));
-  type("u");
+  typeAtPrompt("u");
   EXPECT_TRUE(waitFor("echo dritter > dritter.txt\r\n" + kPrompt + "\r\n", 2000ms));
-  type("a");
+  typeAtPrompt("a");
   EXPECT_EQ(finish(3000ms), 0);
 
   EXPECT_TRUE(dir.exists("erster.txt"));
@@ -410,8 +424,7 @@ TEST_F(Wochlauf, CtrlCInTheCountdownInterruptsTheRun) {
   std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(running()) << "the key prompt waits for a key";
   EXPECT_TRUE(inKeyMode());
-  std::this_thread::sleep_for(400ms);
-  type("y");
+  typeAtPrompt("y", 800ms);
   EXPECT_EQ(finish(3000ms), 0);
   EXPECT_FALSE(dir.exists("zwei.txt"));
   EXPECT_EQ(logLines().back(), "  1 $echo eins$");
@@ -430,8 +443,7 @@ TEST_F(Wochlauf, CtrlCDuringACommandEndsTheRunRightAfterIt) {
   EXPECT_TRUE(waitFor("*Unterbrochen*\r\n" + kKeyPrompt, 4000ms));
   EXPECT_TRUE(dir.exists("fertig.txt")) << "the command was not cut short";
   EXPECT_EQ(output().find(kHint), std::string::npos) << "no countdown after the interrupted command";
-  std::this_thread::sleep_for(500ms);
-  type(" ");
+  typeAtPrompt(" ", 800ms);
   EXPECT_EQ(finish(3000ms), 0);
   EXPECT_FALSE(dir.exists("zwei.txt"));
   EXPECT_EQ(logLines().back(), "  1 $" + command + "$");
@@ -445,8 +457,7 @@ TEST_F(Wochlauf, CtrlCEndsAnOrdinaryCommandAndThenTheRun) {
   std::this_thread::sleep_for(300ms);
   type("\x03");
   EXPECT_TRUE(waitFor("*Unterbrochen*\r\n" + kKeyPrompt, 3000ms));
-  std::this_thread::sleep_for(500ms);
-  type("\r");
+  typeAtPrompt("\r", 800ms);
   EXPECT_EQ(finish(3000ms), 0);
   EXPECT_LT(elapsed(), 10s);
   EXPECT_FALSE(dir.exists("zwei.txt"));
@@ -490,8 +501,7 @@ TEST_F(Wochlauf, TheStopReportEndsWithTheKeyPrompt) {
   EXPECT_TRUE(waitFor("Wartezeit ist laenger als 1 Stunde.\r\nProgramm wird beendet!\r\n"));
   EXPECT_TRUE(waitFor("STOP in Zeile Keine Zeilennummer in Modul WOCHLAUF an Adresse "));
   EXPECT_TRUE(waitFor(kKeyPrompt));
-  std::this_thread::sleep_for(500ms);
-  type("q");
+  typeAtPrompt("q", 800ms);
   EXPECT_EQ(finish(3000ms), 0);
   expectTerminalAsBefore();
 }
@@ -511,17 +521,13 @@ TEST_F(Wochlauf, KeysFromAPipeAnswerTheCountdownAndThePrompt) {
                                       "Mo 5 echo dritter > dritter.txt"}));
   start({"/P"}, Keyboard::Pipe);
   ASSERT_TRUE(waitFor(kPrompt + "\n"));
-  std::this_thread::sleep_for(100ms);
-  type("p");
-  ASSERT_TRUE(waitFor(kHint));
-  std::this_thread::sleep_for(100ms);
+  typeAtPrompt("p");
+  ASSERT_TRUE(waitFor(kHint + "."));
   type("x");  // ends the 2-second countdown at once
   ASSERT_TRUE(waitFor(kPrompt + "\n"));
-  std::this_thread::sleep_for(100ms);
-  type("U");
+  typeAtPrompt("U");
   ASSERT_TRUE(waitFor(kPrompt + "\n"));
-  std::this_thread::sleep_for(100ms);
-  type("a");
+  typeAtPrompt("a");
   EXPECT_EQ(finish(3000ms), 0);
   EXPECT_TRUE(dir.exists("erster.txt"));
   EXPECT_FALSE(dir.exists("zweiter.txt"));
