@@ -10,7 +10,7 @@ BUILD_DIR=$SOURCE_DIR/build-mingw
 step() { printf '\n== %s\n' "$*"; }
 
 # --- Tools -------------------------------------------------------------------
-needed=(x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix wine cmake ninja)
+needed=(x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix wine cmake ninja tmux)
 missing=0
 for tool in "${needed[@]}"; do command -v "$tool" >/dev/null || missing=1; done
 [[ -f /usr/src/googletest/CMakeLists.txt ]] || missing=1
@@ -19,17 +19,21 @@ if ((missing)); then
   step "Installing mingw-w64, wine and the GoogleTest sources"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q || exit 1
-  apt-get install -y -q g++-mingw-w64-x86-64 wine wine64 googletest cmake ninja-build \
+  apt-get install -y -q g++-mingw-w64-x86-64 wine wine64 googletest cmake ninja-build tmux \
     </dev/null || exit 1
 fi
 
 # --- Wine, headless ------------------------------------------------------------
 export WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
+# Wine takes its code pages from the locale; the console checks read UTF-8.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/wochlauf-wine.XXXXXX")
 export WINEPREFIX
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/wochlauf-e2e.XXXXXX")
+TMUX_SOCKET=wochlauf-ci-$$
 cleanup() {
+  tmux -L "$TMUX_SOCKET" kill-server >/dev/null 2>&1
   wineserver -k >/dev/null 2>&1
   rm -rf "$WINEPREFIX" "$WORK"
 }
@@ -178,6 +182,59 @@ check "confirmation: the log has the header only" test "$(wc -l <"$confirm/WOCHL
 run "$confirm" /X </dev/null
 check "switch: an unknown one is named in lower case" \
   contains "$confirm/out.txt" "Die Uebergabe /x ist nicht bekannt."
+
+# 5. A real console: wine gives a program started on a terminal a console of
+#    its own, so tmux can type keys at it. Keys are sent once the screen shows
+#    what they answer and the tool has emptied its keyboard buffer.
+screen_file=$WORK/screen.txt
+wait_for() {  # wait_for SESSION TEXT: until the screen shows it, at most a minute
+  local tries
+  for ((tries = 0; tries < 300; tries++)); do
+    tmux -L "$TMUX_SOCKET" capture-pane -p -t "$1" >"$screen_file" 2>/dev/null
+    grep -q -F -- "$2" "$screen_file" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+keys() { tmux -L "$TMUX_SOCKET" send-keys -t "$@"; }
+on_console() {  # on_console SESSION DIR ARGUMENTS
+  tmux -u -L "$TMUX_SOCKET" new-session -d -s "$1" -x 80 -y 40 \
+    "cd '$2' && wine '$EXE' $3; echo \"EXIT=\$?\"; sleep 600"
+}
+
+prompting=$WORK/prompting
+mkdir -p "$prompting"
+printf 'MoDiMiDoFrSaSo 1 echo eins>eins.txt\r\nMoDiMiDoFrSaSo 1 echo zwei>zwei.txt\r\n' \
+  >"$prompting/WOCHLAUF.PRG"
+on_console prompting "$prompting" /p
+check "console: the prompt shows its u umlaut" \
+  wait_for prompting "Obiges Programm starten (p), übergehen (u), WOCHLAUF abbrechen (a)"
+sleep 0.5
+keys prompting C-c F1 Up x
+sleep 1
+check "console: Ctrl+C, function and cursor keys do not answer the prompt" \
+  test ! -e "$prompting/eins.txt" -a -z "$(grep -F '*Unterbrochen*' "$screen_file")"
+keys prompting P
+check "console: P starts the entry" wait_for prompting "echo zwei>zwei.txt"
+check "console: the started entry's command ran" test -f "$prompting/eins.txt"
+sleep 0.5
+keys prompting a
+check "console: a at the prompt ends the run quietly" wait_for prompting "EXIT=0"
+check "console: nothing after a" \
+  test ! -e "$prompting/zwei.txt" -a "$(wc -l <"$prompting/WOCHLAUF.LOG")" -eq 5
+
+counting=$WORK/counting
+mkdir -p "$counting"
+printf 'MoDiMiDoFrSaSo 30 echo drei>drei.txt\r\n' >"$counting/WOCHLAUF.PRG"
+on_console counting "$counting" ""
+wait_for counting "sonstige Taste sofort weiter" >/dev/null
+sleep 0.5
+# Ctrl+C is a key here too: it cuts the countdown short instead of breaking.
+keys counting C-c
+check "console: Ctrl+C in the countdown goes on at once" wait_for counting "EXIT=0"
+check "console: ... well before the 30 dots" \
+  test -z "$(grep -F '..............................' "$screen_file")"
+check "console: ... and is no interruption" grep -a -q ENDE "$counting/WOCHLAUF.LOG"
 
 echo
 echo "windows: $passed passed, $failed failed"
