@@ -15,25 +15,23 @@ bool isParameter(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
 bool isIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
 bool isFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 
-// The number before the first ';' of "11;5"; nothing when the parameters are
-// not plain digits and semicolons, or there is no first number.
+// The number before the first ';' of "11;5" (parameters already known to be
+// digits and semicolons); nothing when there is no first number.
 std::optional<int> firstNumber(const std::string& params) {
   int value = 0;
   bool digits = false;
   for (char c : params) {
     if (c == ';') break;
-    if (c < '0' || c > '9') return std::nullopt;
     digits = true;
     value = value * 10 + (c - '0');
     if (value > 1000) return std::nullopt;
-  }
-  for (char c : params) {
-    if (c != ';' && (c < '0' || c > '9')) return std::nullopt;
   }
   if (!digits) return std::nullopt;
   return value;
 }
 
+// Keys carry only numbers; a private marker ("?", "<", ">", "=") or a colon
+// belongs to a report or a mode setting.
 bool plainParams(const std::string& params) {
   for (char c : params) {
     if (c != ';' && (c < '0' || c > '9')) return false;
@@ -121,8 +119,14 @@ void KeyDecoder::feed(unsigned char byte, std::vector<std::string>& keys) {
       return;
 
     case State::Escape:
-      if (byte == '[') return startSequence(State::Csi);
-      if (byte == 'O') return startSequence(State::Ss3);
+      if (byte == '[') {
+        startSequence(State::Csi);
+        return;
+      }
+      if (byte == 'O') {
+        startSequence(State::Ss3);
+        return;
+      }
       if (byte == kEsc) {
         keys.push_back("\x1b");  // the first ESC stood alone
         return;

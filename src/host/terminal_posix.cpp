@@ -140,8 +140,10 @@ bool Terminal::inForeground() const {
 }
 
 bool Terminal::enterKeyMode() {
-  if (g_keyMode != 0) return true;
+  // Sent to the background (Ctrl+Z, bg), the tool leaves the terminal alone;
+  // SIGCONT brings key mode back when it is in front again.
   if (!inForeground()) return false;
+  if (g_keyMode != 0) return true;
   termios key = saved_;
   key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
   key.c_lflag |= ISIG;
