@@ -140,9 +140,13 @@ bool Terminal::inForeground() const {
 }
 
 bool Terminal::enterKeyMode() {
-  // Sent to the background (Ctrl+Z, bg), the tool leaves the terminal alone;
-  // SIGCONT brings key mode back when it is in front again.
-  if (!inForeground()) return false;
+  // Sent to the background (Ctrl+Z, bg) the tool left the terminal as it
+  // found it, and leaves it alone there. Back in front it may get no SIGCONT
+  // (fg of a running job), so key mode is set up afresh then.
+  if (!inForeground()) {
+    g_keyMode = 0;
+    return false;
+  }
   if (g_keyMode != 0) return true;
   termios key = saved_;
   key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
