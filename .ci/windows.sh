@@ -236,6 +236,20 @@ check "console: ... well before the 30 dots" \
   test -z "$(grep -F '..............................' "$screen_file")"
 check "console: ... and is no interruption" grep -a -q ENDE "$counting/WOCHLAUF.LOG"
 
+# With the keys redirected, Ctrl+C on the console is an interruption request.
+breaking=$WORK/breaking
+mkdir -p "$breaking"
+printf 'MoDiMiDoFrSaSo 30 echo eins\r\nMoDiMiDoFrSaSo 1 echo nie>nie.txt\r\n' \
+  >"$breaking/WOCHLAUF.PRG"
+on_console breaking "$breaking" "</dev/null"
+wait_for breaking "sonstige Taste sofort weiter" >/dev/null
+sleep 0.5
+keys breaking C-c
+check "console: redirected keys, Ctrl+C interrupts" wait_for breaking "*Unterbrochen*"
+check "console: ... the run ends at once" wait_for breaking "EXIT=0"
+check "console: ... nothing more is started or logged" \
+  test ! -e "$breaking/nie.txt" -a "$(wc -l <"$breaking/WOCHLAUF.LOG")" -eq 5
+
 echo
 echo "windows: $passed passed, $failed failed"
 ((failed == 0))
