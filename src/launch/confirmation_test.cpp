@@ -13,8 +13,7 @@ namespace {
 
 using testing::ScriptedHost;
 
-const std::string kPrompt =
-    "Obiges Programm starten (p), \x81" "bergehen (u), WOCHLAUF abbrechen (a)";
+using testing::kConfirmationPrompt;
 
 class ConfirmationTest : public ::testing::Test {
  protected:
@@ -84,7 +83,7 @@ TEST_F(ConfirmationTest, OutsideConfirmationModeAsksNothing) {
 }
 
 TEST_F(ConfirmationTest, PromptTextOnEitherConsole) {
-  ASSERT_EQ(kPrompt.size(), 66u);
+  ASSERT_EQ(kConfirmationPrompt.size(), 66u);
   for (const bool utf8 : {false, true}) {
     SCOPED_TRACE(utf8 ? "UTF-8 console" : "code page 437 console");
     host.console.clear();
@@ -96,7 +95,7 @@ TEST_F(ConfirmationTest, PromptTextOnEitherConsole) {
     EXPECT_EQ(host.console[0].text,
               utf8 ? "Obiges Programm starten (p), \xC3\xBC"
                      "bergehen (u), WOCHLAUF abbrechen (a)"
-                   : kPrompt);
+                   : kConfirmationPrompt);
   }
 }
 
@@ -112,7 +111,7 @@ TEST_F(ConfirmationTest, AcceptedAnswersInEitherCase) {
     host.keyAt(host.now + 2, "u");
     EXPECT_EQ(askConfirmation(ctx), c.answer);
     // Nothing is echoed, and the key after the answer is still waiting.
-    EXPECT_EQ(consoleTexts(), std::vector<std::string>{kPrompt});
+    EXPECT_EQ(consoleTexts(), std::vector<std::string>{kConfirmationPrompt});
     EXPECT_EQ(host.openFileCount(), 1u);
     host.now += 2;
     EXPECT_EQ(host.pollKey(), "u");
@@ -129,7 +128,7 @@ TEST_F(ConfirmationTest, OtherKeysAreIgnored) {
   for (const auto& key : others) host.keyAt(at += 0.5, key);
   host.keyAt(at += 0.5, "U");
   EXPECT_EQ(askConfirmation(ctx), "u");
-  EXPECT_EQ(consoleTexts(), std::vector<std::string>{kPrompt});
+  EXPECT_EQ(consoleTexts(), std::vector<std::string>{kConfirmationPrompt});
   EXPECT_GE(host.now, at);
 }
 
@@ -162,7 +161,7 @@ TEST_F(ConfirmationTest, AEndsTheRunQuietly) {
     } catch (const RunEnded& end) {
       EXPECT_EQ(end.status, 0);
     }
-    EXPECT_EQ(consoleTexts(), std::vector<std::string>{kPrompt});
+    EXPECT_EQ(consoleTexts(), std::vector<std::string>{kConfirmationPrompt});
     EXPECT_EQ(host.openFileCount(), 0u);
     host.now += 3;
     host.pollKey();  // the unused "p"
@@ -174,7 +173,7 @@ TEST_F(ConfirmationTest, EndedKeyboardEndsTheRunLikeA) {
   host.keyboardEnds = true;
   host.keyAt(askedAt + 1, "x");
   EXPECT_THROW(askConfirmation(ctx), RunEnded);
-  EXPECT_EQ(consoleTexts(), std::vector<std::string>{kPrompt});
+  EXPECT_EQ(consoleTexts(), std::vector<std::string>{kConfirmationPrompt});
   EXPECT_EQ(host.openFileCount(), 0u);
   // The keys still to come were waited for before the keyboard was given up.
   EXPECT_GE(host.now, askedAt + 1);
@@ -191,7 +190,7 @@ TEST_F(ConfirmationTest, BreakAtThePromptInterruptsTheRun) {
   host.breakAt(host.now + 1);
   host.keyAt(host.now + 2, "p");
   EXPECT_THROW(askConfirmation(ctx), RunEnded);
-  EXPECT_EQ(host.transcript(), kPrompt + "\n*Unterbrochen*");
+  EXPECT_EQ(host.transcript(), kConfirmationPrompt + "\n*Unterbrochen*");
   EXPECT_EQ(host.openFileCount(), 0u);
 }
 

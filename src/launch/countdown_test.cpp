@@ -16,7 +16,7 @@ namespace {
 using testing::ScriptedHost;
 using Seconds = std::vector<long>;
 
-const std::string kHint = "(a) Abbruch Wochlauf, sonstige Taste sofort weiter";
+using testing::kCountdownHint;
 
 TEST(SecondOfDay, ReadsHoursMinutesAndSeconds) {
   const struct {
@@ -86,7 +86,7 @@ class CountdownTest : public ::testing::Test {
   void expectLineShape(bool ended) const {
     ASSERT_FALSE(host.console.empty());
     EXPECT_EQ(host.console.front().kind, ScriptedHost::Kind::Text);
-    EXPECT_EQ(host.console.front().text, kHint);
+    EXPECT_EQ(host.console.front().text, kCountdownHint);
     const std::size_t last = host.console.size() - (ended ? 1 : 0);
     for (std::size_t i = 1; i < last; ++i) {
       EXPECT_EQ(host.console[i].kind, ScriptedHost::Kind::Text);
@@ -160,7 +160,7 @@ TEST_F(CountdownTest, DotsAtTheListedSecondsAndEndAfterTheWait) {
       expectLineShape(true);
       EXPECT_EQ(dots(), c.dots);
       EXPECT_EQ(endElapsed(), c.end);
-      EXPECT_LE(kHint.size() + c.dots.size(), 80u);
+      EXPECT_LE(kCountdownHint.size() + c.dots.size(), 80u);
       EXPECT_EQ(host.openFileCount(), 1u);
     }
   }
@@ -272,14 +272,14 @@ TEST_F(CountdownTest, AInTheFirstPassEndsTheRunBeforeAnyDot) {
   host.keyAt(host.now + 0.015, "a");
   EXPECT_THROW(countdown(10), RunEnded);
   ASSERT_EQ(host.console.size(), 1u);
-  EXPECT_EQ(host.console.front().text, kHint);
+  EXPECT_EQ(host.console.front().text, kCountdownHint);
   EXPECT_EQ(host.openFileCount(), 0u);
 }
 
 TEST_F(CountdownTest, BreakEndsTheRunRightAfterTheDots) {
   host.breakAt(host.now + 2.75);
   EXPECT_THROW(countdown(10), RunEnded);
-  EXPECT_EQ(host.transcript(), kHint + "...*Unterbrochen*");
+  EXPECT_EQ(host.transcript(), kCountdownHint + "...*Unterbrochen*");
   EXPECT_EQ(host.openFileCount(), 0u);
 }
 

@@ -13,6 +13,10 @@
 namespace wochlauf {
 namespace {
 
+using testing::kConfirmationPrompt;
+using testing::kCountdownHint;
+using testing::kKeyPrompt;
+using testing::kWorkedExampleSchedule;
 using testing::ScriptedHost;
 
 const std::string kBanner =
@@ -20,19 +24,6 @@ const std::string kBanner =
     build_info::kMakerNotice + "Version 1.05 vom 13. April 2004.\n" +
     "Siehe auch " + build_info::kWebAddress + "\n";
 
-const std::string kWorkedSchedule =
-    "; Wochenplan: Tage, Wartezeit in Sekunden, Kommando\r\n"
-    "MoDiMiDoFr  5   c:\\batch\\backup.bat\r\n"
-    "\r\n"
-    "Mo,Fr      30   +\"C:\\Programme\\Viren Scan\\scan.exe\" /alle\r\n"
-    "So        120   defrag c: -f\r\n"
-    "Sa          0   c:\\batch\\test.bat\r\n"
-    "Di   abc   notepad\r\n";
-
-const std::string kHint = "(a) Abbruch Wochlauf, sonstige Taste sofort weiter";
-const std::string kPrompt =
-    "Obiges Programm starten (p), \x81" "bergehen (u), WOCHLAUF abbrechen (a)";
-const std::string kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\x81" "cken";
 const std::string kStopLine =
     "STOP in Zeile Keine Zeilennummer in Modul WOCHLAUF an Adresse ";
 
@@ -78,7 +69,7 @@ std::string weekdayLines(const std::string& code, const std::string& date) {
 }
 
 TEST_F(WholeRun, WorkedExampleOnAMonday) {
-  schedule(kWorkedSchedule);
+  schedule(kWorkedExampleSchedule);
   host.onCommand = [&](const std::string& command) {
     if (command == "call c:\\batch\\backup.bat" || command == "scan.exe /alle")
       host.now += 1;  // the programs take a second each
@@ -106,13 +97,13 @@ TEST_F(WholeRun, WorkedExampleOnAMonday) {
   EXPECT_EQ(host.transcript(),
             kBanner + "Verzeichnis: C:\\BATCH\n" +
                 weekdayLines("Mo", "12.04.2004") + "Es werden gestartet:\n" +
-                "c:\\batch\\backup.bat\n" + kHint + std::string(6, '.') + "\n" +
-                "\"C:\\Programme\\Viren Scan\\scan.exe\" /alle\n" + kHint +
+                "c:\\batch\\backup.bat\n" + kCountdownHint + std::string(6, '.') + "\n" +
+                "\"C:\\Programme\\Viren Scan\\scan.exe\" /alle\n" + kCountdownHint +
                 std::string(30, '.') + "\n");
 }
 
 TEST_F(WholeRun, WorkedExampleOnASaturdaySelectsNothing) {
-  schedule(kWorkedSchedule);
+  schedule(kWorkedExampleSchedule);
   host.setClock(2004, 4, 17, 9, 0, 0);
   expectCleanEnd(runProgram(host));
   EXPECT_EQ(log(),
@@ -131,7 +122,7 @@ TEST_F(WholeRun, WorkedExampleOnASaturdaySelectsNothing) {
 }
 
 TEST_F(WholeRun, ConfirmationModeSkipsWithUAndStartsWithP) {
-  schedule(kWorkedSchedule);
+  schedule(kWorkedExampleSchedule);
   host.tail = "/P";
   // Keys typed before each prompt are thrown away; the answers come later.
   host.keyNow("p");
@@ -150,8 +141,8 @@ TEST_F(WholeRun, ConfirmationModeSkipsWithUAndStartsWithP) {
                                       "scan.exe /alle", "C:", "cd C:\\BATCH"}));
   // Every countdown lasts 2 seconds in confirmation mode: three dots.
   const std::string transcript = host.transcript();
-  EXPECT_NE(transcript.find(kPrompt + "\n\"C:\\Programme"), std::string::npos);
-  EXPECT_NE(transcript.find("/alle\n" + kPrompt + "\n" + kHint + "...\n"),
+  EXPECT_NE(transcript.find(kConfirmationPrompt + "\n\"C:\\Programme"), std::string::npos);
+  EXPECT_NE(transcript.find("/alle\n" + kConfirmationPrompt + "\n" + kCountdownHint + "...\n"),
             std::string::npos);
 }
 
@@ -234,7 +225,7 @@ TEST_F(WholeRun, AbortAtThePromptLeavesOnlyTheHeader) {
                                                   "Mo 2004-04-12"}));
   EXPECT_TRUE(commandsAfterProbe().empty());
   // Quiet: the prompt is the last thing written.
-  EXPECT_EQ(host.console.back().text, kPrompt);
+  EXPECT_EQ(host.console.back().text, kConfirmationPrompt);
 }
 
 TEST_F(WholeRun, AbortInTheCountdownKeepsTheEntryAndItsLaunchLines) {
@@ -259,7 +250,7 @@ TEST_F(WholeRun, InterruptionDuringTheCountdownEndsRightAfterTheDots) {
   expectCleanEnd(runProgram(host));
   const std::string transcript = host.transcript();
   const std::string tail =
-      "eins\n" + kHint + "...." + "*Unterbrochen*\n" + kKeyPrompt + "\n";
+      "eins\n" + kCountdownHint + "...." + "*Unterbrochen*\n" + kKeyPrompt + "\n";
   EXPECT_EQ(transcript.substr(transcript.size() - tail.size()), tail);
   EXPECT_EQ(logTexts().back(), "  1 $eins$");
   EXPECT_EQ(commandsAfterProbe(), (std::vector<std::string>{"eins"}));
@@ -432,7 +423,7 @@ TEST_F(WholeRun, PromptWithEndedKeyboardEndsLikeA) {
   expectCleanEnd(runProgram(host));
   EXPECT_EQ(logTexts().size(), 4u);
   EXPECT_EQ(host.commands.size(), 1u);
-  EXPECT_EQ(host.console.back().text, kPrompt);
+  EXPECT_EQ(host.console.back().text, kConfirmationPrompt);
 }
 
 TEST_F(WholeRun, SwitchMessageStandsBetweenProbeAndWeekday) {

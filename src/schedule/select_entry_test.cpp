@@ -167,14 +167,7 @@ TEST_F(SelectEntry, HandlesEachKindOfLine) {
   }
 }
 
-const char* const kExampleFile =
-    "; Wochenplan: Tage, Wartezeit in Sekunden, Kommando\r\n"
-    "MoDiMiDoFr  5   c:\\batch\\backup.bat\r\n"
-    "\r\n"
-    "Mo,Fr      30   +\"C:\\Programme\\Viren Scan\\scan.exe\" /alle\r\n"
-    "So        120   defrag c: -f\r\n"
-    "Sa          0   c:\\batch\\test.bat\r\n"
-    "Di   abc   notepad\r\n";
+const std::string& kExampleFile = testing::kWorkedExampleSchedule;
 
 struct Outcome {
   SelectionResult result;

@@ -118,6 +118,24 @@ class ScriptedHost : public HostServices {
   FileId nextId_ = 1;
 };
 
+// Texts the tool writes, in code page 437, as the tests compare them.
+inline const std::string kCountdownHint =
+    "(a) Abbruch Wochlauf, sonstige Taste sofort weiter";
+inline const std::string kConfirmationPrompt =
+    "Obiges Programm starten (p), \x81" "bergehen (u), WOCHLAUF abbrechen (a)";
+inline const std::string kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\x81" "cken";
+
+// The example schedule of the documentation: two entries on a Monday, none on
+// a Saturday (wait 0) or a Tuesday (wait "abc").
+inline const std::string kWorkedExampleSchedule =
+    "; Wochenplan: Tage, Wartezeit in Sekunden, Kommando\r\n"
+    "MoDiMiDoFr  5   c:\\batch\\backup.bat\r\n"
+    "\r\n"
+    "Mo,Fr      30   +\"C:\\Programme\\Viren Scan\\scan.exe\" /alle\r\n"
+    "So        120   defrag c: -f\r\n"
+    "Sa          0   c:\\batch\\test.bat\r\n"
+    "Di   abc   notepad\r\n";
+
 // The German listing header as a DOS interpreter writes it, for `directory`.
 std::string germanListing(const std::string& directory);
 
