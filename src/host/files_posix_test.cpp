@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/scratch_dir_posix.h"
+#include "support/scratch_dir_posix.h"
 
 namespace wochlauf::posix {
 namespace {

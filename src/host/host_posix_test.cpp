@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/scratch_dir_posix.h"
+#include "support/scratch_dir_posix.h"
 
 namespace wochlauf::posix {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/host_services.h"
-#include "host/scratch_dir_posix.h"
+#include "support/scratch_dir_posix.h"
 
 namespace wochlauf::posix {
 namespace {

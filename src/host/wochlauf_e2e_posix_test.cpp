@@ -22,7 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/scratch_dir_posix.h"
+#include "support/scratch_dir_posix.h"
 
 extern char** environ;
 
