@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "build_info.h"
 #include "support/scripted_host.h"
@@ -27,9 +28,43 @@ const std::string kBanner =
 const std::string kStopLine =
     "STOP in Zeile Keine Zeilennummer in Modul WOCHLAUF an Adresse ";
 
+// The scripted host with a few more ways to look in on a run: interruption
+// requests that arrive at moments no clock reading marks, and the number of
+// files still open when the key prompt appears.
+class WatchedHost : public ScriptedHost {
+ public:
+  bool breakWhenScheduleOpened = false;
+  bool breakAtScheduleEnd = false;
+  long openAtKeyPrompt = -1;  // -1: no key prompt
+
+  FileId openForReading(const std::string& name) override {
+    const FileId file = ScriptedHost::openForReading(name);
+    if (name == "WOCHLAUF.PRG") {
+      schedule_ = file;
+      if (std::exchange(breakWhenScheduleOpened, false)) breakAt(now);
+    }
+    return file;
+  }
+  std::size_t readBytes(FileId file, char* buffer, std::size_t capacity) override {
+    const std::size_t got = ScriptedHost::readBytes(file, buffer, capacity);
+    if (got == 0 && file == schedule_ && std::exchange(breakAtScheduleEnd, false))
+      breakAt(now);
+    return got;
+  }
+  void writeText(const std::string& text) override {
+    if (text == ownText(kKeyPrompt)) openAtKeyPrompt = static_cast<long>(openFileCount());
+    ScriptedHost::writeText(text);
+  }
+
+ private:
+  FileId schedule_ = -1;
+};
+
 class WholeRun : public ::testing::Test {
  protected:
-  WholeRun() {
+  WholeRun() { fresh(); }
+  void fresh() {
+    host = WatchedHost();
     host.listing = testing::germanListing("C:\\BATCH");
     host.setClock(2004, 4, 12, 8, 15, 2);  // Monday
   }
@@ -43,6 +78,8 @@ class WholeRun : public ::testing::Test {
     EXPECT_EQ(status, expectedStatus);
     EXPECT_EQ(host.openFileCount(), 0u);
     EXPECT_EQ(host.files.count("wochlauf.dum"), 0u);
+    // While the key prompt waits, the run log must already be complete.
+    EXPECT_LE(host.openAtKeyPrompt, 0) << "files open at the key prompt";
     ASSERT_FALSE(host.commands.empty());
     EXPECT_EQ(host.commands.front(), "dir >wochlauf.dum");
   }
@@ -60,7 +97,7 @@ class WholeRun : public ::testing::Test {
     return texts;
   }
 
-  ScriptedHost host;
+  WatchedHost host;
 };
 
 std::string weekdayLines(const std::string& code, const std::string& date) {
@@ -149,7 +186,7 @@ TEST_F(WholeRun, ConfirmationModeSkipsWithUAndStartsWithP) {
 TEST_F(WholeRun, MissingOrEmptyScheduleEndsBeforeAnythingElse) {
   for (const bool present : {false, true}) {
     SCOPED_TRACE(present ? "empty file" : "no file");
-    host = ScriptedHost();
+    host = WatchedHost();
     host.tail = "/x";  // not reported: the run ends before the switch is read
     if (present) schedule("");
     expectCleanEnd(runProgram(host));
@@ -201,7 +238,8 @@ TEST_F(WholeRun, StopReportWithoutKeyPromptWhenRedirected) {
 TEST_F(WholeRun, KeyPromptDiscardsKeysTypedAheadAndWaitsForOne) {
   schedule("Mo 4000 x\r\n");
   const double start = host.now;
-  host.keyNow("x");  // typed ahead: discarded
+  host.keyNow("x");             // typed ahead: discarded
+  host.keyAt(start + 0.1, "z");  // typed during the short pause: discarded too
   host.keyAt(start + 30, "y");
   host.utf8Console = true;
   expectCleanEnd(runProgram(host));
@@ -284,7 +322,7 @@ TEST_F(WholeRun, InterruptionIsHonouredBeforeEveryStep) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    host = ScriptedHost();
+    host = WatchedHost();
     host.setClock(2004, 4, 12, 8, 15, 2);
     schedule("Mo 3 eins\r\n");
     host.consoleIsInteractive = false;
@@ -297,6 +335,90 @@ TEST_F(WholeRun, InterruptionIsHonouredBeforeEveryStep) {
     EXPECT_EQ(logTexts().size(), c.logLines);
     EXPECT_EQ(host.console.back().text, "*Unterbrochen*");
     EXPECT_EQ(host.files.count("WOCHLAUF.PRG"), 1u);
+  }
+}
+
+TEST_F(WholeRun, InterruptionEndsTheRunRightBeforeTheNextStep) {
+  // A request that arrives during one step lets that step finish and ends the
+  // run before the next one has shown, logged or handed over anything.
+  const double t0 = 1081757702;  // 2004-04-12 08:15:02, the fixture's start
+  const std::vector<std::string> header = {"START 1.05", "C:", "C:\\BATCH",
+                                           "Mo 2004-04-12"};
+  auto plus = [](std::vector<std::string> lines, const std::string& line) {
+    lines.push_back(line);
+    return lines;
+  };
+  const std::string weekday = weekdayLines("Mo", "12.04.2004");
+  // The countdown of entry "eins" is cut short by a key; the request comes
+  // while the countdown takes its last time reading.
+  const auto afterCountdown = [t0](WatchedHost& h) {
+    h.tickPerTimeRead = 0.1;
+    h.keyAt(t0 + 10, "x");
+    h.breakAt(t0 + 10.05);
+  };
+  const struct {
+    const char* name;
+    std::string schedule;  // "" for no schedule file
+    std::function<void(WatchedHost&)> arrange;
+    std::vector<std::string> commands;  // after the probe
+    std::vector<std::string> log;       // empty: no run log at all
+    std::string consoleEnd;
+  } cases[] = {
+      {"after the probe, before the existence test", "",
+       [](WatchedHost& h) { h.breakDuring("dir >wochlauf.dum"); }, {}, {},
+       "Verzeichnis: C:\\BATCH\n*Unterbrochen*"},
+      {"after the header, before the first line",
+       "Mo 1 eins\r\n",
+       [t0](WatchedHost& h) {
+         h.tickPerTimeRead = 1;
+         h.breakAt(t0 + 1.5);  // during the header's second line
+       },
+       {}, header, weekday + "*Unterbrochen*"},
+      {"after the entry line, before the launch",
+       "Mo 1 +C:\\A\\B.EXE\r\n",
+       [t0](WatchedHost& h) {
+         h.tickPerTimeRead = 1;
+         h.breakAt(t0 + 4.5);  // during the entry line
+       },
+       {}, plus(header, "  1 $C:\\A\\B.EXE$"), "C:\\A\\B.EXE\n*Unterbrochen*"},
+      {"after the command, before the countdown", "Mo 1 eins\r\n",
+       [](WatchedHost& h) { h.breakDuring("eins"); }, {"eins"},
+       plus(header, "  1 $eins$"), "eins\n*Unterbrochen*"},
+      {"after the countdown, before the next line", "Mo 20 eins\r\nMo 1 zwei\r\n",
+       afterCountdown, {"eins"}, plus(header, "  1 $eins$"), ".\n*Unterbrochen*"},
+      {"after the last countdown, before the return", "Mo 20 eins\r\n",
+       afterCountdown, {"eins"}, plus(header, "  1 $eins$"), ".\n*Unterbrochen*"},
+      {"between the drive and the directory of the return", "Mo 1 eins\r\n",
+       [](WatchedHost& h) { h.breakDuring("C:"); }, {"eins", "C:"},
+       plus(header, "  1 $eins$"), ".\n*Unterbrochen*"},
+      {"after the return, before the end line", "Mo 1 eins\r\n",
+       [](WatchedHost& h) { h.breakDuring("cd C:\\BATCH"); },
+       {"eins", "C:", "cd C:\\BATCH"}, plus(header, "  1 $eins$"),
+       ".\n*Unterbrochen*"},
+      {"after the count line, before the end line", "Sa 1 x\r\n",
+       [t0](WatchedHost& h) {
+         h.tickPerTimeRead = 1;
+         h.breakAt(t0 + 4.5);  // during the count line
+       },
+       {}, plus(header, "  0"), "Es wurde kein Programm gestartet.\n*Unterbrochen*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    ASSERT_EQ(host.now, t0);
+    if (!c.schedule.empty()) schedule(c.schedule);
+    host.consoleIsInteractive = false;
+    c.arrange(host);
+    expectCleanEnd(runProgram(host));
+    EXPECT_EQ(commandsAfterProbe(), c.commands);
+    EXPECT_EQ(host.files.count("WOCHLAUF.PRG"), c.schedule.empty() ? 0u : 1u);
+    EXPECT_EQ(host.files.count("WOCHLAUF.LOG"), c.log.empty() ? 0u : 1u);
+    if (!c.log.empty()) {
+      EXPECT_EQ(logTexts(), c.log);
+    }
+    const std::string transcript = host.transcript();
+    ASSERT_GE(transcript.size(), c.consoleEnd.size());
+    EXPECT_EQ(transcript.substr(transcript.size() - c.consoleEnd.size()), c.consoleEnd);
   }
 }
 
@@ -323,10 +445,11 @@ TEST_F(WholeRun, ProbeReadsTheFirstListingHeader) {
       {"no header before the end-of-file mark", "Verzeichnis\r\nverzeichnis von A:\\\r\n"
        "\x1a" "Verzeichnis von H:\\Q\r\n", "C:\\WORK", "C:\\WORK", "C:",
        {"C:", "cd C:\\WORK"}},
+      {"shorter than a drive", "Verzeichnis von X\r\n", "X", "X", "X", {"X", "cd X"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    host = ScriptedHost();
+    host = WatchedHost();
     host.listing = c.listing;
     schedule("Mo 1 x\r\n");
     expectCleanEnd(runProgram(host));
@@ -344,7 +467,7 @@ TEST_F(WholeRun, ProbeReadsTheFirstListingHeader) {
 TEST_F(WholeRun, ProbeFallsBackToTheHostsDirectoryWithoutAGermanHeader) {
   for (const bool listingWritten : {true, false}) {
     SCOPED_TRACE(listingWritten ? "English listing" : "no listing at all");
-    host = ScriptedHost();
+    host = WatchedHost();
     host.directory = "Z:\\tmp\\mit blank";
     host.listing = " Volume in drive Z has no label.\r\n Directory of Z:\\tmp\r\n";
     host.writeListing = listingWritten;
@@ -382,7 +505,7 @@ TEST_F(WholeRun, ScheduleLineRulesReachTheRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    host = ScriptedHost();
+    host = WatchedHost();
     schedule(c.bytes);
     expectCleanEnd(runProgram(host));
     auto commands = commandsAfterProbe();
@@ -474,22 +597,27 @@ TEST_F(WholeRun, PlatformFailuresEndWithAMessageAndStatusOne) {
     const char* name;
     std::function<void(ScriptedHost&)> arrange;
     const char* named;  // what the message names
+    bool logCreated;    // the schedule file is opened first
     std::size_t logLines;
   } cases[] = {
       {"run log cannot be opened",
-       [](ScriptedHost& h) { h.unopenable.insert("WOCHLAUF.LOG"); }, "WOCHLAUF.LOG", 0},
+       [](ScriptedHost& h) { h.unopenable.insert("WOCHLAUF.LOG"); }, "WOCHLAUF.LOG",
+       false, 0},
       {"run log cannot be written",
-       [](ScriptedHost& h) { h.unwritable.insert("WOCHLAUF.LOG"); }, "WOCHLAUF.LOG", 0},
+       [](ScriptedHost& h) { h.unwritable.insert("WOCHLAUF.LOG"); }, "WOCHLAUF.LOG",
+       true, 0},
       {"schedule cannot be opened",
-       [](ScriptedHost& h) { h.unopenable.insert("WOCHLAUF.PRG"); }, "WOCHLAUF.PRG", 0},
+       [](ScriptedHost& h) { h.unopenable.insert("WOCHLAUF.PRG"); }, "WOCHLAUF.PRG",
+       false, 0},
       {"scratch file cannot be deleted",
-       [](ScriptedHost& h) { h.undeletable.insert("wochlauf.dum"); }, "wochlauf.dum", 0},
+       [](ScriptedHost& h) { h.undeletable.insert("wochlauf.dum"); }, "wochlauf.dum",
+       false, 0},
       {"interpreter cannot be started",
-       [](ScriptedHost& h) { h.failingCommands.insert("eins"); }, "eins", 5},
+       [](ScriptedHost& h) { h.failingCommands.insert("eins"); }, "eins", true, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    host = ScriptedHost();
+    host = WatchedHost();
     schedule("Mo 1 eins\r\nMo 1 zwei\r\n");
     c.arrange(host);
     EXPECT_EQ(runProgram(host), 1);
@@ -497,6 +625,7 @@ TEST_F(WholeRun, PlatformFailuresEndWithAMessageAndStatusOne) {
     ASSERT_EQ(host.console.back().kind, ScriptedHost::Kind::Error);
     EXPECT_NE(host.console.back().text.find(c.named), std::string::npos);
     EXPECT_EQ(std::count(host.commands.begin(), host.commands.end(), "zwei"), 0);
+    EXPECT_EQ(host.files.count("WOCHLAUF.LOG"), c.logCreated ? 1u : 0u);
     EXPECT_EQ(logTexts().size(), c.logLines);
   }
 }
