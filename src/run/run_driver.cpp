@@ -86,6 +86,9 @@ int run(RunContext& ctx) {
   honourBreak(ctx);
 
   ctx.scheduleFile.emplace(host, host.openForReading(ctx.scheduleFileName));
+  // A request that came while the schedule was opened leaves the run log as
+  // it was, not even created.
+  honourBreak(ctx);
   ctx.logFile = host.openForAppending(ctx.logFileName);
   honourBreak(ctx);
   RunLog::writeHeader(ctx);

@@ -367,6 +367,9 @@ TEST_F(WholeRun, InterruptionEndsTheRunRightBeforeTheNextStep) {
       {"after the probe, before the existence test", "",
        [](WatchedHost& h) { h.breakDuring("dir >wochlauf.dum"); }, {}, {},
        "Verzeichnis: C:\\BATCH\n*Unterbrochen*"},
+      {"after the schedule is opened, before the run log is",
+       "Mo 1 eins\r\n", [](WatchedHost& h) { h.breakWhenScheduleOpened = true; },
+       {}, {}, weekday + "*Unterbrochen*"},
       {"after the header, before the first line",
        "Mo 1 eins\r\n",
        [t0](WatchedHost& h) {
