@@ -96,9 +96,11 @@ int run(RunContext& ctx) {
 
   runScheduleLines(ctx);
 
+  // The end test of the last line is a step of its own; the message and the
+  // count line that follow it are one step and are never torn apart.
+  honourBreak(ctx);
   if (ctx.selectedCount == 0) {
     host.writeLine("Es wurde kein Programm gestartet.");
-    honourBreak(ctx);
     RunLog::writeNoneSelected(ctx);
   } else {
     restoreStartDirectory(ctx);

@@ -398,6 +398,9 @@ TEST_F(WholeRun, InterruptionEndsTheRunRightBeforeTheNextStep) {
        [](WatchedHost& h) { h.breakDuring("cd C:\\BATCH"); },
        {"eins", "C:", "cd C:\\BATCH"}, plus(header, "  1 $eins$"),
        ".\n*Unterbrochen*"},
+      {"at the end of the schedule, before the closing message", "Sa 1 x\r\n",
+       [](WatchedHost& h) { h.breakAtScheduleEnd = true; }, {}, header,
+       weekday + "*Unterbrochen*"},
       {"after the count line, before the end line", "Sa 1 x\r\n",
        [t0](WatchedHost& h) {
          h.tickPerTimeRead = 1;
