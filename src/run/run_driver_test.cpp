@@ -452,6 +452,8 @@ TEST_F(WholeRun, ProbeReadsTheFirstListingHeader) {
        "\x1a" "Verzeichnis von H:\\Q\r\n", "C:\\WORK", "C:\\WORK", "C:",
        {"C:", "cd C:\\WORK"}},
       {"shorter than a drive", "Verzeichnis von X\r\n", "X", "X", "X", {"X", "cd X"}},
+      {"a tab is no blank", "Verzeichnis von C:\\A\tB\r\n", "C:\\A\tB", "C:\\A\tB", "C:",
+       {"C:", "cd C:\\A\tB"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
