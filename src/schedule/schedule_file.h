@@ -41,7 +41,6 @@ class ScheduleFile {
  public:
   ScheduleFile(HostServices& host, FileId file) : host_(&host), file_(file) {}
 
-  FileId id() const { return file_; }
   // The next line by the line rules, without its line end; "" at the end.
   std::string readScheduleLine();
   // True when nothing more can be read: the end of the file or the ^Z mark.

@@ -201,7 +201,6 @@ void ScriptedHost::deleteFile(const std::string& name) {
 void ScriptedHost::closeFile(FileId file) { open_.erase(file); }
 
 void ScriptedHost::closeAllFiles() {
-  ++closeAllCalls;
   open_.clear();
 }
 

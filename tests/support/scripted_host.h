@@ -67,7 +67,6 @@ class ScriptedHost : public HostServices {
   std::vector<ConsoleEvent> console;
   std::vector<std::string> commands;
   std::size_t openFileCount() const { return open_.size(); }
-  int closeAllCalls = 0;
 
   // The console as a text: lines end with "\n", writeText adds no line end.
   std::string transcript() const;
