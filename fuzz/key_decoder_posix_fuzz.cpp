@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/key_decoder_posix.h"
+#include "host/posix/key_decoder.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The host of the platform the tool was built for (host_posix.cpp or
-// host_win32.cpp). It restores the console on every way out, including when
+// The host of the platform the tool was built for (host/posix/host.cpp or
+// host/win32/host.cpp). It restores the console on every way out, including when
 // it is destroyed.
 #pragma once
 

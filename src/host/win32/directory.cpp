@@ -1,8 +1,8 @@
-#include "host/directory_win32.h"
+#include "host/win32/directory.h"
 
 #include <windows.h>
 
-#include "host/text_win32.h"
+#include "host/win32/text.h"
 
 namespace wochlauf::win32 {
 

@@ -1,4 +1,4 @@
-#include "host/key_decoder_posix.h"
+#include "host/posix/key_decoder.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "host/clock_win32.h"
+#include "host/win32/clock.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "host/directory_win32.h"
+#include "host/win32/directory.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/text_win32.h"
+#include "host/win32/text.h"
 
 namespace wochlauf::win32 {
 namespace {

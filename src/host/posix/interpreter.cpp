@@ -1,4 +1,4 @@
-#include "host/interpreter_posix.h"
+#include "host/posix/interpreter.h"
 
 #include <algorithm>
 #include <cerrno>

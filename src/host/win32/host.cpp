@@ -7,12 +7,12 @@
 #include <string>
 
 #include "host/append_position.h"
-#include "host/clock_win32.h"
-#include "host/command_line_win32.h"
-#include "host/console_win32.h"
-#include "host/directory_win32.h"
+#include "host/win32/clock.h"
+#include "host/win32/command_line.h"
+#include "host/win32/console.h"
+#include "host/win32/directory.h"
 #include "host/platform_host.h"
-#include "host/text_win32.h"
+#include "host/win32/text.h"
 
 namespace wochlauf {
 

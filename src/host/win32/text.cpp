@@ -1,4 +1,4 @@
-#include "host/text_win32.h"
+#include "host/win32/text.h"
 
 #include <windows.h>
 

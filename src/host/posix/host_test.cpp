@@ -1,4 +1,4 @@
-#include "host/host_posix.h"
+#include "host/posix/host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "host/console_win32.h"
+#include "host/win32/console.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "host/text_win32.h"
+#include "host/win32/text.h"
 
 namespace wochlauf::win32 {
 namespace {

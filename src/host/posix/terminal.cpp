@@ -1,4 +1,4 @@
-#include "host/terminal_posix.h"
+#include "host/posix/terminal.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,6 +1,6 @@
 // The POSIX host: wires the terminal, the signals, the console, the clock, the
 // files and the interpreter layer to the tool's HostServices.
-#include "host/host_posix.h"
+#include "host/posix/host.h"
 
 #include <cerrno>
 #include <clocale>
@@ -12,13 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/clock_posix.h"
-#include "host/console_posix.h"
-#include "host/files_posix.h"
-#include "host/interpreter_posix.h"
-#include "host/key_decoder_posix.h"
+#include "host/posix/clock.h"
+#include "host/posix/console.h"
+#include "host/posix/files.h"
+#include "host/posix/interpreter.h"
+#include "host/posix/key_decoder.h"
 #include "host/platform_host.h"
-#include "host/terminal_posix.h"
+#include "host/posix/terminal.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "host/files_posix.h"
+#include "host/posix/files.h"
 
 #include <gtest/gtest.h>
 

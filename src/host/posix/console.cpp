@@ -1,4 +1,4 @@
-#include "host/console_posix.h"
+#include "host/posix/console.h"
 
 #include <cerrno>
 #include <algorithm>

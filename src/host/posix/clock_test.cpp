@@ -1,4 +1,4 @@
-#include "host/clock_posix.h"
+#include "host/posix/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/console_win32.h"
+#include "host/win32/console.h"
 
 #include <atomic>
 #include <cstdlib>
