@@ -1,7 +1,7 @@
 #include "launch/confirmation.h"
 
 #include "launch/countdown.h"
-#include "launch/ascii.h"
+#include "host/ascii.h"
 #include "run/run_context.h"
 
 namespace wochlauf {

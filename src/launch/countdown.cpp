@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "launch/ascii.h"
+#include "host/ascii.h"
 #include "run/run_context.h"
 #include "schedule/select_entry.h"
 

@@ -2,22 +2,12 @@
 
 #include <string_view>
 
+#include "host/ascii.h"
 #include "run/run_context.h"
 #include "schedule/wait_number.h"
 
 namespace wochlauf {
 namespace {
-
-// Only the blank separates and is trimmed; a tab is an ordinary character.
-std::string_view trimLeadingBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string_view() : text.substr(first);
-}
-
-std::string_view trimTrailingBlanks(std::string_view text) {
-  const auto last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
 
 // Splits at the first blank, dropping it. A text without a blank is all field
 // and an empty rest.
@@ -32,7 +22,7 @@ constexpr float kLongestWait = 3600.0f;
 }  // namespace
 
 Selection selectEntry(const std::string& lineText, RunContext& ctx) {
-  const std::string_view line = trimLeadingBlanks(lineText);
+  const std::string_view line = trimLeadingSpaces(lineText);
   if (line.empty() || line.front() == ';') return {};
 
   // A line without any blank has no wait field: it is passed over.
@@ -41,7 +31,7 @@ Selection selectEntry(const std::string& lineText, RunContext& ctx) {
   if (dayField.find(ctx.todayCode) == std::string_view::npos) return {};
 
   // "Mo 10" without a blank after the wait is taken as "Mo 10 ".
-  const auto [waitField, afterWait] = splitAtBlank(trimLeadingBlanks(afterDay));
+  const auto [waitField, afterWait] = splitAtBlank(trimLeadingSpaces(afterDay));
   const float wait = readWaitNumber(waitField);
   if (!(wait > 0.0f)) return {};
 
@@ -53,16 +43,16 @@ Selection selectEntry(const std::string& lineText, RunContext& ctx) {
     return {SelectionResult::StopRun, {}};
   }
 
-  std::string_view command = trimLeadingBlanks(afterWait);
+  std::string_view command = trimLeadingSpaces(afterWait);
   ++ctx.selectedCount;
   if (ctx.selectedCount == 1) host.writeLine("Es werden gestartet:");
   ScheduleEntry entry;
   entry.waitSeconds = wait;
   if (!command.empty() && command.front() == '+') {
     entry.directoryMode = true;
-    command = trimLeadingBlanks(command.substr(1));
+    command = trimLeadingSpaces(command.substr(1));
   }
-  entry.commandText = std::string(trimTrailingBlanks(command));
+  entry.commandText = std::string(trimTrailingSpaces(command));
   host.writeLine(entry.commandText);
   return {SelectionResult::Select, std::move(entry)};
 }

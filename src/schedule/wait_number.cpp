@@ -5,16 +5,16 @@
 #include <limits>
 #include <string>
 
+#include "host/ascii.h"
+
 namespace wochlauf {
 namespace {
 
 bool isIgnorable(char c) { return c == '\t' || c == '\n' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 int hexValue(char c) {
-  if (isDigit(c)) return c - '0';
-  const char l = lower(c);
+  if (isAsciiDigit(c)) return c - '0';
+  const char l = toLowerAscii(c);
   if (l >= 'a' && l <= 'f') return l - 'a' + 10;
   return -1;
 }
@@ -24,10 +24,10 @@ int hexValue(char c) {
 float readRadix(std::string_view text) {
   std::size_t pos = 1;  // after '&'
   unsigned base = 8;
-  if (pos < text.size() && lower(text[pos]) == 'h') {
+  if (pos < text.size() && toLowerAscii(text[pos]) == 'h') {
     base = 16;
     ++pos;
-  } else if (pos < text.size() && lower(text[pos]) == 'o') {
+  } else if (pos < text.size() && toLowerAscii(text[pos]) == 'o') {
     ++pos;
   }
   std::uint64_t value = 0;
@@ -69,7 +69,7 @@ float readDecimal(std::string_view text) {
     skipIgnorable();
     if (pos >= text.size()) break;
     const char c = text[pos];
-    if (isDigit(c)) {
+    if (isAsciiDigit(c)) {
       anyDigit = true;
       if (c != '0') significantSeen = true;
       if (!pointSeen && significantSeen) ++magnitude;
@@ -83,7 +83,7 @@ float readDecimal(std::string_view text) {
     }
   }
   if (!anyDigit) return 0;
-  if (pos < text.size() && (lower(text[pos]) == 'e' || lower(text[pos]) == 'd')) {
+  if (pos < text.size() && (toLowerAscii(text[pos]) == 'e' || toLowerAscii(text[pos]) == 'd')) {
     std::size_t after = pos + 1;
     std::string exponent;
     while (after < text.size() && isIgnorable(text[after])) ++after;
@@ -95,7 +95,7 @@ float readDecimal(std::string_view text) {
     long expValue = 0;
     for (;; ++after) {
       while (after < text.size() && isIgnorable(text[after])) ++after;
-      if (after >= text.size() || !isDigit(text[after])) break;
+      if (after >= text.size() || !isAsciiDigit(text[after])) break;
       expDigit = true;
       if (expValue < 100000) expValue = expValue * 10 + (text[after] - '0');
       exponent += text[after];

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <langinfo.h>
@@ -12,7 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/ascii.h"
 #include "host/posix/clock.h"
+#include "host/posix/command_line.h"
 #include "host/posix/console.h"
 #include "host/posix/files.h"
 #include "host/posix/interpreter.h"
@@ -240,26 +243,12 @@ class PosixHost final : public HostServices {
 
 }  // namespace
 
-std::string commandTailOf(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail.push_back(' ');
-    tail += argv[i];
-  }
-  const std::size_t first = tail.find_first_not_of(' ');
-  tail.erase(0, first == std::string::npos ? tail.size() : first);
-  for (char& c : tail) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return tail;
-}
-
 bool localeIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr) return false;
   std::string name;
   for (const char* p = codeset; *p != '\0'; ++p) {
-    if (*p != '-' && *p != '_') name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*p))));
+    if (*p != '-' && *p != '_') name.push_back(toUpperAscii(*p));
   }
   return name == "UTF8";
 }

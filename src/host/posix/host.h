@@ -9,10 +9,6 @@
 
 namespace wochlauf::posix {
 
-// argv[1..] joined by single blanks, leading blanks removed, a-z raised,
-// trailing blanks kept.
-std::string commandTailOf(int argc, char** argv);
-
 struct HostOptions {
   int keyboardFd = 0;
   int consoleFd = 1;

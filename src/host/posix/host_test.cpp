@@ -16,25 +16,6 @@ namespace {
 
 using testing::ScratchDir;
 
-std::string tailOf(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return commandTailOf(static_cast<int>(args.size()), argv.data());
-}
-
-TEST(CommandTail, JoinsRaisesAndKeepsTrailingBlanks) {
-  EXPECT_EQ(tailOf({"wochlauf"}), "");
-  EXPECT_EQ(tailOf({"wochlauf", "/p"}), "/P");
-  EXPECT_EQ(tailOf({"wochlauf", "   /p"}), "/P");
-  EXPECT_EQ(tailOf({"wochlauf", "", "/p"}), "/P");
-  EXPECT_EQ(tailOf({"wochlauf", "/p "}), "/P ");
-  EXPECT_EQ(tailOf({"wochlauf", "/p", "/x"}), "/P /X");
-  EXPECT_EQ(tailOf({"wochlauf", "a  b"}), "A  B");
-  EXPECT_EQ(tailOf({"wochlauf", "\xe4x", "", ""}), "\xe4X  ");
-  EXPECT_EQ(tailOf({"wochlauf", " "}), "");
-}
-
 // A host whose keyboard is a pipe the test writes into.
 class PipeHostTest : public ::testing::Test {
  protected:

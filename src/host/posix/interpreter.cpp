@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/ascii.h"
 #include "host/host_services.h"
 
 extern char** environ;
@@ -21,24 +22,6 @@ extern char** environ;
 namespace wochlauf::posix {
 
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string withoutQuotes(std::string_view s) {
   std::string out;
@@ -50,11 +33,11 @@ std::string withoutQuotes(std::string_view s) {
 
 // "X:" with nothing else.
 bool isDriveDesignation(std::string_view s) {
-  return s.size() == 2 && isLetter(s[0]) && s[1] == ':';
+  return s.size() == 2 && isAsciiLetter(s[0]) && s[1] == ':';
 }
 
 bool hasDrivePrefix(std::string_view s) {
-  return s.size() >= 2 && isLetter(s[0]) && s[1] == ':';
+  return s.size() >= 2 && isAsciiLetter(s[0]) && s[1] == ':';
 }
 
 bool isUnder(const std::string& path, const std::string& root) {
@@ -179,7 +162,7 @@ DriveMap DriveMap::fromEnvironment(char** environment) {
     const std::string_view e(*entry);
     if (e.size() < kPrefix.size() + 3 || e.substr(0, kPrefix.size()) != kPrefix) continue;
     const char letter = e[kPrefix.size()];
-    if (!isLetter(letter) || e[kPrefix.size() + 1] != '=') continue;
+    if (!isAsciiLetter(letter) || e[kPrefix.size() + 1] != '=') continue;
     const std::string_view dir = e.substr(kPrefix.size() + 2);
     if (dir.empty() || dir.front() != '/') continue;  // only absolute directories
     drives.map(letter, std::string(dir));
@@ -188,11 +171,11 @@ DriveMap DriveMap::fromEnvironment(char** environment) {
 }
 
 void DriveMap::map(char letter, const std::string& root) {
-  roots_[upper(letter)] = normalisePosixPath(root);
+  roots_[toUpperAscii(letter)] = normalisePosixPath(root);
 }
 
 std::optional<std::string> DriveMap::root(char letter) const {
-  const auto it = roots_.find(upper(letter));
+  const auto it = roots_.find(toUpperAscii(letter));
   if (it == roots_.end()) return std::nullopt;
   return it->second;
 }
@@ -232,7 +215,7 @@ Interpreter::Interpreter(DriveMap drives, const std::string& workingDirectory, I
 }
 
 std::optional<std::string> Interpreter::directoryOf(char letter) const {
-  const auto it = directories_.find(upper(letter));
+  const auto it = directories_.find(toUpperAscii(letter));
   if (it != directories_.end()) return it->second;
   return drives_.root(letter);
 }
@@ -250,10 +233,10 @@ std::string Interpreter::currentDirectory() const {
 }
 
 std::optional<Interpreter::Resolved> Interpreter::resolve(std::string_view dosPath) const {
-  std::string text = withoutQuotes(trimBlanks(dosPath));
+  std::string text = withoutQuotes(trimSpacesAndTabs(dosPath));
   char letter = drive_;
   if (hasDrivePrefix(text)) {
-    letter = upper(text[0]);
+    letter = toUpperAscii(text[0]);
     text.erase(0, 2);
   }
   const auto root = drives_.root(letter);
@@ -274,7 +257,7 @@ void Interpreter::run(const std::string& text) {
     spawn(program, {program}, text);
     return;
   }
-  const std::string_view command = trimBlanks(text);
+  const std::string_view command = trimSpacesAndTabs(text);
   if (command.empty()) return;
   if (isDriveDesignation(command)) {
     changeDrive(command[0]);
@@ -282,7 +265,7 @@ void Interpreter::run(const std::string& text) {
   }
 
   std::size_t nameLength = 0;
-  while (nameLength < command.size() && isLetter(command[nameLength])) ++nameLength;
+  while (nameLength < command.size() && isAsciiLetter(command[nameLength])) ++nameLength;
   const std::string name = lowerAscii(command.substr(0, nameLength));
   const std::string_view rest = command.substr(nameLength);
   const char next = rest.empty() ? ' ' : rest.front();
@@ -303,7 +286,7 @@ void Interpreter::run(const std::string& text) {
 }
 
 void Interpreter::changeDrive(char letter) {
-  letter = upper(letter);
+  letter = toUpperAscii(letter);
   const auto target = directoryOf(letter);
   if (!target) {
     io_.error(std::string("Laufwerk ") + letter + ": ist nicht vorhanden.");
@@ -320,7 +303,7 @@ void Interpreter::changeDrive(char letter) {
 }
 
 void Interpreter::changeDirectory(std::string_view argument) {
-  const std::string shown(trimBlanks(argument));
+  const std::string shown(trimSpacesAndTabs(argument));
   if (shown.empty()) {
     io_.output(currentDirectory());
     return;
@@ -330,13 +313,13 @@ void Interpreter::changeDirectory(std::string_view argument) {
     if (const auto dir = directoryOf(bare[0])) {
       io_.output(showDirectory(*dir));
     } else {
-      io_.error(std::string("Laufwerk ") + upper(bare[0]) + ": ist nicht vorhanden.");
+      io_.error(std::string("Laufwerk ") + toUpperAscii(bare[0]) + ": ist nicht vorhanden.");
     }
     return;
   }
   const auto target = resolve(bare);
   if (!target) {
-    io_.error(std::string("Laufwerk ") + upper(bare[0]) + ": ist nicht vorhanden.");
+    io_.error(std::string("Laufwerk ") + toUpperAscii(bare[0]) + ": ist nicht vorhanden.");
     return;
   }
   struct stat info{};
@@ -371,7 +354,7 @@ void Interpreter::listDirectory(std::string_view arguments) {
       append = true;
       target.remove_prefix(1);
     }
-    outputName = withoutQuotes(trimBlanks(target));
+    outputName = withoutQuotes(trimSpacesAndTabs(target));
   }
   std::string listed = directories_.at(drive_);
   for (const auto& word : splitWords(words)) {
@@ -518,7 +501,7 @@ void Interpreter::callBatch(std::string_view arguments) {
 
 std::string Interpreter::shellText(const std::string& text) const {
   std::size_t start = 0;
-  while (start < text.size() && isBlank(text[start])) ++start;
+  while (start < text.size() && isSpaceOrTab(text[start])) ++start;
   std::size_t end;
   std::string word;
   if (start < text.size() && text[start] == '"') {
@@ -528,10 +511,10 @@ std::string Interpreter::shellText(const std::string& text) const {
     end = close + 1;
   } else {
     end = start;
-    while (end < text.size() && !isBlank(text[end])) ++end;
+    while (end < text.size() && !isSpaceOrTab(text[end])) ++end;
     word = text.substr(start, end - start);
   }
-  if (word.empty() || (end < text.size() && !isBlank(text[end]))) return text;
+  if (word.empty() || (end < text.size() && !isSpaceOrTab(text[end]))) return text;
   if (word.find('/') != std::string::npos) return text;  // the shell's own kind of path
 
   std::string path;

@@ -1,5 +1,7 @@
 #include "host/win32/command_line.h"
 
+#include "host/ascii.h"
+
 namespace wochlauf::win32 {
 
 std::string commandTailOf(std::string_view commandLine) {
@@ -16,11 +18,7 @@ std::string commandTailOf(std::string_view commandLine) {
   std::string_view rest = commandLine.substr(end);
   const std::size_t first = rest.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
-  std::string tail(rest.substr(first));
-  for (char& c : tail) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return tail;
+  return upperAscii(rest.substr(first));
 }
 
 }  // namespace wochlauf::win32

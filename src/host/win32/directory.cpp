@@ -2,37 +2,26 @@
 
 #include <windows.h>
 
+#include "host/ascii.h"
 #include "host/win32/text.h"
 
 namespace wochlauf::win32 {
 
 namespace {
 
-bool isSeparator(char c) { return c == ' ' || c == '\t'; }
-
-bool isLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isSeparator(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSeparator(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 bool isDriveOnly(std::string_view text) {
-  return text.size() == 2 && text[1] == ':' && isLetter(static_cast<wchar_t>(text[0]));
+  return text.size() == 2 && text[1] == ':' && isAsciiLetter(text[0]);
 }
 
 bool startsWithWord(std::string_view text, std::string_view word) {
   if (text.size() < word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    if (upper(text[i]) != word[i]) return false;
+    if (toUpperAscii(text[i]) != word[i]) return false;
   }
   // cmd.exe takes "cd\", "cd.." and "cd"PATH"" as cd too, not as other programs.
   if (text.size() == word.size()) return true;
   const char next = text[word.size()];
-  return isSeparator(next) || next == '\\' || next == '.' || next == '"' || next == '/';
+  return isSpaceOrTab(next) || next == '\\' || next == '.' || next == '"' || next == '/';
 }
 
 std::wstring environmentValue(const std::wstring& name) {
@@ -57,8 +46,9 @@ std::wstring currentDirectoryWide() {
 }
 
 wchar_t driveOf(const std::wstring& path) {
-  return path.size() >= 2 && path[1] == L':' && isLetter(path[0])
-             ? static_cast<wchar_t>(path[0] & ~0x20)
+  return path.size() >= 2 && path[1] == L':' && path[0] < 0x80 &&
+                 isAsciiLetter(static_cast<char>(path[0]))
+             ? static_cast<wchar_t>(toUpperAscii(static_cast<char>(path[0])))
              : L'\0';
 }
 
@@ -92,11 +82,11 @@ std::wstring expanded(const std::wstring& text) {
 
 DirectoryCommand parseDirectoryCommand(std::string_view text) {
   DirectoryCommand command;
-  const std::string_view line = trimmed(text);
+  const std::string_view line = trimSpacesAndTabs(text);
   if (line.find_first_of("&|<>^") != std::string_view::npos) return command;
   if (isDriveOnly(line)) {
     command.kind = DirectoryCommand::Kind::SelectDrive;
-    command.drive = upper(line[0]);
+    command.drive = toUpperAscii(line[0]);
     return command;
   }
   std::string_view rest;
@@ -107,11 +97,11 @@ DirectoryCommand parseDirectoryCommand(std::string_view text) {
   } else {
     return command;
   }
-  rest = trimmed(rest);
-  if (rest.size() >= 2 && rest[0] == '/' && upper(rest[1]) == 'D' &&
-      (rest.size() == 2 || isSeparator(rest[2]))) {
+  rest = trimSpacesAndTabs(rest);
+  if (rest.size() >= 2 && rest[0] == '/' && toUpperAscii(rest[1]) == 'D' &&
+      (rest.size() == 2 || isSpaceOrTab(rest[2]))) {
     command.selectsDrive = true;
-    rest = trimmed(rest.substr(2));
+    rest = trimSpacesAndTabs(rest.substr(2));
   }
   // Any other switch ("/?") is cmd.exe's business.
   if (!rest.empty() && rest[0] == '/') return {};
@@ -119,7 +109,7 @@ DirectoryCommand parseDirectoryCommand(std::string_view text) {
   for (char c : rest) {
     if (c != '"') path += c;
   }
-  path = std::string(trimmed(path));
+  path = std::string(trimSpacesAndTabs(path));
   if (path.empty() || isDriveOnly(path)) return {};
   command.kind = DirectoryCommand::Kind::ChangeDirectory;
   command.path = std::move(path);
@@ -127,7 +117,7 @@ DirectoryCommand parseDirectoryCommand(std::string_view text) {
 }
 
 unsigned long selectDrive(char drive) {
-  const wchar_t letter = static_cast<wchar_t>(upper(drive));
+  const wchar_t letter = static_cast<wchar_t>(toUpperAscii(drive));
   if (driveOf(currentDirectoryWide()) == letter) return 0;
   rememberCurrentDirectory();
   const std::wstring remembered = environmentValue(driveVariable(letter));
