@@ -1,6 +1,5 @@
 #include "launch/confirmation.h"
 
-#include "launch/countdown.h"
 #include "host/ascii.h"
 #include "run/run_context.h"
 

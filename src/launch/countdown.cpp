@@ -28,11 +28,6 @@ long secondOfDay(std::string_view timeText) {
          twoDigits(timeText, 6);
 }
 
-void flushKeyboard(RunContext& ctx) {
-  while (!ctx.host.pollKey().empty()) {
-  }
-}
-
 void runCountdown(RunContext& ctx, const ScheduleEntry& entry) {
   HostServices& host = ctx.host;
   const long start = secondOfDay(host.timeText());

@@ -15,7 +15,4 @@ long secondOfDay(std::string_view timeText);
 // the run through abortRun and does not return.
 void runCountdown(RunContext& ctx, const ScheduleEntry& entry);
 
-// Throws away every key typed so far.
-void flushKeyboard(RunContext& ctx);
-
 }  // namespace wochlauf

@@ -1,7 +1,5 @@
 #include "run/run_context.h"
 
-#include "launch/countdown.h"
-
 namespace wochlauf {
 namespace {
 
@@ -26,6 +24,11 @@ void honourBreak(RunContext& ctx) {
   host.closeAllFiles();
   keyPrompt(ctx);
   throw RunEnded{0};
+}
+
+void flushKeyboard(RunContext& ctx) {
+  while (!ctx.host.pollKey().empty()) {
+  }
 }
 
 void keyPrompt(RunContext& ctx) {

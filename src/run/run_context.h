@@ -48,6 +48,9 @@ struct RunEnded {
 // and in every pass of every waiting loop, never while a command runs.
 void honourBreak(RunContext& ctx);
 
+// Throws away every key typed so far.
+void flushKeyboard(RunContext& ctx);
+
 // "Beliebige Taste zum Fortsetzen drücken", only when keyboard and console
 // are both the interactive console.
 void keyPrompt(RunContext& ctx);
