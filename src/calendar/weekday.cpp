@@ -14,7 +14,7 @@ constexpr std::array<const char*, 7> kCodes = {"Mo", "Di", "Mi", "Do",
                                                "Fr", "Sa", "So"};
 
 // The date text holds exactly two or four digits per part; anything else
-// reads as 0, which std::chrono then treats as an invalid date.
+// reads as 0, which makes the date invalid.
 unsigned readDecimal(std::string_view text) {
   unsigned value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
@@ -30,9 +30,12 @@ WeekdayCode weekdayCodeFor(unsigned isoWeekday) {
 
 unsigned isoWeekdayOf(int year, unsigned month, unsigned day) {
   using namespace std::chrono;
-  const sys_days date{std::chrono::year{year} / std::chrono::month{month} /
-                      std::chrono::day{day}};
-  return weekday{date}.iso_encoding();
+  const year_month_day date{std::chrono::year{year} / std::chrono::month{month} /
+                            std::chrono::day{day}};
+  // The days since the epoch of an invalid date (30 February, month 0) are
+  // unspecified: such a date has no weekday, and so no code.
+  if (!date.ok()) return 0;
+  return weekday{sys_days{date}}.iso_encoding();
 }
 
 void computeToday(RunContext& ctx) {

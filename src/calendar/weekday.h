@@ -7,13 +7,13 @@ namespace wochlauf {
 
 struct RunContext;
 
-// "Mo" .. "So"; empty before computeToday has run.
+// "Mo" .. "So"; empty before computeToday has run and for an invalid date.
 using WeekdayCode = std::string;
 
 // The code for an ISO weekday number, 1 (Monday) to 7 (Sunday).
 WeekdayCode weekdayCodeFor(unsigned isoWeekday);
 
-// ISO weekday number (1 = Monday) of a Gregorian date.
+// ISO weekday number (1 = Monday) of a Gregorian date; 0 for an invalid one.
 unsigned isoWeekdayOf(int year, unsigned month, unsigned day);
 
 // Reads dateText once, fills todayCode and the three date texts, and tells

@@ -105,6 +105,38 @@ TEST(ComputeToday, NamesEveryDayOfAWeekWithItsCode) {
   }
 }
 
+// A system date that names no day of the calendar has no weekday code.
+TEST(ComputeToday, GivesNoCodeForAnInvalidDate) {
+  class FixedDateHost : public ScriptedHost {
+   public:
+    std::string date;
+    std::string dateText() override { return date; }
+  };
+  struct Invalid {
+    const char* date;
+    int year;
+    unsigned month, day;
+  };
+  const Invalid cases[] = {
+      {"02-30-2004", 2004, 2, 30}, {"02-29-2003", 2003, 2, 29}, {"13-01-2004", 2004, 13, 1},
+      {"00-10-2004", 2004, 0, 10}, {"04-31-2004", 2004, 4, 31}, {"04-00-2004", 2004, 4, 0},
+  };
+  for (const Invalid& c : cases) {
+    SCOPED_TRACE(c.date);
+    EXPECT_EQ(isoWeekdayOf(c.year, c.month, c.day), 0u);
+    FixedDateHost host;
+    host.date = c.date;
+    RunContext ctx(host);
+    computeToday(ctx);
+    EXPECT_EQ(ctx.todayCode, "");
+  }
+  FixedDateHost host;
+  host.date = "garbage";
+  RunContext ctx(host);
+  computeToday(ctx);
+  EXPECT_EQ(ctx.todayCode, "");
+}
+
 TEST(WeekdayCodeFor, HasNoCodeOutsideOneToSeven) {
   EXPECT_EQ(weekdayCodeFor(0), "");
   EXPECT_EQ(weekdayCodeFor(8), "");

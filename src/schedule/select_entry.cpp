@@ -28,6 +28,9 @@ Selection selectEntry(const std::string& lineText, RunContext& ctx) {
   // A line without any blank has no wait field: it is passed over.
   if (line.find(' ') == std::string_view::npos) return {};
   const auto [dayField, afterDay] = splitAtBlank(line);
+  // Every field contains the empty text: a day without a code (the system
+  // date was invalid) names no line.
+  if (ctx.todayCode.empty()) return {};
   if (dayField.find(ctx.todayCode) == std::string_view::npos) return {};
 
   // "Mo 10" without a blank after the wait is taken as "Mo 10 ".

@@ -128,6 +128,10 @@ const LineCase kLineCases[] = {
     // the rest of the file is the command.
     {"Mo", "Mo 5 a\nDi 5 b\n", R::Select, 5, false, "a\nDi 5 b\n"},
     {"Di", "Mo 5 a\nDi 5 b\n", R::Skip, 0, false, ""},
+    // No weekday code (an invalid system date): no day field names it.
+    {"", "MoDiMiDoFrSaSo 5 x", R::Skip, 0, false, ""},
+    {"", "- 5 x", R::Skip, 0, false, ""},
+    {"", "Mo 9999", R::Skip, 0, false, ""},
 };
 
 TEST_F(SelectEntry, HandlesEachKindOfLine) {
