@@ -30,7 +30,9 @@ void refuse(RunContext& ctx, const std::string& what, const std::string& text,
   host.writeLine(verdict);
 }
 
-void run(RunContext& ctx, const std::string& commandLine) {
+// Each command handed over is a step of its own: a pending interruption is
+// honoured before it, never while it runs.
+void handOver(RunContext& ctx, const std::string& commandLine) {
   honourBreak(ctx);
   ctx.host.runCommand(commandLine);
 }
@@ -44,11 +46,11 @@ void callOrRefuse(RunContext& ctx, const std::string& text, bool batch,
       refuse(ctx, "Der Batch ", text, kBatchLimit,
              "DER BATCH WURDE NICHT AUSGEFUEHRT!");
     else
-      run(ctx, "call " + text);
+      handOver(ctx, "call " + text);
   } else if (text.size() > kCommandLimit) {
     refuse(ctx, what, text, kCommandLimit, "DAS PROGRAMM WURDE NICHT AUSGEFUEHRT!");
   } else {
-    run(ctx, text);
+    handOver(ctx, text);
   }
 }
 
@@ -58,12 +60,12 @@ void launchInOwnDirectory(RunContext& ctx, const std::string& command) {
 
   // An empty command line would open an interactive interpreter in the
   // middle of an unattended run, so a plan without a drive changes none.
-  if (!plan.programDrive.empty()) run(ctx, plan.programDrive);
+  if (!plan.programDrive.empty()) handOver(ctx, plan.programDrive);
   if (plan.programDirectory.size() > kPathLimit)
     refuse(ctx, "Der Pfad ", plan.programDirectory, kPathLimit,
            "DER PFAD WURDE NICHT AUSGEFUEHRT!");
   else
-    run(ctx, "cd " + plan.programDirectory);
+    handOver(ctx, "cd " + plan.programDirectory);
 
   // The blank stays also when there are no parameters.
   callOrRefuse(ctx, plan.programName + " " + plan.parameters,

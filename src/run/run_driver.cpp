@@ -64,7 +64,7 @@ void runScheduleLines(RunContext& ctx) {
   } while (!schedule.scheduleAtEnd());
 }
 
-int run(RunContext& ctx) {
+int performRun(RunContext& ctx) {
   HostServices& host = ctx.host;
   honourBreak(ctx);
   writeBanner(ctx);
@@ -116,7 +116,7 @@ int run(RunContext& ctx) {
 int runProgram(HostServices& host) {
   RunContext ctx(host);
   try {
-    return run(ctx);
+    return performRun(ctx);
   } catch (const RunEnded& end) {
     return end.status;
   } catch (const HostFailure& failure) {

@@ -1,5 +1,7 @@
 #include "run/start_directory.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "run/run_context.h"
@@ -10,11 +12,10 @@ namespace {
 constexpr const char* kScratchFile = "wochlauf.dum";
 constexpr std::string_view kHeaderPhrase = "Verzeichnis von ";
 
-// The directory named by the interpreter's listing, or "" with found = false
-// when the listing does not name one (another wording, no listing at all).
-std::string directoryFromListing(RunContext& ctx, bool& found) {
+// The directory named by the interpreter's listing; none when the listing
+// does not name one (another wording, no listing at all).
+std::optional<std::string> directoryFromListing(RunContext& ctx) {
   HostServices& host = ctx.host;
-  found = false;
   FileId file;
   try {
     file = host.openForReading(kScratchFile);
@@ -22,13 +23,12 @@ std::string directoryFromListing(RunContext& ctx, bool& found) {
     return {};  // the interpreter wrote no listing
   }
   ScheduleFile listing(host, file);
-  std::string directory;
+  std::optional<std::string> directory;
   while (!listing.scheduleAtEnd()) {
     const std::string line = listing.readScheduleLine();
     const auto at = line.find(kHeaderPhrase);
     if (at == std::string::npos) continue;
     directory = line.substr(at + kHeaderPhrase.size());
-    found = true;
     break;
   }
   host.closeFile(file);
@@ -41,9 +41,8 @@ std::string directoryFromListing(RunContext& ctx, bool& found) {
 void probeStartDirectory(RunContext& ctx) {
   HostServices& host = ctx.host;
   host.runCommand(std::string("dir >") + kScratchFile);
-  bool found = false;
-  std::string directory = directoryFromListing(ctx, found);
-  if (!found) directory = host.currentDirectory();
+  std::optional<std::string> listed = directoryFromListing(ctx);
+  const std::string directory = listed ? *listed : host.currentDirectory();
 
   host.writeLine("Verzeichnis: " + directory);
   ctx.startDrive = directory.substr(0, 2);

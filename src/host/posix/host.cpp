@@ -56,10 +56,7 @@ class PosixHost final : public HostServices {
         consoleFd_(options.consoleFd),
         terminal_(options.keyboardFd),
         console_(options.consoleFd, options.errorFd, options.utf8),
-        interpreter_(DriveMap::fromEnvironment(options.environment != nullptr ? options.environment
-                                                                              : environ),
-                     options.workingDirectory.empty() ? currentWorkingDirectory()
-                                                      : options.workingDirectory,
+        interpreter_(DriveMap::fromEnvironment(environ), currentWorkingDirectory(),
                      InterpreterIo{[this] { terminal_.restore(); },
                                    [this] { console_.startOfLine(); },
                                    [this](const std::string& line) { console_.writeError(line); },

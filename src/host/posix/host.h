@@ -14,8 +14,6 @@ struct HostOptions {
   int consoleFd = 1;
   int errorFd = 2;
   bool utf8 = false;  // the console's character set
-  std::string workingDirectory;  // empty: the process's own
-  char** environment = nullptr;  // for the drive map; null: environ
   std::string commandTail;
 };
 

@@ -163,8 +163,6 @@ bool Terminal::enterKeyMode() {
   return true;
 }
 
-bool Terminal::inKeyMode() const { return g_keyMode != 0; }
-
 void Terminal::restore() {
   if (!isTerminal_ || g_keyMode == 0) return;
   // From the background this would stop us; the settings are then the

@@ -26,11 +26,8 @@ class Terminal {
   // Switches to key mode when the keyboard is a terminal we may use. Returns
   // whether the terminal is now in key mode.
   bool enterKeyMode();
-  bool inKeyMode() const;
   // The settings found at the start, again.
   void restore();
-  // The settings the terminal had when this object was made.
-  const termios& saved() const { return saved_; }
 
  private:
   int fd_;
