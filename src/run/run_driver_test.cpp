@@ -294,6 +294,35 @@ TEST_F(WholeRun, InterruptionDuringTheCountdownEndsRightAfterTheDots) {
   EXPECT_EQ(commandsAfterProbe(), (std::vector<std::string>{"eins"}));
 }
 
+// The console as the user sees it: a program that leaves the cursor in the
+// middle of a line gets the hint on a line of its own, a full row of dots
+// ends without an empty line, and "*Unterbrochen*" that does not fit behind
+// the dots starts a new line.
+TEST_F(WholeRun, ConsoleRowsFollowTheColumnRule) {
+  schedule("Mo 100 eins\r\nMo 100 zwei\r\n");
+  host.consoleIsInteractive = false;
+  const std::string printed(40, 'k');
+  host.printedBy["eins"] = printed;  // no line end
+  host.onCommand = [&](const std::string& command) {
+    if (command == "zwei") host.breakAt(host.now + 57.5);
+  };
+  expectCleanEnd(runProgram(host));
+
+  const std::vector<std::string>& rows = host.screen();
+  for (const std::string& row : rows) EXPECT_LE(row.size(), 80u) << row;
+  const auto eins = std::find(rows.begin(), rows.end(), "eins");
+  ASSERT_NE(eins, rows.end());
+  ASSERT_GE(rows.end() - eins, 6);
+  EXPECT_EQ(eins[1], printed);
+  EXPECT_EQ(eins[2], kCountdownHint + std::string(30, '.'));
+  EXPECT_EQ(eins[3], "zwei");
+  // Behind the hint and its dots, the interruption text does not fit.
+  ASSERT_EQ(eins[4].substr(0, kCountdownHint.size()), kCountdownHint);
+  EXPECT_GT(eins[4].size() + std::string("*Unterbrochen*").size(), 80u) << eins[4];
+  EXPECT_EQ(eins[4].find_first_not_of('.', kCountdownHint.size()), std::string::npos);
+  EXPECT_EQ(eins[5], "*Unterbrochen*");
+}
+
 TEST_F(WholeRun, InterruptionDuringACommandEndsRightAfterIt) {
   schedule("Mo 5 +C:\\A\\B.EXE\r\nMo 5 zwei\r\n");
   host.breakDuring("cd C:\\A");

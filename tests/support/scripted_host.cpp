@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/append_position.h"
+#include "host/console_columns.h"
 
 namespace wochlauf::testing {
 namespace {
@@ -81,19 +82,47 @@ void ScriptedHost::runCommand(const std::string& text) {
   keysDuring_.erase(text);
   if (breaksDuring_.erase(text) != 0) breakAt(now);
   now += secondsPerCommand;
+  if (const auto printed = printedBy.find(text); printed != printedBy.end()) show(printed->second);
   if (onCommand) onCommand(text);
+}
+
+void ScriptedHost::newRow() {
+  rows_.emplace_back();
+  column_ = 0;
+}
+
+void ScriptedHost::show(std::string_view text) {
+  for (char c : text) {
+    const int next = advanceColumn(column_, std::string_view(&c, 1), utf8Console);
+    if (c == '\n') {
+      newRow();
+      continue;
+    }
+    // The console wraps before a printable character after column 80.
+    if (column_ >= kConsoleColumns && next == 1) newRow();
+    if (c != '\r') rows_.back().push_back(c);
+    column_ = next;
+  }
 }
 
 void ScriptedHost::writeLine(const std::string& text) {
   console.push_back({Kind::Line, text, now});
+  show(text);
+  newRow();
 }
 
 void ScriptedHost::writeText(const std::string& text) {
   console.push_back({Kind::Text, text, now});
+  if (needsBreakBefore(column_, textColumns(text, utf8Console))) newRow();
+  show(text);
 }
 
 void ScriptedHost::writeError(const std::string& text) {
   console.push_back({Kind::Error, text, now});
+  // Error output shares the console: an open line is ended first.
+  if (column_ > 0) newRow();
+  show(text);
+  newRow();
 }
 
 std::string ScriptedHost::ownText(std::string_view cp437) {

@@ -47,6 +47,9 @@ class ScriptedHost : public HostServices {
   std::string listing;
   bool writeListing = true;
   std::function<void(const std::string&)> onCommand;
+  // What a command writes to the console, by command text; the console's
+  // column after the command is where that output left it.
+  std::map<std::string, std::string> printedBy;
   std::string directory = "C:\\WORK";  // what currentDirectory() answers
   std::string tail;                    // commandTail(), as the platform gives it
 
@@ -70,6 +73,10 @@ class ScriptedHost : public HostServices {
 
   // The console as a text: lines end with "\n", writeText adds no line end.
   std::string transcript() const;
+  // The console as the user would see it, one row per line of 80 columns:
+  // with the breaks of the 80-column rule, the console's own wrap of longer
+  // lines, the output of commands (printedBy) and the error lines.
+  const std::vector<std::string>& screen() const { return rows_; }
   // The clock reading as timeText shows it, and its second of the day.
   std::string timeTextAt(double at) const;
 
@@ -108,6 +115,10 @@ class ScriptedHost : public HostServices {
     double at;
     std::string key;
   };
+  void show(std::string_view text);
+  void newRow();
+  std::vector<std::string> rows_{std::string()};
+  int column_ = 0;
   double waited_ = 0;
   std::vector<Timed> keys_;  // in the order they were scripted
   std::vector<double> breaks_;

@@ -1,9 +1,10 @@
 #include "host/posix/console.h"
 
 #include <cerrno>
-#include <algorithm>
 #include <cstdint>
 #include <unistd.h>
+
+#include "host/console_columns.h"
 
 namespace wochlauf::posix {
 
@@ -39,8 +40,6 @@ void appendUtf8(std::string& out, std::uint16_t cp) {
   out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
 }
 
-bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
-
 }  // namespace
 
 std::string cp437ToUtf8(std::string_view cp437) {
@@ -69,15 +68,14 @@ void Console::writeLine(std::string_view text) {
 }
 
 void Console::writeText(std::string_view text) {
-  const int w = width(text);
   std::string bytes;
-  if (column_ > 0 && w > 0 && column_ + w > kConsoleWidth) {
+  if (needsBreakBefore(column_, textColumns(text, utf8_))) {
     bytes.push_back('\n');
     column_ = 0;
   }
   bytes.append(text);
   emit(out_, bytes);
-  advance(text);
+  column_ = advanceColumn(column_, text, utf8_);
 }
 
 void Console::writeError(std::string_view text) {
@@ -99,34 +97,6 @@ void Console::emit(int fd, std::string_view bytes) {
       return;  // a console that is gone takes no more output; the run goes on
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-int Console::width(std::string_view text) const {
-  int w = 0;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F) continue;
-    if (utf8_ && isContinuation(c)) continue;
-    ++w;
-  }
-  return w;
-}
-
-void Console::advance(std::string_view text) {
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\n' || c == '\r') {
-      column_ = 0;
-    } else if (c == '\b') {
-      if (column_ > 0) --column_;
-    } else if (c == '\t') {
-      column_ = column_ >= kConsoleWidth ? 8 : std::min(kConsoleWidth, (column_ / 8 + 1) * 8);
-    } else if (c < 0x20 || c == 0x7F || (utf8_ && isContinuation(c))) {
-      // no column of its own
-    } else {
-      column_ = column_ >= kConsoleWidth ? 1 : column_ + 1;
-    }
   }
 }
 

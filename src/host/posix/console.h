@@ -2,7 +2,7 @@
 //
 // Every text is handed to the kernel at once, so a countdown's dots appear
 // one by one. The console keeps its own idea of the output column for the
-// 80-column rule; it writes "\n" as the line end and leaves the CR to the
+// 80-column rule (host/console_columns.h); it writes "\n" as the line end and leaves the CR to the
 // terminal's output processing.
 //
 // At exactly column 80 a line end gives no empty line on the terminals in
@@ -16,8 +16,6 @@
 #include <string_view>
 
 namespace wochlauf::posix {
-
-inline constexpr int kConsoleWidth = 80;
 
 // The tool's own texts are code page 437; this gives their UTF-8 form.
 std::string cp437ToUtf8(std::string_view cp437);
@@ -34,13 +32,13 @@ class Console {
   // The column after the last character written: 0 at the start of a line,
   // 80 right after a character in the last column.
   int column() const { return column_; }
-  // Output not written through the console (a command's) ended its lines.
+  // After a command: where its output left the cursor cannot be learnt
+  // without a round trip through the terminal, so the console takes the
+  // start of a line, where a command's output nearly always ends.
   void startOfLine() { column_ = 0; }
 
  private:
   void emit(int fd, std::string_view bytes);
-  int width(std::string_view text) const;
-  void advance(std::string_view text);
 
   int out_;
   int err_;

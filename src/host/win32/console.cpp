@@ -3,11 +3,11 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "host/console_columns.h"
+
 namespace wochlauf::win32 {
 
 namespace {
-
-constexpr std::size_t kConsoleWidth = 80;
 
 std::atomic<bool> breakRequested{false};
 std::atomic<bool> commandRunning{false};
@@ -185,6 +185,9 @@ ConsoleOutput::ConsoleOutput(HANDLE output) : output_(output) {
   DWORD mode = 0;
   console_ = output_ != nullptr && output_ != INVALID_HANDLE_VALUE &&
              GetConsoleMode(output_, &mode) != 0;
+  // The tool's own texts are recoded for the console's code page, which may
+  // give characters of several bytes.
+  utf8_ = console_ && GetConsoleOutputCP() == CP_UTF8;
 }
 
 void ConsoleOutput::write(std::string_view bytes) {
@@ -210,14 +213,25 @@ void ConsoleOutput::endLine() {
 
 void ConsoleOutput::writeLine(std::string_view text) {
   write(text);
-  column_ += text.size();
+  column_ = advanceColumn(column_, text, utf8_);
   endLine();
 }
 
 void ConsoleOutput::writeText(std::string_view text) {
-  if (column_ > 0 && column_ + text.size() > kConsoleWidth) endLine();
+  if (needsBreakBefore(column_, textColumns(text, utf8_))) endLine();
   write(text);
-  column_ += text.size();
+  column_ = advanceColumn(column_, text, utf8_);
+}
+
+void ConsoleOutput::endOpenLine() {
+  if (column_ > 0) endLine();
+}
+
+void ConsoleOutput::takeColumnFromCursor() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  column_ = console_ && GetConsoleScreenBufferInfo(output_, &info) && info.dwCursorPosition.X > 0
+                ? info.dwCursorPosition.X
+                : 0;
 }
 
 void installBreakHandler() { SetConsoleCtrlHandler(onControl, TRUE); }

@@ -55,15 +55,20 @@ class KeyInput {
   unsigned repeatsLeft_ = 0;
 };
 
-// Standard output with the column tracked for the 80-column rule.
+// Standard output with the column tracked for the 80-column rule
+// (host/console_columns.h).
 class ConsoleOutput {
  public:
   explicit ConsoleOutput(HANDLE output);
 
   void writeLine(std::string_view text);
   void writeText(std::string_view text);
-  // Someone else (a command, the error output) has moved the cursor.
-  void lineEndedElsewhere() { column_ = 0; }
+  // Ends the line if one is open (before an error message on the same
+  // console).
+  void endOpenLine();
+  // A command has moved the cursor: on a console the column is where the
+  // command left it; redirected output is taken to be at a line start.
+  void takeColumnFromCursor();
   bool isConsole() const { return console_; }
 
  private:
@@ -72,7 +77,8 @@ class ConsoleOutput {
 
   HANDLE output_;
   bool console_ = false;
-  std::size_t column_ = 0;
+  bool utf8_ = false;
+  int column_ = 0;
 };
 
 // Ctrl+Break and the closing of the console window as interruption requests,

@@ -168,6 +168,25 @@ TEST_F(OutputToFile, LinesEndInCrLfAndTextsWrapAt80Columns) {
                            std::string(31, 'x') + "\r\n" + std::string(90, 'y') + "\r\n\r\n");
 }
 
+TEST_F(OutputToFile, OnlyPrintableCharactersTakeColumns) {
+  ConsoleOutput output(file_);
+  output.writeText(std::string(75, 'x'));
+  output.writeText("\a\a\a\a\a\a");  // six bytes, no column
+  output.writeText("12345");        // still fits
+  output.writeLine("");
+  EXPECT_EQ(written(), std::string(75, 'x') + "\a\a\a\a\a\a12345\r\n");
+}
+
+TEST_F(OutputToFile, RedirectedOutputIsAtALineStartAfterACommand) {
+  ConsoleOutput output(file_);
+  output.writeText(std::string(70, 'x'));
+  output.takeColumnFromCursor();  // a command ended its line in the same file
+  output.writeText(std::string(50, 'h'));
+  output.endOpenLine();
+  output.endOpenLine();  // nothing open: no empty line
+  EXPECT_EQ(written(), std::string(70, 'x') + std::string(50, 'h') + "\r\n");
+}
+
 TEST(OwnText, Cp437IsRecodedForTheConsolesCodePage) {
   const std::string prompt = "dr\x81" "cken";
   EXPECT_EQ(recode437(prompt, 437), prompt);

@@ -37,6 +37,9 @@ class Win32Host final : public HostServices {
       : keys_(GetStdHandle(STD_INPUT_HANDLE)),
         output_(GetStdHandle(STD_OUTPUT_HANDLE)),
         errorOutput_(GetStdHandle(STD_ERROR_HANDLE)) {
+    DWORD mode = 0;
+    errorIsConsole_ = errorOutput_ != nullptr && errorOutput_ != INVALID_HANDLE_VALUE &&
+                      GetConsoleMode(errorOutput_, &mode) != 0;
     win32::installBreakHandler();
   }
 
@@ -73,10 +76,11 @@ class Win32Host final : public HostServices {
   void writeText(const std::string& text) override { output_.writeText(text); }
 
   void writeError(const std::string& text) override {
+    // On a shared console the message would otherwise continue an open line.
+    if (output_.isConsole() && errorIsConsole_) output_.endOpenLine();
     const std::string line = text + "\r\n";
     DWORD written = 0;
     WriteFile(errorOutput_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    if (output_.isConsole()) output_.lineEndedElsewhere();
   }
 
   std::string ownText(std::string_view cp437) override {
@@ -208,7 +212,7 @@ class Win32Host final : public HostServices {
     }
     win32::setCommandRunning(false);
     keys_.enterPollingMode();
-    output_.lineEndedElsewhere();
+    output_.takeColumnFromCursor();
     if (!started) {
       throw HostFailure("Der Befehlsinterpreter " + toOem(interpreter) +
                         " kann nicht gestartet werden, Kommando \"" + text +
@@ -263,6 +267,7 @@ class Win32Host final : public HostServices {
   win32::KeyInput keys_;
   win32::ConsoleOutput output_;
   HANDLE errorOutput_;
+  bool errorIsConsole_ = false;
   std::map<FileId, OpenFile> files_;
   FileId nextId_ = 1;
 };
