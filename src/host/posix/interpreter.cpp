@@ -341,87 +341,33 @@ void Interpreter::changeDirectory(std::string_view argument) {
   if (target->drive == drive_) setenv("PWD", target->path.c_str(), 1);
 }
 
-void Interpreter::listDirectory(std::string_view arguments) {
-  // dir [directory] [/switches] [>file | >>file]; switches are accepted and
-  // have no effect.
-  std::string_view words = arguments;
-  std::string outputName;
+namespace {
+
+// dir [directory] [/switches] [>file | >>file]
+struct DirArguments {
+  std::string_view words;  // before the redirection
+  std::string outputName;  // empty: the console
   bool append = false;
+};
+
+DirArguments parseDirArguments(std::string_view arguments) {
+  DirArguments parsed{arguments, {}, false};
   if (const auto gt = arguments.find('>'); gt != std::string_view::npos) {
-    words = arguments.substr(0, gt);
+    parsed.words = arguments.substr(0, gt);
     std::string_view target = arguments.substr(gt + 1);
     if (!target.empty() && target.front() == '>') {
-      append = true;
+      parsed.append = true;
       target.remove_prefix(1);
     }
-    outputName = withoutQuotes(trimSpacesAndTabs(target));
+    parsed.outputName = withoutQuotes(trimSpacesAndTabs(target));
   }
-  std::string listed = directories_.at(drive_);
-  for (const auto& word : splitWords(words)) {
-    if (word.empty() || word.front() == '/') continue;
-    const auto where = resolve(word);
-    if (!where || !isDirectory(where->path)) {
-      io_.error("Verzeichnis nicht gefunden: " + word);
-      return;
-    }
-    listed = where->path;
-    break;
-  }
+  return parsed;
+}
 
-  int fd = io_.consoleFd;
-  if (!outputName.empty()) {
-    const auto file = resolve(outputName);
-    if (!file) {
-      io_.error("Die Datei " + outputName + " kann nicht angelegt werden: " +
-                std::strerror(ENOENT));
-      return;
-    }
-    fd = ::open(file->path.c_str(),
-                O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
-    if (fd < 0) {
-      io_.error("Die Datei " + outputName + " kann nicht angelegt werden: " +
-                std::strerror(errno));
-      return;
-    }
-  }
+}  // namespace
 
-  struct Entry {
-    std::string name;
-    bool directory;
-    unsigned long long size;
-    std::time_t modified;
-  };
-  std::vector<Entry> entries;
-  auto describe = [&](const std::string& name, const std::string& path) {
-    struct stat info{};
-    if (stat(path.c_str(), &info) != 0 && lstat(path.c_str(), &info) != 0) return;
-    entries.push_back({name, S_ISDIR(info.st_mode),
-                       S_ISDIR(info.st_mode) ? 0ULL : static_cast<unsigned long long>(info.st_size),
-                       info.st_mtime});
-  };
-  if (DIR* dir = opendir(listed.c_str())) {
-    while (const dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      describe(name, joinPath(listed, name));
-    }
-    closedir(dir);
-  }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  const auto showing = drives_.driveShowing(listed);
-  if (!(showing && *drives_.root(*showing) == listed)) {
-    // Outside a drive's root a listing starts with the directory itself and
-    // its parent.
-    std::vector<Entry> dots;
-    struct stat self{};
-    const std::time_t selfTime = stat(listed.c_str(), &self) == 0 ? self.st_mtime : 0;
-    dots.push_back({".", true, 0, selfTime});
-    dots.push_back({"..", true, 0, selfTime});
-    entries.insert(entries.begin(), dots.begin(), dots.end());
-  }
-
-  const std::string shown = showDirectory(listed);
+std::string formatListing(const Listing& listing) {
+  const std::string& shown = listing.shownDirectory;
   const char letter = shown.size() >= 2 && shown[1] == ':' ? shown[0] : '?';
   std::string text;
   text += "\r\n";
@@ -429,8 +375,8 @@ void Interpreter::listDirectory(std::string_view arguments) {
   text += " Verzeichnis von " + shown + "\r\n";
   text += "\r\n";
   unsigned long long files = 0, dirs = 0, bytes = 0;
-  for (const auto& e : entries) {
-    text += stamp(e.modified) + "    ";
+  for (const auto& e : listing.entries) {
+    text += e.stamp + "    ";
     if (e.directory) {
       text += "<DIR>         ";
       ++dirs;
@@ -441,16 +387,98 @@ void Interpreter::listDirectory(std::string_view arguments) {
     }
     text += " " + e.name + "\r\n";
   }
-  struct statvfs fs{};
-  const unsigned long long freeBytes =
-      statvfs(listed.c_str(), &fs) == 0
-          ? static_cast<unsigned long long>(fs.f_bavail) * static_cast<unsigned long long>(fs.f_frsize)
-          : 0ULL;
   text += padLeft(std::to_string(files), 16) + " Datei(en)," + padLeft(grouped(bytes), 15) +
           " Bytes\r\n";
-  text += padLeft(std::to_string(dirs), 16) + " Verzeichnis(se)," + padLeft(grouped(freeBytes), 15) +
-          " Bytes frei\r\n";
+  text += padLeft(std::to_string(dirs), 16) + " Verzeichnis(se)," +
+          padLeft(grouped(listing.freeBytes), 15) + " Bytes frei\r\n";
+  return text;
+}
 
+void Interpreter::listDirectory(std::string_view arguments) {
+  const DirArguments parsed = parseDirArguments(arguments);
+  const std::optional<std::string> listed = directoryToList(parsed.words);
+  if (!listed) return;
+  const std::optional<int> fd = openListingOutput(parsed.outputName, parsed.append);
+  if (!fd) return;
+
+  Listing listing;
+  listing.shownDirectory = showDirectory(*listed);
+  listing.entries = collectEntries(*listed);
+  struct statvfs fs{};
+  listing.freeBytes =
+      statvfs(listed->c_str(), &fs) == 0
+          ? static_cast<unsigned long long>(fs.f_bavail) * static_cast<unsigned long long>(fs.f_frsize)
+          : 0ULL;
+  writeListing(*fd, parsed.outputName, formatListing(listing));
+}
+
+std::optional<std::string> Interpreter::directoryToList(std::string_view words) const {
+  // Switches are accepted and have no effect; the first other word names the
+  // directory.
+  for (const auto& word : splitWords(words)) {
+    if (word.empty() || word.front() == '/') continue;
+    const auto where = resolve(word);
+    if (!where || !isDirectory(where->path)) {
+      io_.error("Verzeichnis nicht gefunden: " + word);
+      return std::nullopt;
+    }
+    return where->path;
+  }
+  return directories_.at(drive_);
+}
+
+std::optional<int> Interpreter::openListingOutput(const std::string& outputName,
+                                                  bool append) const {
+  if (outputName.empty()) return io_.consoleFd;
+  const auto file = resolve(outputName);
+  if (!file) {
+    io_.error("Die Datei " + outputName + " kann nicht angelegt werden: " +
+              std::strerror(ENOENT));
+    return std::nullopt;
+  }
+  const int fd = ::open(file->path.c_str(),
+                        O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+  if (fd < 0) {
+    io_.error("Die Datei " + outputName + " kann nicht angelegt werden: " +
+              std::strerror(errno));
+    return std::nullopt;
+  }
+  return fd;
+}
+
+std::vector<ListingEntry> Interpreter::collectEntries(const std::string& listed) const {
+  std::vector<ListingEntry> entries;
+  auto describe = [&](const std::string& name, const std::string& path) {
+    struct stat info{};
+    if (stat(path.c_str(), &info) != 0 && lstat(path.c_str(), &info) != 0) return;
+    entries.push_back({name, S_ISDIR(info.st_mode),
+                       S_ISDIR(info.st_mode) ? 0ULL : static_cast<unsigned long long>(info.st_size),
+                       stamp(info.st_mtime)});
+  };
+  if (DIR* dir = opendir(listed.c_str())) {
+    while (const dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      describe(name, joinPath(listed, name));
+    }
+    closedir(dir);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const ListingEntry& a, const ListingEntry& b) { return a.name < b.name; });
+  const auto showing = drives_.driveShowing(listed);
+  if (!(showing && *drives_.root(*showing) == listed)) {
+    // Outside a drive's root a listing starts with the directory itself and
+    // its parent.
+    struct stat self{};
+    const std::string selfStamp = stamp(stat(listed.c_str(), &self) == 0 ? self.st_mtime : 0);
+    const ListingEntry dots[] = {{".", true, 0, selfStamp}, {"..", true, 0, selfStamp}};
+    entries.insert(entries.begin(), std::begin(dots), std::end(dots));
+  }
+  return entries;
+}
+
+void Interpreter::writeListing(int fd, const std::string& outputName,
+                               const std::string& text) const {
   const bool written = writeAll(fd, text);
   const int writeError = errno;
   if (fd != io_.consoleFd) {

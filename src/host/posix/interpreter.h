@@ -59,6 +59,24 @@ struct InterpreterIo {
   int consoleFd = 1;
 };
 
+// One line of a directory listing.
+struct ListingEntry {
+  std::string name;
+  bool directory = false;
+  unsigned long long size = 0;  // 0 for a directory
+  std::string stamp;            // "dd.mm.yyyy  hh:mm", local time
+};
+
+struct Listing {
+  std::string shownDirectory;  // drive-letter form, "C:\home\ann"
+  std::vector<ListingEntry> entries;
+  unsigned long long freeBytes = 0;
+};
+
+// The listing as a German DOS interpreter writes it, CR LF line ends: a
+// header naming the drive and directory, one line per entry, two count lines.
+std::string formatListing(const Listing& listing);
+
 class Interpreter {
  public:
   // Starts in `workingDirectory` (absolute), on the drive that shows it.
@@ -91,6 +109,13 @@ class Interpreter {
   void changeDrive(char letter);
   void changeDirectory(std::string_view argument);
   void listDirectory(std::string_view arguments);
+  // The directory a dir lists: the first word that is no switch, or the
+  // current one. Nothing (after the message) when the word names none.
+  std::optional<std::string> directoryToList(std::string_view words) const;
+  // The console, or the redirection's file opened; nothing after the message.
+  std::optional<int> openListingOutput(const std::string& outputName, bool append) const;
+  std::vector<ListingEntry> collectEntries(const std::string& listed) const;
+  void writeListing(int fd, const std::string& outputName, const std::string& text) const;
   void callBatch(std::string_view arguments);
   void spawn(const std::string& program, const std::vector<std::string>& argv,
              const std::string& text);

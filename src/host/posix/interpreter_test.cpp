@@ -246,6 +246,53 @@ std::vector<std::string> crLfLines(const std::string& bytes) {
   return lines;
 }
 
+TEST(FormatListing, WritesHeaderEntriesAndCountsInColumns) {
+  struct Case {
+    const char* name;
+    Listing listing;
+    std::string expected;
+  };
+  const std::string header = "\r\n Datentraeger in Laufwerk C: hat keine Bezeichnung.\r\n"
+                             " Verzeichnis von C:\\WORK\r\n\r\n";
+  const Case cases[] = {
+      {"empty directory",
+       {"C:\\WORK", {}, 0},
+       header + "               0 Datei(en),              0 Bytes\r\n"
+                "               0 Verzeichnis(se),              0 Bytes frei\r\n"},
+      {"directories, files and grouped sizes",
+       {"C:\\WORK",
+        {{".", true, 0, "12.04.2004  08:00"},
+         {"..", true, 0, "12.04.2004  08:00"},
+         {"big.dat", false, 1234567, "01.01.1980  00:00"},
+         {"My Prog.sh", false, 5, "31.12.2099  23:59"}},
+        9876543210ULL},
+       header +
+           "12.04.2004  08:00    <DIR>          .\r\n"
+           "12.04.2004  08:00    <DIR>          ..\r\n"
+           "01.01.1980  00:00         1.234.567 big.dat\r\n"
+           "31.12.2099  23:59                 5 My Prog.sh\r\n"
+           "               2 Datei(en),      1.234.572 Bytes\r\n"
+           "               2 Verzeichnis(se),  9.876.543.210 Bytes frei\r\n"},
+      {"a drive root and a name without drive",
+       {"D:\\", {{"in", true, 0, "12.04.2004  08:00"}}, 999},
+       "\r\n Datentraeger in Laufwerk D: hat keine Bezeichnung.\r\n"
+       " Verzeichnis von D:\\\r\n\r\n"
+       "12.04.2004  08:00    <DIR>          in\r\n"
+       "               0 Datei(en),              0 Bytes\r\n"
+       "               1 Verzeichnis(se),            999 Bytes frei\r\n"},
+      {"no drive letter",
+       {"?", {}, 0},
+       "\r\n Datentraeger in Laufwerk ?: hat keine Bezeichnung.\r\n"
+       " Verzeichnis von ?\r\n\r\n"
+       "               0 Datei(en),              0 Bytes\r\n"
+       "               0 Verzeichnis(se),              0 Bytes frei\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(formatListing(c.listing), c.expected);
+  }
+}
+
 TEST_F(InterpreterTest, DirWritesAGermanListingWithCrLfLines) {
   Interpreter sh = make(dir / "a");
   dir.write("a/prog.sh", "12345");
