@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "host/ascii.h"
@@ -43,6 +44,73 @@ float readRadix(std::string_view text) {
   return static_cast<float>(value);
 }
 
+std::size_t skipIgnorable(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && isIgnorable(text[pos])) ++pos;
+  return pos;
+}
+
+// Digits with at most one decimal point, in the canonical form for
+// from_chars. `magnitude` is the decimal position of the leading significant
+// digit, which tells an overflow from an underflow.
+struct Mantissa {
+  std::string text;
+  bool anyDigit = false;
+  bool significant = false;  // a digit other than 0
+  long magnitude = 0;
+};
+
+Mantissa readMantissa(std::string_view text, std::size_t& pos) {
+  Mantissa m;
+  bool pointSeen = false;
+  for (;; ++pos) {
+    pos = skipIgnorable(text, pos);
+    if (pos >= text.size()) break;
+    const char c = text[pos];
+    if (isAsciiDigit(c)) {
+      m.anyDigit = true;
+      if (c != '0') m.significant = true;
+      if (!pointSeen && m.significant) ++m.magnitude;
+      if (pointSeen && !m.significant) --m.magnitude;
+      m.text += c;
+    } else if (c == '.' && !pointSeen) {
+      pointSeen = true;
+      m.text += '.';
+    } else {
+      break;
+    }
+  }
+  return m;
+}
+
+// The digits after "E" or "D" (`pos` is just after the letter), with their
+// sign; nothing when there are no digits: "1E" is 1.
+struct Exponent {
+  std::string text;  // "-12", "7"
+  long value = 0;    // signed, capped far beyond any float's range
+};
+
+std::optional<Exponent> readExponent(std::string_view text, std::size_t pos) {
+  Exponent e;
+  pos = skipIgnorable(text, pos);
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    negative = text[pos] == '-';
+    if (negative) e.text += '-';
+    ++pos;
+  }
+  bool anyDigit = false;
+  for (;; ++pos) {
+    pos = skipIgnorable(text, pos);
+    if (pos >= text.size() || !isAsciiDigit(text[pos])) break;
+    anyDigit = true;
+    if (e.value < 100000) e.value = e.value * 10 + (text[pos] - '0');
+    e.text += text[pos];
+  }
+  if (!anyDigit) return std::nullopt;
+  if (negative) e.value = -e.value;
+  return e;
+}
+
 // Decimal notation. Collects the characters that make up the number in a
 // canonical form for from_chars, which, unlike strtod, does not depend on the
 // locale's decimal point. The text goes straight to single precision: reading
@@ -50,61 +118,21 @@ float readRadix(std::string_view text) {
 // midpoint between two singles (3600.000122070312500001) would come out as
 // the lower one.
 float readDecimal(std::string_view text) {
-  std::string number;
-  std::size_t pos = 0;
-  auto skipIgnorable = [&] {
-    while (pos < text.size() && isIgnorable(text[pos])) ++pos;
-  };
-  skipIgnorable();
+  std::size_t pos = skipIgnorable(text, 0);
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
     negative = text[pos] == '-';
     ++pos;
   }
-  bool anyDigit = false;
-  bool pointSeen = false;
-  long magnitude = 0;  // decimal position of the leading digit, for overflow
-  bool significantSeen = false;
-  for (;; ++pos) {
-    skipIgnorable();
-    if (pos >= text.size()) break;
-    const char c = text[pos];
-    if (isAsciiDigit(c)) {
-      anyDigit = true;
-      if (c != '0') significantSeen = true;
-      if (!pointSeen && significantSeen) ++magnitude;
-      if (pointSeen && !significantSeen) --magnitude;
-      number += c;
-    } else if (c == '.' && !pointSeen) {
-      pointSeen = true;
-      number += '.';
-    } else {
-      break;
-    }
-  }
-  if (!anyDigit) return 0;
+  Mantissa mantissa = readMantissa(text, pos);
+  if (!mantissa.anyDigit) return 0;
+  std::string number = std::move(mantissa.text);
+  long magnitude = mantissa.magnitude;
   if (pos < text.size() && (toLowerAscii(text[pos]) == 'e' || toLowerAscii(text[pos]) == 'd')) {
-    std::size_t after = pos + 1;
-    std::string exponent;
-    while (after < text.size() && isIgnorable(text[after])) ++after;
-    if (after < text.size() && (text[after] == '+' || text[after] == '-')) {
-      if (text[after] == '-') exponent += '-';
-      ++after;
-    }
-    bool expDigit = false;
-    long expValue = 0;
-    for (;; ++after) {
-      while (after < text.size() && isIgnorable(text[after])) ++after;
-      if (after >= text.size() || !isAsciiDigit(text[after])) break;
-      expDigit = true;
-      if (expValue < 100000) expValue = expValue * 10 + (text[after] - '0');
-      exponent += text[after];
-    }
-    // A letter without digits adds nothing: "1E" is 1.
-    if (expDigit) {
+    if (const std::optional<Exponent> exponent = readExponent(text, pos + 1)) {
       number += 'e';
-      number += exponent;
-      magnitude += exponent.front() == '-' ? -expValue : expValue;
+      number += exponent->text;
+      magnitude += exponent->value;
     }
   }
   float value = 0;
@@ -112,7 +140,7 @@ float readDecimal(std::string_view text) {
       std::from_chars(number.data(), number.data() + number.size(), value);
   (void)ptr;
   if (ec == std::errc::result_out_of_range) {
-    value = (significantSeen && magnitude > 0)
+    value = (mantissa.significant && magnitude > 0)
                 ? std::numeric_limits<float>::infinity()
                 : 0.0f;
   }

@@ -99,100 +99,103 @@ std::string extendedKey(unsigned char scanCode) {
 
 void KeyDecoder::feed(unsigned char byte, std::vector<std::string>& keys) {
   switch (state_) {
-    case State::Ground:
-      ground(byte, keys);
-      return;
+    case State::Ground: ground(byte, keys); return;
+    case State::Utf8: utf8Continuation(byte, keys); return;
+    case State::Escape: escape(byte, keys); return;
+    case State::EscapeIntermediate: escapeIntermediate(byte, keys); return;
+    case State::Csi:
+    case State::Ss3: sequence(byte, keys); return;
+    case State::CsiBracket: csiBracket(byte, keys); return;
+  }
+}
 
-    case State::Utf8:
-      if (byte >= 0x80 && byte <= 0xBF) {
-        character_.push_back(static_cast<char>(byte));
-        if (--missing_ == 0) {
-          keys.push_back(character_);
-          state_ = State::Ground;
-        }
-        return;
-      }
-      // A broken character: what came of it is still what was typed.
+void KeyDecoder::utf8Continuation(unsigned char byte, std::vector<std::string>& keys) {
+  if (byte >= 0x80 && byte <= 0xBF) {
+    character_.push_back(static_cast<char>(byte));
+    if (--missing_ == 0) {
       keys.push_back(character_);
       state_ = State::Ground;
-      ground(byte, keys);
-      return;
-
-    case State::Escape:
-      if (byte == '[') {
-        startSequence(State::Csi);
-        return;
-      }
-      if (byte == 'O') {
-        startSequence(State::Ss3);
-        return;
-      }
-      if (byte == kEsc) {
-        keys.push_back("\x1b");  // the first ESC stood alone
-        return;
-      }
-      if (isIntermediate(byte)) {
-        state_ = State::EscapeIntermediate;
-        return;
-      }
-      if (byte >= 0x30 && byte <= 0x7F) {  // Alt+key: no key of the tool
-        state_ = State::Ground;
-        return;
-      }
-      keys.push_back("\x1b");
-      state_ = State::Ground;
-      ground(byte, keys);
-      return;
-
-    case State::EscapeIntermediate:
-      if (isIntermediate(byte)) return;
-      state_ = State::Ground;
-      if (byte >= 0x30 && byte <= 0x7E) return;
-      ground(byte, keys);  // the sequence broke off; this byte is a key again
-      return;
-
-    case State::Csi:
-    case State::Ss3:
-      if (state_ == State::Csi && byte == '[' && params_.empty() && !unusable_) {
-        state_ = State::CsiBracket;  // Linux console F1-F5: ESC [ [ A-E
-        return;
-      }
-      if (isParameter(byte)) {
-        if (params_.size() < kMaxParams) {
-          params_.push_back(static_cast<char>(byte));
-        } else {
-          unusable_ = true;
-        }
-        return;
-      }
-      if (isIntermediate(byte)) {
-        unusable_ = true;
-        return;
-      }
-      if (isFinal(byte)) {
-        const State was = state_;
-        state_ = State::Ground;
-        if (was == State::Csi) {
-          finishCsi(byte, keys);
-        } else {
-          finishSs3(byte, keys);
-        }
-        return;
-      }
-      state_ = State::Ground;
-      ground(byte, keys);
-      return;
-
-    case State::CsiBracket:
-      state_ = State::Ground;
-      if (byte >= 'A' && byte <= 'E') {
-        keys.push_back(extendedKey(static_cast<unsigned char>(scan::kF1 + (byte - 'A'))));
-        return;
-      }
-      if (isFinal(byte)) return;
-      ground(byte, keys);
-      return;
+    }
+    return;
   }
+  // A broken character: what came of it is still what was typed.
+  keys.push_back(character_);
+  state_ = State::Ground;
+  ground(byte, keys);
+}
+
+void KeyDecoder::escape(unsigned char byte, std::vector<std::string>& keys) {
+  if (byte == '[') {
+    startSequence(State::Csi);
+    return;
+  }
+  if (byte == 'O') {
+    startSequence(State::Ss3);
+    return;
+  }
+  if (byte == kEsc) {
+    keys.push_back("\x1b");  // the first ESC stood alone
+    return;
+  }
+  if (isIntermediate(byte)) {
+    state_ = State::EscapeIntermediate;
+    return;
+  }
+  if (byte >= 0x30 && byte <= 0x7F) {  // Alt+key: no key of the tool
+    state_ = State::Ground;
+    return;
+  }
+  keys.push_back("\x1b");
+  state_ = State::Ground;
+  ground(byte, keys);
+}
+
+void KeyDecoder::escapeIntermediate(unsigned char byte, std::vector<std::string>& keys) {
+  if (isIntermediate(byte)) return;
+  state_ = State::Ground;
+  if (byte >= 0x30 && byte <= 0x7E) return;
+  ground(byte, keys);  // the sequence broke off; this byte is a key again
+}
+
+void KeyDecoder::sequence(unsigned char byte, std::vector<std::string>& keys) {
+  if (state_ == State::Csi && byte == '[' && params_.empty() && !unusable_) {
+    state_ = State::CsiBracket;  // Linux console F1-F5: ESC [ [ A-E
+    return;
+  }
+  if (isParameter(byte)) {
+    if (params_.size() < kMaxParams) {
+      params_.push_back(static_cast<char>(byte));
+    } else {
+      unusable_ = true;
+    }
+    return;
+  }
+  if (isIntermediate(byte)) {
+    unusable_ = true;
+    return;
+  }
+  if (isFinal(byte)) {
+    const State was = state_;
+    state_ = State::Ground;
+    if (was == State::Csi) {
+      finishCsi(byte, keys);
+    } else {
+      finishSs3(byte, keys);
+    }
+    return;
+  }
+  state_ = State::Ground;
+  ground(byte, keys);
+}
+
+void KeyDecoder::csiBracket(unsigned char byte, std::vector<std::string>& keys) {
+  state_ = State::Ground;
+  if (byte >= 'A' && byte <= 'E') {
+    keys.push_back(extendedKey(static_cast<unsigned char>(scan::kF1 + (byte - 'A'))));
+    return;
+  }
+  if (isFinal(byte)) return;
+  ground(byte, keys);
 }
 
 void KeyDecoder::timeout(std::vector<std::string>& keys) {

@@ -47,7 +47,13 @@ class KeyDecoder {
  private:
   enum class State { Ground, Escape, EscapeIntermediate, Csi, CsiBracket, Ss3, Utf8 };
 
+  // One member per state: what the next byte means there.
   void ground(unsigned char byte, std::vector<std::string>& keys);
+  void utf8Continuation(unsigned char byte, std::vector<std::string>& keys);
+  void escape(unsigned char byte, std::vector<std::string>& keys);
+  void escapeIntermediate(unsigned char byte, std::vector<std::string>& keys);
+  void sequence(unsigned char byte, std::vector<std::string>& keys);  // CSI and SS3
+  void csiBracket(unsigned char byte, std::vector<std::string>& keys);
   void startSequence(State state);
   void finishCsi(unsigned char finalByte, std::vector<std::string>& keys);
   void finishSs3(unsigned char finalByte, std::vector<std::string>& keys);
