@@ -15,7 +15,7 @@ constexpr long kSecondsPerDay = 86400;
 long twoDigits(std::string_view text, std::size_t pos) {
   long value = 0;
   for (std::size_t i = pos; i < pos + 2 && i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') break;
+    if (!isAsciiDigit(text[i])) break;
     value = value * 10 + (text[i] - '0');
   }
   return value;

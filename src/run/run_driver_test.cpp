@@ -323,6 +323,24 @@ TEST_F(WholeRun, ConsoleRowsFollowTheColumnRule) {
   EXPECT_EQ(eins[5], "*Unterbrochen*");
 }
 
+// An echoed command longer than a line is wrapped by the console; the hint
+// after it starts on a line of its own, not behind the wrapped rest.
+TEST_F(WholeRun, ALongEchoedCommandWrapsAndTheHintStartsItsOwnLine) {
+  const std::string command = "prog " + std::string(95, 'p');  // 100 characters
+  schedule("Mo 2 " + command + "\r\n");
+  host.consoleIsInteractive = false;
+  host.printedBy[command] = "fertig\r\n";
+  expectCleanEnd(runProgram(host));
+
+  const std::vector<std::string>& rows = host.screen();
+  const auto echo = std::find(rows.begin(), rows.end(), command.substr(0, 80));
+  ASSERT_NE(echo, rows.end());
+  ASSERT_GE(rows.end() - echo, 4);
+  EXPECT_EQ(echo[1], command.substr(80));
+  EXPECT_EQ(echo[2], "fertig");
+  EXPECT_EQ(echo[3].substr(0, kCountdownHint.size()), kCountdownHint);
+}
+
 TEST_F(WholeRun, InterruptionDuringACommandEndsRightAfterIt) {
   schedule("Mo 5 +C:\\A\\B.EXE\r\nMo 5 zwei\r\n");
   host.breakDuring("cd C:\\A");

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "host/ascii.h"
+
 namespace wochlauf::posix {
 
 namespace {
@@ -34,7 +36,7 @@ std::optional<int> firstNumber(const std::string& params) {
 // belongs to a report or a mode setting.
 bool plainParams(const std::string& params) {
   for (char c : params) {
-    if (c != ';' && (c < '0' || c > '9')) return false;
+    if (c != ';' && !isAsciiDigit(c)) return false;
   }
   return true;
 }
