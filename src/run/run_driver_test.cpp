@@ -311,14 +311,14 @@ TEST_F(WholeRun, InterruptionIsHonouredBeforeEveryStep) {
   schedule("Mo 1 eins\r\n");
   const struct {
     const char* name;
-    double at;  // seconds after the start
+    std::function<void(WatchedHost&)> arrange;
     std::size_t commands;
     std::size_t logLines;
   } cases[] = {
-      {"before the banner", 0, 0, 0},
-      {"during the probe", -1, 1, 0},
-      {"during the entry's command", -2, 2, 5},
-      {"in the countdown", 1.5, 2, 5},
+      {"before the banner", [](WatchedHost& h) { h.breakAt(h.now); }, 0, 0},
+      {"during the probe", [](WatchedHost& h) { h.breakDuring("dir >wochlauf.dum"); }, 1, 0},
+      {"during the entry's command", [](WatchedHost& h) { h.breakDuring("eins"); }, 2, 5},
+      {"in the countdown", [](WatchedHost& h) { h.breakAt(h.now + 1.5); }, 2, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,9 +326,7 @@ TEST_F(WholeRun, InterruptionIsHonouredBeforeEveryStep) {
     host.setClock(2004, 4, 12, 8, 15, 2);
     schedule("Mo 3 eins\r\n");
     host.consoleIsInteractive = false;
-    if (c.at >= 0) host.breakAt(host.now + c.at);
-    if (c.at == -1) host.breakDuring("dir >wochlauf.dum");
-    if (c.at == -2) host.breakDuring("eins");
+    c.arrange(host);
     EXPECT_EQ(runProgram(host), 0);
     EXPECT_EQ(host.openFileCount(), 0u);
     EXPECT_EQ(host.commands.size(), c.commands);

@@ -305,7 +305,7 @@ TEST_F(InterpreterTest, CallFindsTheBatchHereThenOnThePath) {
   EXPECT_EQ(dir.read("a/called.txt"), dir / "bin/onpath.bat" + "|1|");
 
   sh.run("cd ..");
-  sh.run("call " + dir.driveForm("a\\here.bat") + " drive");
+  sh.run("call " + testing::quotedWhenBlank(dir.driveForm("a\\here.bat")) + " drive");
   EXPECT_EQ(dir.read("called.txt"), dir / "a/here.bat" + "|drive|");
 
   sh.run("call a\\here.bat rel");
@@ -328,7 +328,7 @@ TEST_F(InterpreterTest, AFirstWordNamingAProgramHereRunsThatProgram) {
       {"tool.sh -x", "'./tool.sh' -x"},
       {"  tool.sh", "  './tool.sh'"},
       {"\"My Prog.sh\" -x \"a b\"", "'./My Prog.sh' -x \"a b\""},
-      {dir.driveForm("a\\tool.sh") + " -q", "'" + dir / "a/tool.sh" + "' -q"},
+      {testing::quotedWhenBlank(dir.driveForm("a\\tool.sh")) + " -q", "'" + dir / "a/tool.sh" + "' -q"},
       {"plain.txt", "plain.txt"},           // not executable
       {"echo tool.sh", "echo tool.sh"},     // not the first word
       {"./tool.sh", "./tool.sh"},           // the shell's own path
