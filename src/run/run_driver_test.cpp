@@ -253,6 +253,35 @@ TEST_F(WholeRun, KeyPromptDiscardsKeysTypedAheadAndWaitsForOne) {
   EXPECT_EQ(prompt.text, "Beliebige Taste zum Fortsetzen dr\xc3\xbc" "cken");
 }
 
+TEST_F(WholeRun, KeyPromptEndsWhenTheKeyboardEndsInItsPause) {
+  // The last key comes while the prompt pauses and is thrown away; then the
+  // keyboard has ended for good and no key can answer the prompt.
+  const struct {
+    const char* name;
+    std::string schedule;
+    double promptAt;  // seconds after the start
+  } cases[] = {
+      {"after the stop report", "Mo 4000 x\r\n", 0},
+      {"after an interruption in the countdown", "Mo 20 eins\r\n", 4.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    schedule(c.schedule);
+    const double start = host.now;
+    if (c.promptAt > 0) host.breakAt(start + c.promptAt);
+    host.keyAt(start + c.promptAt + 0.1, "x");
+    host.keyboardEnds = true;
+    int status = -1;
+    EXPECT_NO_THROW(status = runProgram(host)) << "the prompt waited for ever";
+    expectCleanEnd(status);
+    const std::string transcript = host.transcript();
+    ASSERT_GE(transcript.size(), kKeyPrompt.size() + 1);
+    EXPECT_EQ(transcript.substr(transcript.size() - kKeyPrompt.size() - 1), kKeyPrompt + "\n");
+    EXPECT_LT(host.now, start + c.promptAt + 5) << "no waiting after the pause";
+  }
+}
+
 TEST_F(WholeRun, AbortAtThePromptLeavesOnlyTheHeader) {
   schedule("Mo 5 +C:\\A\\B.EXE\r\nMo 5 zwei\r\n");
   host.tail = "/p";

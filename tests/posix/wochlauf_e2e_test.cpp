@@ -385,6 +385,21 @@ void expectDotsThenLineEnd(const std::string& text) {
       << "the key was echoed:\n" << text;
 }
 
+TEST_F(Wochlauf, ADriveOfTheEnvironmentIsCurrentAtItsRootOnTheFirstVisit) {
+  dir.mkdir("laufwerk d");
+  // The drive stays current for every later entry, until the run's end
+  // returns to the start drive and directory.
+  dir.write("WOCHLAUF.PRG", schedule({"Mo 0.5 D:", "Mo 0.5 pwd > hier.txt", "Mo 0.5 pwd > danach.txt"}));
+  start({}, Keyboard::Terminal, {"WOCHLAUF_DRIVE_D=" + dir / "laufwerk d"});
+  EXPECT_EQ(finish(10000ms), 0);
+  EXPECT_EQ(dir.read("laufwerk d/hier.txt"), dir / "laufwerk d" + "\n");
+  EXPECT_EQ(dir.read("laufwerk d/danach.txt"), dir / "laufwerk d" + "\n");
+  const auto log = logLines();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "ENDE") << "the return to the start drive and directory worked";
+  expectTerminalAsBefore();
+}
+
 TEST_F(Wochlauf, AKeyCutsTheCountdownShort) {
   dir.write("WOCHLAUF.PRG", schedule({"Mo 30 echo eins", "Mo 30 echo zwei > zwei.txt"}));
   start();
@@ -552,6 +567,17 @@ TEST_F(Wochlauf, TheStopReportEndsWithTheKeyPrompt) {
   EXPECT_TRUE(waitFor(kKeyPrompt));
   typeAtPrompt("q", 800ms);
   EXPECT_EQ(finish(3000ms), 0);
+  expectTerminalAsBefore();
+}
+
+TEST_F(Wochlauf, NoKeyPromptWhenTheConsoleIsAnotherTerminal) {
+  // The keyboard is the run's terminal, but what it writes goes to another
+  // one: nobody who reads the prompt could answer it.
+  dir.write("WOCHLAUF.PRG", schedule({"Mo 3601 echo zu lang"}));
+  start({}, Keyboard::OtherTerminal);
+  EXPECT_TRUE(waitFor("STOP in Zeile Keine Zeilennummer in Modul WOCHLAUF an Adresse "));
+  EXPECT_EQ(finish(3000ms), 0) << "the run waited for a key";
+  EXPECT_EQ(output().find("Beliebige"), std::string::npos) << output();
   expectTerminalAsBefore();
 }
 
