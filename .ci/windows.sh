@@ -187,10 +187,11 @@ check "switch: an unknown one is named in lower case" \
 #    its own, so tmux can type keys at it. Keys are sent once the screen shows
 #    what they answer and the tool has emptied its keyboard buffer.
 screen_file=$WORK/screen.txt
+capture() { tmux -L "$TMUX_SOCKET" capture-pane -p -t "$1" >"$screen_file" 2>/dev/null; }
 wait_for() {  # wait_for SESSION TEXT: until the screen shows it, at most a minute
   local tries
   for ((tries = 0; tries < 300; tries++)); do
-    tmux -L "$TMUX_SOCKET" capture-pane -p -t "$1" >"$screen_file" 2>/dev/null
+    capture "$1"
     grep -q -F -- "$2" "$screen_file" && return 0
     sleep 0.2
   done
@@ -212,6 +213,7 @@ check "console: the prompt shows its u umlaut" \
 sleep 0.5
 keys prompting C-c F1 Up x
 sleep 1
+capture prompting  # the screen as the keys left it
 check "console: Ctrl+C, function and cursor keys do not answer the prompt" \
   test ! -e "$prompting/eins.txt" -a -z "$(grep -F '*Unterbrochen*' "$screen_file")"
 keys prompting P

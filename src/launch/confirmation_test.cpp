@@ -7,6 +7,7 @@
 
 #include "run/run_context.h"
 #include "support/scripted_host.h"
+#include "support/step_fixture.h"
 
 namespace wochlauf {
 namespace {
@@ -15,23 +16,9 @@ using testing::ScriptedHost;
 
 using testing::kConfirmationPrompt;
 
-class ConfirmationTest : public ::testing::Test {
+class ConfirmationTest : public testing::StepTest<> {
  protected:
-  ConfirmationTest() : ctx(host) {
-    host.setClock(2004, 4, 12, 8, 0, 0);
-    host.consoleIsInteractive = false;
-    ctx.logFile = host.openForAppending("WOCHLAUF.LOG");
-    ctx.confirmationMode = true;
-  }
-
-  std::vector<std::string> consoleTexts() const {
-    std::vector<std::string> texts;
-    for (const auto& event : host.console) texts.push_back(event.text);
-    return texts;
-  }
-
-  ScriptedHost host;
-  RunContext ctx;
+  ConfirmationTest() { ctx.confirmationMode = true; }
 };
 
 TEST_F(ConfirmationTest, CommandLineSwitch) {
@@ -151,7 +138,7 @@ TEST_F(ConfirmationTest, AEndsTheRunQuietly) {
   for (const char* key : {"a", "A"}) {
     SCOPED_TRACE(key);
     host.console.clear();
-    ctx.logFile = host.openForAppending("WOCHLAUF.LOG");
+    openLog();
     host.keyAt(host.now + 1, "x");
     host.keyAt(host.now + 2, key);
     host.keyAt(host.now + 3, "p");

@@ -9,6 +9,7 @@
 #include "run/run_context.h"
 #include "schedule/select_entry.h"
 #include "support/scripted_host.h"
+#include "support/step_fixture.h"
 
 namespace wochlauf {
 namespace {
@@ -42,14 +43,9 @@ class AdjustableHost : public ScriptedHost {
   }
 };
 
-class CountdownTest : public ::testing::Test {
+class CountdownTest : public testing::StepTest<AdjustableHost> {
  protected:
-  CountdownTest() : ctx(host) {
-    host.setClock(2004, 4, 12, 8, 0, 0);
-    host.consoleIsInteractive = false;
-    ctx.logFile = host.openForAppending("WOCHLAUF.LOG");
-    host.writeBytes(*ctx.logFile, "entry\r\n");
-  }
+  CountdownTest() { host.writeBytes(*ctx.logFile, "entry\r\n"); }
 
   void countdown(float waitSeconds) {
     ScheduleEntry entry;
@@ -100,8 +96,6 @@ class CountdownTest : public ::testing::Test {
 
   long endElapsed() const { return elapsedAt(host.console.back().at); }
 
-  AdjustableHost host;
-  RunContext ctx;
   double start = 0;
 };
 
@@ -250,7 +244,7 @@ TEST_F(CountdownTest, AEndsTheRunWithoutALineEnd) {
     SCOPED_TRACE(std::string(c.key) + " after " + std::to_string(c.after));
     host.console.clear();
     host.setClock(2004, 4, 12, 8, 0, 0);
-    ctx.logFile = host.openForAppending("WOCHLAUF.LOG");
+    openLog();
     host.keyAt(host.now + c.after, c.key);
     try {
       countdown(c.wait);

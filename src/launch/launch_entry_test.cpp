@@ -8,6 +8,7 @@
 #include "run/run_context.h"
 #include "schedule/select_entry.h"
 #include "support/scripted_host.h"
+#include "support/step_fixture.h"
 
 namespace wochlauf {
 namespace {
@@ -15,13 +16,9 @@ namespace {
 using testing::ScriptedHost;
 using Lines = std::vector<std::string>;
 
-class LaunchEntryTest : public ::testing::Test {
+class LaunchEntryTest : public testing::StepTest<> {
  protected:
-  LaunchEntryTest() : ctx(host) {
-    host.setClock(2004, 4, 12, 8, 15, 9);
-    host.consoleIsInteractive = false;
-    ctx.logFile = host.openForAppending("WOCHLAUF.LOG");
-  }
+  LaunchEntryTest() : StepTest(8, 15, 9) {}
 
   void launch(const std::string& command, bool directoryMode) {
     ScheduleEntry entry;
@@ -56,9 +53,6 @@ class LaunchEntryTest : public ::testing::Test {
     }
     return lines;
   }
-
-  ScriptedHost host;
-  RunContext ctx;
 };
 
 // Five lines of the plan in the order drive, directory, name, program part,
@@ -116,7 +110,7 @@ TEST_F(LaunchEntryTest, DirectoryModeHandsOverDriveDirectoryAndCall) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("command text [") + c.command + "]");
     host.files["WOCHLAUF.LOG"].clear();
-    ctx.logFile = host.openForAppending("WOCHLAUF.LOG");
+    openLog();
     host.commands.clear();
     // The plan is in the run log before the first command runs.
     std::vector<std::size_t> logLinesAtCommand;
@@ -278,7 +272,7 @@ TEST_F(LaunchEntryTest, LengthLimitsAtTheLimitAndOneAbove) {
     host.commands.clear();
     host.console.clear();
     host.files["WOCHLAUF.LOG"].clear();
-    ctx.logFile = host.openForAppending("WOCHLAUF.LOG");
+    openLog();
     launch(c.command, c.directoryMode);
     EXPECT_EQ(host.commands, c.commands);
     EXPECT_EQ(consoleLines(), c.console);

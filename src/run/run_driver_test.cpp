@@ -253,6 +253,35 @@ TEST_F(WholeRun, KeyPromptDiscardsKeysTypedAheadAndWaitsForOne) {
   EXPECT_EQ(prompt.text, "Beliebige Taste zum Fortsetzen dr\xc3\xbc" "cken");
 }
 
+TEST_F(WholeRun, KeyPromptEndsWhenTheKeyboardEndsInItsPause) {
+  // The last key comes while the prompt pauses and is thrown away; then the
+  // keyboard has ended for good and no key can answer the prompt.
+  const struct {
+    const char* name;
+    std::string schedule;
+    double promptAt;  // seconds after the start
+  } cases[] = {
+      {"after the stop report", "Mo 4000 x\r\n", 0},
+      {"after an interruption in the countdown", "Mo 20 eins\r\n", 4.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    schedule(c.schedule);
+    const double start = host.now;
+    if (c.promptAt > 0) host.breakAt(start + c.promptAt);
+    host.keyAt(start + c.promptAt + 0.1, "x");
+    host.keyboardEnds = true;
+    int status = -1;
+    EXPECT_NO_THROW(status = runProgram(host)) << "the prompt waited for ever";
+    expectCleanEnd(status);
+    const std::string transcript = host.transcript();
+    ASSERT_GE(transcript.size(), kKeyPrompt.size() + 1);
+    EXPECT_EQ(transcript.substr(transcript.size() - kKeyPrompt.size() - 1), kKeyPrompt + "\n");
+    EXPECT_LT(host.now, start + c.promptAt + 5) << "no waiting after the pause";
+  }
+}
+
 TEST_F(WholeRun, AbortAtThePromptLeavesOnlyTheHeader) {
   schedule("Mo 5 +C:\\A\\B.EXE\r\nMo 5 zwei\r\n");
   host.tail = "/p";
@@ -358,14 +387,14 @@ TEST_F(WholeRun, InterruptionIsHonouredBeforeEveryStep) {
   schedule("Mo 1 eins\r\n");
   const struct {
     const char* name;
-    double at;  // seconds after the start
+    std::function<void(WatchedHost&)> arrange;
     std::size_t commands;
     std::size_t logLines;
   } cases[] = {
-      {"before the banner", 0, 0, 0},
-      {"during the probe", -1, 1, 0},
-      {"during the entry's command", -2, 2, 5},
-      {"in the countdown", 1.5, 2, 5},
+      {"before the banner", [](WatchedHost& h) { h.breakAt(h.now); }, 0, 0},
+      {"during the probe", [](WatchedHost& h) { h.breakDuring("dir >wochlauf.dum"); }, 1, 0},
+      {"during the entry's command", [](WatchedHost& h) { h.breakDuring("eins"); }, 2, 5},
+      {"in the countdown", [](WatchedHost& h) { h.breakAt(h.now + 1.5); }, 2, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -373,9 +402,7 @@ TEST_F(WholeRun, InterruptionIsHonouredBeforeEveryStep) {
     host.setClock(2004, 4, 12, 8, 15, 2);
     schedule("Mo 3 eins\r\n");
     host.consoleIsInteractive = false;
-    if (c.at >= 0) host.breakAt(host.now + c.at);
-    if (c.at == -1) host.breakDuring("dir >wochlauf.dum");
-    if (c.at == -2) host.breakDuring("eins");
+    c.arrange(host);
     EXPECT_EQ(runProgram(host), 0);
     EXPECT_EQ(host.openFileCount(), 0u);
     EXPECT_EQ(host.commands.size(), c.commands);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <glob.h>
 #include <poll.h>
 #include <pty.h>
@@ -66,7 +67,9 @@ bool sameTerminalSettings(const termios& a, const termios& b) {
 // One run of the tool, started in the test's scratch directory.
 class Wochlauf : public ::testing::Test {
  protected:
-  enum class Keyboard { Terminal, Pipe, ClosedPipe };
+  // Terminal: keyboard and console are one pseudo-terminal. OtherTerminal:
+  // the keyboard is one (the controlling terminal), the console another.
+  enum class Keyboard { Terminal, OtherTerminal, Pipe, ClosedPipe };
 
   void SetUp() override {
     library_ = fakeTimeLibrary();
@@ -88,7 +91,8 @@ class Wochlauf : public ::testing::Test {
   // Starts the binary with `args`. With Keyboard::Terminal both ends are a
   // fresh 80x24 pseudo-terminal that is the run's controlling terminal;
   // otherwise standard input is a pipe (closed at once for ClosedPipe) and
-  // standard output a pipe too.
+  // standard output a pipe too. `adjustTerminal`, when set, changes the
+  // keyboard terminal's settings before the run starts, as a user's stty would.
   void start(std::vector<std::string> args = {}, Keyboard keyboard = Keyboard::Terminal,
              std::vector<std::string> extraEnvironment = {}) {
     // The first of two entries of a name is the one getenv finds.
@@ -121,15 +125,26 @@ class Wochlauf : public ::testing::Test {
     argv.push_back(nullptr);
 
     int childIn = -1, childOut = -1;
-    if (keyboard == Keyboard::Terminal) {
+    if (keyboard == Keyboard::Terminal || keyboard == Keyboard::OtherTerminal) {
       winsize size{};
       size.ws_row = 24;
       size.ws_col = 80;
       int slave = -1;
-      ASSERT_EQ(openpty(&output_, &slave, nullptr, nullptr, &size), 0);
+      ASSERT_EQ(openpty(&input_, &slave, nullptr, nullptr, &size), 0);
+      ASSERT_EQ(fcntl(input_, F_SETFD, FD_CLOEXEC), 0);
+      if (adjustTerminal) {
+        termios settings{};
+        ASSERT_EQ(tcgetattr(slave, &settings), 0);
+        adjustTerminal(settings);
+        ASSERT_EQ(tcsetattr(slave, TCSANOW, &settings), 0);
+      }
       ASSERT_EQ(tcgetattr(slave, &initial_), 0);
-      input_ = output_;
       childIn = childOut = slave;
+      output_ = input_;
+      if (keyboard == Keyboard::OtherTerminal) {
+        ASSERT_EQ(openpty(&output_, &childOut, nullptr, nullptr, &size), 0);
+        ASSERT_EQ(fcntl(output_, F_SETFD, FD_CLOEXEC), 0);
+      }
     } else {
       int in[2], out[2];
       ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
@@ -143,7 +158,7 @@ class Wochlauf : public ::testing::Test {
         input_ = -1;
       }
     }
-    const bool terminal = keyboard == Keyboard::Terminal;
+    const bool terminal = keyboard == Keyboard::Terminal || keyboard == Keyboard::OtherTerminal;
     const std::string where = dir.path();
     started_ = Clock::now();
     pid_ = fork();
@@ -221,9 +236,10 @@ class Wochlauf : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
+  // The keyboard terminal's settings.
   termios terminalNow() const {
     termios now{};
-    tcgetattr(output_, &now);  // a master reads its slave's settings
+    tcgetattr(input_, &now);  // a master reads its slave's settings
     return now;
   }
   bool inKeyMode() const {
@@ -245,6 +261,9 @@ class Wochlauf : public ::testing::Test {
 
   std::string output() const { return seen_; }
   std::string outputSinceMatch() const { return seen_.substr(mark_); }
+  // Where the last match ended, and what the run wrote from there on.
+  std::size_t matchEnd() const { return mark_; }
+  std::string outputFrom(std::size_t at) const { return seen_.substr(at); }
   std::chrono::milliseconds elapsed() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
   }
@@ -270,6 +289,7 @@ class Wochlauf : public ::testing::Test {
   }
 
   ScratchDir dir{/*enter=*/false};
+  std::function<void(termios&)> adjustTerminal;
 
  private:
   // Reads what is there until `deadline`; false at the end of the output.
@@ -338,7 +358,7 @@ TEST_F(Wochlauf, AWholeRunWithSimpleBatchAndDirectoryModeEntries) {
   const std::vector<std::string> expected = {
       "START 1.05",
       "C:",
-      dir.driveForm(),
+      testing::quotedWhenBlank(dir.driveForm()),
       "Mo 2024-03-04",
       "  1 $pwd > simple.txt$",
       "  2 $night.bat erster$",
@@ -356,19 +376,63 @@ TEST_F(Wochlauf, AWholeRunWithSimpleBatchAndDirectoryModeEntries) {
   expectTerminalAsBefore();
 }
 
+// Nothing but dots from `text`'s start up to its first line end, and that
+// line end there: no echo of a key typed at that point.
+void expectDotsThenLineEnd(const std::string& text) {
+  const std::size_t end = text.find("\r\n");
+  ASSERT_NE(end, std::string::npos) << text;
+  EXPECT_EQ(text.substr(0, end).find_first_not_of('.'), std::string::npos)
+      << "the key was echoed:\n" << text;
+}
+
+TEST_F(Wochlauf, ADriveOfTheEnvironmentIsCurrentAtItsRootOnTheFirstVisit) {
+  dir.mkdir("laufwerk d");
+  // The drive stays current for every later entry, until the run's end
+  // returns to the start drive and directory.
+  dir.write("WOCHLAUF.PRG", schedule({"Mo 0.5 D:", "Mo 0.5 pwd > hier.txt", "Mo 0.5 pwd > danach.txt"}));
+  start({}, Keyboard::Terminal, {"WOCHLAUF_DRIVE_D=" + dir / "laufwerk d"});
+  EXPECT_EQ(finish(10000ms), 0);
+  EXPECT_EQ(dir.read("laufwerk d/hier.txt"), dir / "laufwerk d" + "\n");
+  EXPECT_EQ(dir.read("laufwerk d/danach.txt"), dir / "laufwerk d" + "\n");
+  const auto log = logLines();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "ENDE") << "the return to the start drive and directory worked";
+  expectTerminalAsBefore();
+}
+
 TEST_F(Wochlauf, AKeyCutsTheCountdownShort) {
   dir.write("WOCHLAUF.PRG", schedule({"Mo 30 echo eins", "Mo 30 echo zwei > zwei.txt"}));
   start();
   ASSERT_TRUE(waitFor(kHint + "."));
   EXPECT_TRUE(inKeyMode()) << "no line editing and no echo while the tool waits for keys";
+  const std::size_t firstKey = matchEnd();
   type("x");
   EXPECT_TRUE(waitFor("\r\necho zwei > zwei.txt\r\n", 3000ms));
+  expectDotsThenLineEnd(outputFrom(firstKey));
   EXPECT_TRUE(waitFor(kHint + "."));
+  const std::size_t secondKey = matchEnd();
   type("\r");
   EXPECT_EQ(finish(3000ms), 0);
   EXPECT_LT(elapsed(), 15s) << "two waits of 30 seconds were cut short";
   EXPECT_TRUE(dir.exists("zwei.txt"));
-  EXPECT_EQ(output().find("x\r\n"), std::string::npos) << "the key was echoed:\n" << output();
+  const std::string afterEnter = outputFrom(secondKey);
+  expectDotsThenLineEnd(afterEnter);
+  EXPECT_EQ(afterEnter.find("\r\n\r\n"), std::string::npos) << "Enter was echoed:\n" << afterEnter;
+  expectTerminalAsBefore();
+}
+
+TEST_F(Wochlauf, EnterCutsTheCountdownShortWhereTheTerminalIgnoresCR) {
+  // With IGNCR the terminal would drop Enter's CR before the tool saw it.
+  adjustTerminal = [](termios& settings) { settings.c_iflag |= IGNCR; };
+  dir.write("WOCHLAUF.PRG", schedule({"Mo 30 echo eins", "Mo 1 echo zwei > zwei.txt"}));
+  start();
+  ASSERT_TRUE(waitFor(kHint + "."));
+  type("\r");
+  EXPECT_TRUE(waitFor("\r\necho zwei > zwei.txt\r\n", 3000ms));
+  EXPECT_EQ(finish(5000ms), 0);
+  EXPECT_LT(elapsed(), 10s) << "the wait of 30 seconds was cut short";
+  EXPECT_TRUE(dir.exists("zwei.txt"));
+  EXPECT_NE(terminalNow().c_iflag & IGNCR, 0u) << "the user's setting is back";
   expectTerminalAsBefore();
 }
 
@@ -503,6 +567,17 @@ TEST_F(Wochlauf, TheStopReportEndsWithTheKeyPrompt) {
   EXPECT_TRUE(waitFor(kKeyPrompt));
   typeAtPrompt("q", 800ms);
   EXPECT_EQ(finish(3000ms), 0);
+  expectTerminalAsBefore();
+}
+
+TEST_F(Wochlauf, NoKeyPromptWhenTheConsoleIsAnotherTerminal) {
+  // The keyboard is the run's terminal, but what it writes goes to another
+  // one: nobody who reads the prompt could answer it.
+  dir.write("WOCHLAUF.PRG", schedule({"Mo 3601 echo zu lang"}));
+  start({}, Keyboard::OtherTerminal);
+  EXPECT_TRUE(waitFor("STOP in Zeile Keine Zeilennummer in Modul WOCHLAUF an Adresse "));
+  EXPECT_EQ(finish(3000ms), 0) << "the run waited for a key";
+  EXPECT_EQ(output().find("Beliebige"), std::string::npos) << output();
   expectTerminalAsBefore();
 }
 

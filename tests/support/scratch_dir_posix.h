@@ -13,6 +13,13 @@
 
 namespace wochlauf::posix::testing {
 
+// A path as one word of a command line: in double quotes when it has a
+// blank (the system's temporary directory may have one). The run log writes
+// directories the same way.
+inline std::string quotedWhenBlank(const std::string& path) {
+  return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
+}
+
 class ScratchDir {
  public:
   explicit ScratchDir(bool enter = true) {

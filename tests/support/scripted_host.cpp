@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono;
 
 std::string twoDigits(long value) {
-  char text[8];
+  char text[24];
   std::snprintf(text, sizeof text, "%02ld", value);
   return text;
 }

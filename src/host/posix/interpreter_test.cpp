@@ -231,6 +231,36 @@ TEST_F(InterpreterTest, EachDriveKeepsItsOwnDirectory) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(InterpreterTest, ADriveNotVisitedYetIsCurrentAtItsRoot) {
+  dir.write("data/run.bat", "pwd > called.txt\n");
+  // Each command is the first one after a switch to the fresh drive D:.
+  const struct {
+    const char* command;
+    const char* current;   // the current directory after it
+    const char* file;      // what it wrote under the drive's root
+    std::string contains;
+  } cases[] = {
+      {"pwd > here.txt", "D:\\", "here.txt", dir / "data" + "\n"},
+      {"call run.bat", "D:\\", "called.txt", dir / "data" + "\n"},
+      {"dir > listing.txt", "D:\\", "listing.txt", "\r\n Verzeichnis von D:\\\r\n"},
+      {"cd in", "D:\\in", nullptr, ""},
+      {"cd", "D:\\", nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Interpreter sh = make(dir.path());
+    sh.run("D:");
+    EXPECT_EQ(cwd(), dir / "data");
+    sh.run(c.command);
+    EXPECT_EQ(sh.currentDirectory(), c.current);
+    if (c.file != nullptr) {
+      EXPECT_NE(dir.read(std::string("data/") + c.file).find(c.contains), std::string::npos);
+    }
+  }
+  EXPECT_EQ(output, std::vector<std::string>{"D:\\"}) << "what cd alone shows";
+  EXPECT_TRUE(errors.empty());
+}
+
 std::vector<std::string> crLfLines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -352,7 +382,7 @@ TEST_F(InterpreterTest, CallFindsTheBatchHereThenOnThePath) {
   EXPECT_EQ(dir.read("a/called.txt"), dir / "bin/onpath.bat" + "|1|");
 
   sh.run("cd ..");
-  sh.run("call " + dir.driveForm("a\\here.bat") + " drive");
+  sh.run("call " + testing::quotedWhenBlank(dir.driveForm("a\\here.bat")) + " drive");
   EXPECT_EQ(dir.read("called.txt"), dir / "a/here.bat" + "|drive|");
 
   sh.run("call a\\here.bat rel");
@@ -361,6 +391,19 @@ TEST_F(InterpreterTest, CallFindsTheBatchHereThenOnThePath) {
 
   sh.run("call nothere.bat");
   EXPECT_EQ(errors, (std::vector<std::string>{"Batchdatei nothere.bat nicht gefunden."}));
+}
+
+TEST_F(InterpreterTest, OnlyCallAndABlankMakeABatchCall) {
+  // Programs whose names merely start with the letters of "call".
+  for (const char* name : {"call-me", "call.sh", "callme", "CALL_2"}) {
+    SCOPED_TRACE(name);
+    dir.write(std::string("a/") + name, "#!/bin/sh\nprintf '%s' \"$1\" > ran.txt\n", true);
+    Interpreter sh = make(dir / "a");
+    sh.run(std::string(name) + " eins");
+    EXPECT_EQ(dir.read("a/ran.txt"), "eins");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    std::filesystem::remove(dir / "a/ran.txt");
+  }
 }
 
 TEST_F(InterpreterTest, AFirstWordNamingAProgramHereRunsThatProgram) {
@@ -375,7 +418,7 @@ TEST_F(InterpreterTest, AFirstWordNamingAProgramHereRunsThatProgram) {
       {"tool.sh -x", "'./tool.sh' -x"},
       {"  tool.sh", "  './tool.sh'"},
       {"\"My Prog.sh\" -x \"a b\"", "'./My Prog.sh' -x \"a b\""},
-      {dir.driveForm("a\\tool.sh") + " -q", "'" + dir / "a/tool.sh" + "' -q"},
+      {testing::quotedWhenBlank(dir.driveForm("a\\tool.sh")) + " -q", "'" + dir / "a/tool.sh" + "' -q"},
       {"plain.txt", "plain.txt"},           // not executable
       {"echo tool.sh", "echo tool.sh"},     // not the first word
       {"./tool.sh", "./tool.sh"},           // the shell's own path

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct Case {
   std::string bytes;
   Keys keys;
 };
+
+// Test listings and failures name the case rather than dump its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class KeyDecoderTable : public ::testing::TestWithParam<Case> {};
 
