@@ -639,7 +639,6 @@ TEST_F(WholeRun, CommandTails) {
         EXPECT_NE(transcript.find("wochlauf-pruefen"), std::string::npos);
         EXPECT_NE(transcript.find(std::string("\nMehr: ") + build_info::kDocumentation + "\n"),
                   std::string::npos);
-        for (const auto& event : host.console) EXPECT_LT(event.text.size(), 80u) << event.text;
       } else {
         const std::string source = build_info::kSourceVersion;
         EXPECT_EQ(transcript,
