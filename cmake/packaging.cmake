@@ -18,7 +18,11 @@ else()
   set(WOCHLAUF_EXAMPLE_DESTINATION ${WOCHLAUF_DOC_DESTINATION}/examples)
   set(WOCHLAUF_EXAMPLE_FILES examples/WOCHLAUF.PRG examples/gruss.bat
                              examples/anmeldung/wochlauf-anmeldung.sh
-                             examples/systemd/wochlauf.service examples/systemd/wochlauf.timer)
+                             examples/systemd/wochlauf.timer)
+  # The unit names the program where this install puts it.
+  configure_file(examples/systemd/wochlauf.service.in
+                 ${CMAKE_CURRENT_BINARY_DIR}/examples/wochlauf.service @ONLY)
+  list(APPEND WOCHLAUF_EXAMPLE_FILES ${CMAKE_CURRENT_BINARY_DIR}/examples/wochlauf.service)
 endif()
 
 install(TARGETS ${WOCHLAUF_PROGRAMS} RUNTIME DESTINATION ${WOCHLAUF_BIN_DESTINATION})
