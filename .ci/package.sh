@@ -102,7 +102,7 @@ mkdir -p "$home"
 (cd "$home" && wochlauf --help >"$WORK/help.txt" 2>&1)
 check "--help: exit status 0" test $? -eq 0
 check "--help: the usage text" contains "$WORK/help.txt" "Aufruf: wochlauf [/p]"
-check "--help: names the installed README" contains "$WORK/help.txt" "/usr/share/doc/wochlauf/README.md"
+check "--help: names the installed README" contains "$WORK/help.txt" "Anleitung: /usr/share/doc/wochlauf/README.md"
 check "--help: starts nothing, creates nothing" test -z "$(ls -A "$home")"
 (cd "$home" && wochlauf --version >"$WORK/version.txt" 2>&1)
 check "--version: exit status 0" test $? -eq 0

@@ -192,7 +192,7 @@ run "$helping" '/?' </dev/null
 status=$?
 check "help: exit status 0" test "$status" -eq 0
 check "help: the usage text" contains "$helping/out.txt" "Aufruf: wochlauf [/p]"
-check "help: names the README beside the .exe" contains "$helping/out.txt" "README.txt im Ordner von wochlauf.exe"
+check "help: names the README beside the .exe" contains "$helping/out.txt" "Anleitung: README.txt im Ordner von wochlauf.exe"
 check "help: no banner, no run" test -z "$(grep -a -F 'Siehe auch' "$helping/out.txt")"
 check "help: nothing started, created or written" \
   test "$(ls -A "$helping" | grep -v -x -e out.txt -e err.txt | tr '\n' ' ')" = "WOCHLAUF.LOG WOCHLAUF.PRG " \

@@ -637,7 +637,7 @@ TEST_F(WholeRun, CommandTails) {
         EXPECT_NE(transcript.find("WOCHLAUF.LOG"), std::string::npos);
         EXPECT_NE(transcript.find("/p"), std::string::npos);
         EXPECT_NE(transcript.find("wochlauf-pruefen"), std::string::npos);
-        EXPECT_NE(transcript.find(std::string("\nMehr: ") + build_info::kDocumentation + "\n"),
+        EXPECT_NE(transcript.find(std::string("\nAnleitung: ") + build_info::kWebAddress + "\n"),
                   std::string::npos);
       } else {
         const std::string source = build_info::kSourceVersion;

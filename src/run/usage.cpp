@@ -34,7 +34,10 @@ constexpr const char* kUsage[] = {
 
 void writeUsage(HostServices& host) {
   for (const char* line : kUsage) host.writeLine(host.ownText(line));
-  host.writeLine(std::string("Mehr: ") + build_info::kDocumentation);
+  if (*build_info::kManPages != '\0')
+    host.writeLine(std::string("Handbuch: ") + build_info::kManPages);
+  // Banner line 3 names the same place.
+  host.writeLine(std::string("Anleitung: ") + build_info::kWebAddress);
 }
 
 void writeVersion(HostServices& host, const std::string& version) {

@@ -19,8 +19,12 @@ TEST(Usage, FitsTheConsoleAndShowsItsUmlautsOnEither) {
     host.utf8Console = utf8;
     writeUsage(host);
     ASSERT_FALSE(host.console.empty());
+    // The last line names the documentation wherever the build put it.
+    const std::string documentation = std::string("Anleitung: ") + build_info::kWebAddress;
+    EXPECT_EQ(host.console.back().text, documentation);
     for (const auto& event : host.console) {
       EXPECT_EQ(event.kind, ScriptedHost::Kind::Line);
+      if (event.text == documentation) continue;
       // One column per character: a UTF-8 sequence's continuation bytes take none.
       std::size_t columns = 0;
       for (const char c : event.text)
@@ -31,7 +35,9 @@ TEST(Usage, FitsTheConsoleAndShowsItsUmlautsOnEither) {
     EXPECT_NE(transcript.find(utf8 ? "\xC3\xBC" "bergehen (u)" : "\x81" "bergehen (u)"),
               std::string::npos);
     EXPECT_NE(transcript.find(utf8 ? "h\xC3\xA4lt an" : "h\x84lt an"), std::string::npos);
-    EXPECT_EQ(host.console.back().text, std::string("Mehr: ") + build_info::kDocumentation);
+    const std::string manPages = build_info::kManPages;
+    EXPECT_EQ(transcript.find("Handbuch: " + manPages + "\n") != std::string::npos,
+              !manPages.empty());
   }
 }
 
