@@ -183,6 +183,26 @@ run "$confirm" /X </dev/null
 check "switch: an unknown one is named in lower case" \
   contains "$confirm/out.txt" "Die Uebergabe /x ist nicht bekannt."
 
+# 4b. Help runs nothing, in a directory with a schedule for today and a log.
+helping=$WORK/helping
+mkdir -p "$helping"
+printf 'MoDiMiDoFrSaSo 1 echo gestartet>gestartet.txt\r\n' >"$helping/WOCHLAUF.PRG"
+printf 'alt\r\n' >"$helping/WOCHLAUF.LOG"
+run "$helping" '/?' </dev/null
+status=$?
+check "help: exit status 0" test "$status" -eq 0
+check "help: the usage text" contains "$helping/out.txt" "Aufruf: wochlauf [/p]"
+check "help: names the README beside the .exe" contains "$helping/out.txt" "Anleitung: README.txt im Ordner von wochlauf.exe"
+check "help: no banner, no run" test -z "$(grep -a -F 'Siehe auch' "$helping/out.txt")"
+check "help: nothing started, created or written" \
+  test "$(ls -A "$helping" | grep -v -x -e out.txt -e err.txt | tr '\n' ' ')" = "WOCHLAUF.LOG WOCHLAUF.PRG " \
+  -a "$(cat "$helping/WOCHLAUF.LOG")" = $'alt\r'
+run "$helping" --version </dev/null
+check "version: the version line" contains "$helping/out.txt" "wochlauf 1.05"
+run "$helping" -p </dev/null
+check "-p: asks before the entry" contains "$helping/out.txt" "Obiges Programm starten (p)"
+check "-p: an ended keyboard starts nothing" test ! -e "$helping/gestartet.txt"
+
 # 5. A real console: wine gives a program started on a terminal a console of
 #    its own, so tmux can type keys at it. Keys are sent once the screen shows
 #    what they answer and the tool has emptied its keyboard buffer.

@@ -21,3 +21,8 @@ find_program(WOCHLAUF_WINE NAMES wine wine64)
 if(WOCHLAUF_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${WOCHLAUF_WINE})
 endif()
+
+# An .exe for users is an optimised one unless the caller asks otherwise.
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
+endif()

@@ -12,15 +12,38 @@ constexpr const char* kPrompt =
 
 }  // namespace
 
+CommandLineRequest commandLineRequest(std::string_view tail) {
+  std::string text = lowerAscii(std::string(tail));
+  // A shortcut easily carries a blank after its arguments; what the user
+  // asked for is the same.
+  text.erase(text.find_last_not_of(' ') + 1);
+  if (text.empty()) return CommandLineRequest::Run;
+  // "-p" is how a POSIX user spells a switch. A request to be asked is never
+  // read as no request: running everything unasked is the unsafe mistake.
+  if (text == "/p" || text == "-p") return CommandLineRequest::Confirm;
+  if (text == "/?" || text == "-?" || text == "/h" || text == "-h" || text == "--help")
+    return CommandLineRequest::Help;
+  if (text == "--version" || text == "-v") return CommandLineRequest::Version;
+  return CommandLineRequest::Unknown;
+}
+
 void readCommandLineSwitch(RunContext& ctx) {
   ctx.confirmationMode = false;
-  const std::string switchText = lowerAscii(ctx.host.commandTail());
-  if (switchText.empty()) return;
-  if (switchText == "/p") {
-    ctx.confirmationMode = true;
-    return;
+  const std::string tail = ctx.host.commandTail();
+  switch (commandLineRequest(tail)) {
+    case CommandLineRequest::Run:
+      return;
+    case CommandLineRequest::Confirm:
+      ctx.confirmationMode = true;
+      return;
+    case CommandLineRequest::Help:
+    case CommandLineRequest::Version:
+    case CommandLineRequest::Unknown:
+      break;
   }
-  ctx.host.writeLine("Die Uebergabe " + switchText + " ist nicht bekannt.");
+  // Help and version never get this far in a run (the driver answers them
+  // before the probe); should they, they are reported like any other text.
+  ctx.host.writeLine("Die Uebergabe " + lowerAscii(tail) + " ist nicht bekannt.");
 }
 
 std::string askConfirmation(RunContext& ctx) {

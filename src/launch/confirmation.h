@@ -2,11 +2,27 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace wochlauf {
 
 struct RunContext;
 
+// What the command tail asks for. Help and version are answered before
+// anything of a run happens; the rest only decide the confirmation mode.
+enum class CommandLineRequest {
+  Run,      // no tail: run without asking
+  Confirm,  // "/p", "-p", also with blanks after it: ask before each entry
+  Help,     // "/?", "-?", "/h", "-h", "--help": usage text, nothing else
+  Version,  // "--version", "-v": version lines, nothing else
+  Unknown,  // anything else: reported, then the run goes on without asking
+};
+
+// The one rule for the tail as HostServices::commandTail gives it (leading
+// blanks gone, trailing blanks kept); letter case does not count.
+CommandLineRequest commandLineRequest(std::string_view tail);
+
+// Sets ctx.confirmationMode from the tail and reports a tail it does not know.
 void readCommandLineSwitch(RunContext& ctx);
 
 // "" outside confirmation mode, else "p" or "u"; "a" ends the run.

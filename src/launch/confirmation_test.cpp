@@ -32,8 +32,19 @@ TEST_F(ConfirmationTest, CommandLineSwitch) {
       {"", false, nullptr},
       {"/P", true, nullptr},
       {"/p", true, nullptr},
-      {"/P ", false, "Die Uebergabe /p  ist nicht bekannt."},
+      // A request to be asked is never taken for no request: the POSIX
+      // spelling and blanks after the switch ask too.
+      {"/P ", true, nullptr},
+      {"/P   ", true, nullptr},
+      {"-P", true, nullptr},
+      {"-P ", true, nullptr},
       {"/P /X", false, "Die Uebergabe /p /x ist nicht bekannt."},
+      {"/P-P", false, "Die Uebergabe /p-p ist nicht bekannt."},
+      {"--P", false, "Die Uebergabe --p ist nicht bekannt."},
+      {"/ P", false, "Die Uebergabe / p ist nicht bekannt."},
+      // Help and version are answered before a run reads the switch; here
+      // they are just texts it does not know, trailing blanks and all.
+      {"--HELP ", false, "Die Uebergabe --help  ist nicht bekannt."},
       {"X", false, "Die Uebergabe x ist nicht bekannt."},
       {"/Q", false, "Die Uebergabe /q ist nicht bekannt."},
       {"P", false, "Die Uebergabe p ist nicht bekannt."},

@@ -7,6 +7,7 @@
 #include "launch/launch_entry.h"
 #include "log/run_log.h"
 #include "run/start_directory.h"
+#include "run/usage.h"
 #include "schedule/select_entry.h"
 
 namespace wochlauf {
@@ -66,6 +67,20 @@ void runScheduleLines(RunContext& ctx) {
 
 int performRun(RunContext& ctx) {
   HostServices& host = ctx.host;
+  // Asking for help or the version must not start today's programs, nor even
+  // leave a scratch listing behind: answered before the run's first step.
+  switch (commandLineRequest(host.commandTail())) {
+    case CommandLineRequest::Help:
+      writeUsage(host);
+      return 0;
+    case CommandLineRequest::Version:
+      writeVersion(host, ctx.version);
+      return 0;
+    case CommandLineRequest::Run:
+    case CommandLineRequest::Confirm:
+    case CommandLineRequest::Unknown:
+      break;
+  }
   honourBreak(ctx);
   writeBanner(ctx);
   honourBreak(ctx);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <utility>
 
 #include "build_info.h"
@@ -633,12 +634,110 @@ TEST_F(WholeRun, PromptWithEndedKeyboardEndsLikeA) {
 
 TEST_F(WholeRun, SwitchMessageStandsBetweenProbeAndWeekday) {
   schedule("Mo 1 x\r\n");
-  host.tail = "/P ";
+  host.tail = "/P /X ";
   expectCleanEnd(runProgram(host));
   EXPECT_NE(host.transcript().find("Verzeichnis: C:\\BATCH\n"
-                                   "Die Uebergabe /p  ist nicht bekannt.\n\nEs ist heute"),
+                                   "Die Uebergabe /p /x  ist nicht bekannt.\n\nEs ist heute"),
             std::string::npos);
   EXPECT_EQ(logTexts()[4], "  1 $x$");  // mode off: no answer
+}
+
+// What each command tail makes of a whole run with an entry for today.
+TEST_F(WholeRun, CommandTails) {
+  enum class Outcome { Plain, Confirm, Help, Version };
+  const struct {
+    const char* tail;
+    Outcome outcome;
+    const char* message;  // the switch message, nullptr: none
+  } cases[] = {
+      {"", Outcome::Plain, nullptr},
+      {"   ", Outcome::Plain, nullptr},
+      {"/P", Outcome::Confirm, nullptr},
+      {"/p", Outcome::Confirm, nullptr},
+      {"-P", Outcome::Confirm, nullptr},
+      {"-p", Outcome::Confirm, nullptr},
+      {"/p ", Outcome::Confirm, nullptr},
+      {"/P   ", Outcome::Confirm, nullptr},
+      {"-p  ", Outcome::Confirm, nullptr},
+      {"/p /x", Outcome::Plain, "Die Uebergabe /p /x ist nicht bekannt."},
+      {"/P-P", Outcome::Plain, "Die Uebergabe /p-p ist nicht bekannt."},
+      {"x", Outcome::Plain, "Die Uebergabe x ist nicht bekannt."},
+      {"/Q", Outcome::Plain, "Die Uebergabe /q ist nicht bekannt."},
+      {"/?", Outcome::Help, nullptr},
+      {"-?", Outcome::Help, nullptr},
+      {"/h", Outcome::Help, nullptr},
+      {"/H", Outcome::Help, nullptr},
+      {"-h", Outcome::Help, nullptr},
+      {"--help", Outcome::Help, nullptr},
+      {"--HELP", Outcome::Help, nullptr},
+      {"/? ", Outcome::Help, nullptr},
+      {"--version", Outcome::Version, nullptr},
+      {"--VERSION ", Outcome::Version, nullptr},
+      {"-v", Outcome::Version, nullptr},
+      {"-V", Outcome::Version, nullptr},
+      // Near misses are texts like any other: reported, and the run goes on.
+      {"/help", Outcome::Plain, "Die Uebergabe /help ist nicht bekannt."},
+      {"-help", Outcome::Plain, "Die Uebergabe -help ist nicht bekannt."},
+      {"/v", Outcome::Plain, "Die Uebergabe /v ist nicht bekannt."},
+      {"--help /p", Outcome::Plain, "Die Uebergabe --help /p ist nicht bekannt."},
+      {"/p --help", Outcome::Plain, "Die Uebergabe /p --help ist nicht bekannt."},
+      {"/??", Outcome::Plain, "Die Uebergabe /?? ist nicht bekannt."},
+  };
+  const std::string scheduleBytes = "Mo 1 echo eins\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("tail [") + c.tail + "]");
+    fresh();
+    schedule(scheduleBytes);
+    host.tail = c.tail;
+    // In confirmation mode this answers the prompt; otherwise nobody reads it.
+    host.keyAt(host.now + 5, "p");
+    const int status = runProgram(host);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(host.openFileCount(), 0u);
+    const std::string transcript = host.transcript();
+
+    if (c.outcome == Outcome::Help || c.outcome == Outcome::Version) {
+      // Nothing of a run: no banner, no probe, no log, no command, the
+      // schedule untouched.
+      EXPECT_TRUE(host.commands.empty());
+      EXPECT_EQ(host.files, (std::map<std::string, std::string>{
+                                {"WOCHLAUF.PRG", scheduleBytes}}));
+      EXPECT_EQ(transcript.find("Siehe auch"), std::string::npos);
+      if (c.outcome == Outcome::Help) {
+        EXPECT_EQ(transcript.rfind("WOCHLAUF - Programme nach Wochentag starten.\n\n"
+                                   "Aufruf: wochlauf [/p]\n", 0), 0u)
+            << transcript;
+        EXPECT_NE(transcript.find("WOCHLAUF.PRG"), std::string::npos);
+        EXPECT_NE(transcript.find("WOCHLAUF.LOG"), std::string::npos);
+        EXPECT_NE(transcript.find("/p"), std::string::npos);
+        EXPECT_NE(transcript.find("wochlauf-pruefen"), std::string::npos);
+        EXPECT_NE(transcript.find(std::string("\nAnleitung: ") + build_info::kWebAddress + "\n"),
+                  std::string::npos);
+      } else {
+        const std::string source = build_info::kSourceVersion;
+        EXPECT_EQ(transcript,
+                  "wochlauf 1.05\n" + (source.empty() ? "" : "Quellstand " + source + "\n"));
+      }
+      continue;
+    }
+
+    // A run: probed, logged, started, with or without asking.
+    expectCleanEnd(status);
+    EXPECT_EQ(commandsAfterProbe(),
+              (std::vector<std::string>{"echo eins", "C:", "cd C:\\BATCH"}));
+    const bool asked = c.outcome == Outcome::Confirm;
+    EXPECT_EQ(transcript.find(kConfirmationPrompt) != std::string::npos, asked);
+    const auto texts = logTexts();
+    ASSERT_EQ(texts.size(), 7u);
+    EXPECT_EQ(texts[4], asked ? "  1 $echo eins$p" : "  1 $echo eins$");
+    EXPECT_EQ(texts[5], "ENDE");
+    const std::string beforeWeekday =
+        "Verzeichnis: C:\\BATCH\n" +
+        (c.message == nullptr ? std::string() : std::string(c.message) + "\n") +
+        "\nEs ist heute";
+    EXPECT_NE(transcript.find(beforeWeekday), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("ist nicht bekannt") != std::string::npos, c.message != nullptr);
+  }
 }
 
 TEST_F(WholeRun, EntriesAreNumberedAcrossAThousand) {

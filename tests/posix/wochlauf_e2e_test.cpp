@@ -4,6 +4,7 @@
 // on Monday 4 March 2024 whatever the machine's clock says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -609,6 +610,51 @@ TEST_F(Wochlauf, KeysFromAPipeAnswerTheCountdownAndThePrompt) {
   EXPECT_FALSE(dir.exists("dritter.txt"));
   EXPECT_EQ(logLines().back(), "  2 $echo zweiter > zweiter.txt$u");
 }
+
+struct HelpRequest {
+  const char* argument;
+  const char* firstLine;
+};
+
+class WochlaufHelp : public Wochlauf, public ::testing::WithParamInterface<HelpRequest> {};
+
+TEST_P(WochlaufHelp, StartsNothingAndTouchesNoFile) {
+  // A schedule that would start something today, and a log a run would
+  // append to.
+  const std::string plan = schedule({"MoDiMiDoFrSaSo 1 echo gestartet > gestartet.txt"});
+  const std::string log = "03-03-2024 10:00:00 START 1.05\r\n";
+  dir.write("WOCHLAUF.PRG", plan);
+  dir.write("WOCHLAUF.LOG", log);
+  const auto hourAgo = std::filesystem::file_time_type::clock::now() - 1h;
+  std::filesystem::last_write_time(dir / "WOCHLAUF.PRG", hourAgo);
+  std::filesystem::last_write_time(dir / "WOCHLAUF.LOG", hourAgo);
+  start({GetParam().argument}, Keyboard::Pipe);
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(output().rfind(std::string(GetParam().firstLine) + "\n", 0), 0u) << output();
+  EXPECT_EQ(output().find("Siehe auch"), std::string::npos) << "no banner: no run";
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"WOCHLAUF.LOG", "WOCHLAUF.PRG"}));
+  EXPECT_EQ(dir.read("WOCHLAUF.PRG"), plan);
+  EXPECT_EQ(dir.read("WOCHLAUF.LOG"), log);
+  EXPECT_EQ(std::filesystem::last_write_time(dir / "WOCHLAUF.PRG"), hourAgo);
+  EXPECT_EQ(std::filesystem::last_write_time(dir / "WOCHLAUF.LOG"), hourAgo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, WochlaufHelp,
+    ::testing::Values(HelpRequest{"--help", "WOCHLAUF - Programme nach Wochentag starten."},
+                      HelpRequest{"-h", "WOCHLAUF - Programme nach Wochentag starten."},
+                      HelpRequest{"/?", "WOCHLAUF - Programme nach Wochentag starten."},
+                      HelpRequest{"--version", "wochlauf 1.05"}),
+    [](const ::testing::TestParamInfo<HelpRequest>& param) {
+      std::string name;
+      for (const char* c = param.param.argument; *c != '\0'; ++c)
+        if ((*c >= 'a' && *c <= 'z') || *c == '?') name += *c == '?' ? 'Q' : *c;
+      return name;
+    });
 
 TEST_F(Wochlauf, ConfirmationModeWithAnEmptyPipeEndsQuietly) {
   dir.write("WOCHLAUF.PRG", schedule({"Mo 5 echo erster > erster.txt"}));

@@ -127,9 +127,13 @@ void ScriptedHost::writeError(const std::string& text) {
 
 std::string ScriptedHost::ownText(std::string_view cp437) {
   std::string text;
+  // The letters the tool's own texts use.
+  static const std::map<char, const char*> kUtf8 = {
+      {'\x81', "\xc3\xbc"}, {'\x84', "\xc3\xa4"}, {'\x94', "\xc3\xb6"}, {'\xe1', "\xc3\x9f"}};
   for (char c : cp437) {
-    if (utf8Console && c == '\x81')
-      text += "\xc3\xbc";
+    const auto letter = kUtf8.find(c);
+    if (utf8Console && letter != kUtf8.end())
+      text += letter->second;
     else
       text += c;
   }
