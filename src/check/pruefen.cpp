@@ -103,7 +103,6 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   if (tagOption->count() > 0) options.tag = tag;
   if (logOption->count() > 0) options.log = log;
   if (options.file.empty()) throw UsageError{"DATEI ist leer"};
-  if (options.log && options.log->empty()) throw UsageError{"--protokoll= ohne Dateinamen"};
   return options;
 }
 
@@ -244,7 +243,7 @@ int check(const Options& options, HostServices& host, std::ostream& out) {
   json findings = json::array();
   json steps = json::array();
   for (int i = 0; i < kDays; ++i) steps.push_back(json::array());
-  const bool wantDays = options.asJson && (day || options.week || !views || !options.log);
+  const bool wantDays = options.asJson;
 
   auto onFinding = [&](const Finding& finding) {
     if (options.asJson) {
