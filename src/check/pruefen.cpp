@@ -386,8 +386,8 @@ int check(const Options& options, HostServices& host, std::ostream& out) {
       out << "keine Befunde.\n";
     else
       out << errors << " Fehler, " << warnings << (warnings == 1 ? " Warnung, " : " Warnungen, ")
-          << notes << (notes == 1 ? " Hinweis." : " Hinweise.")
-          << (views ? " (Einzelheiten: wochlauf-pruefen ohne Option)" : "") << '\n';
+          << notes << (notes == 1 ? " Hinweis.\n" : " Hinweise.\n")
+          << (views ? "Die Befunde zeigt wochlauf-pruefen ohne Option.\n" : "");
   }
   return errors > 0 ? 1 : 0;
 }

@@ -93,8 +93,9 @@ TEST_F(Pruefen, ACorrectFileSaysSoAndNothingIsStartedOrWritten) {
            {}, {"--woche"}, {"--tag=Mo"}, {"--protokoll"}, {"--json", "--protokoll"}}) {
     const Result r = run(args);
     EXPECT_EQ(r.status, 0) << r.out;
-    if (args.empty())
+    if (args.empty()) {
       EXPECT_EQ(r.out, "WOCHLAUF.PRG: 3 Zeilen, 2 Eintragszeilen; keine Befunde.\n");
+    }
   }
   EXPECT_TRUE(host.commands.empty());
   EXPECT_EQ(host.files, before);
@@ -120,8 +121,8 @@ TEST_F(Pruefen, PreviewOfADay) {
             "        > cd C:\\BATCH\n"
             "Summe: 2 Starts, 35 s Wartezeit (so lange dauert der Lauf mindestens).\n"
             "\n"
-            "WOCHLAUF.PRG: 7 Zeilen, 5 Eintragszeilen; 0 Fehler, 0 Warnungen, 2 Hinweise. "
-            "(Einzelheiten: wochlauf-pruefen ohne Option)\n");
+            "WOCHLAUF.PRG: 7 Zeilen, 5 Eintragszeilen; 0 Fehler, 0 Warnungen, 2 Hinweise.\n"
+            "Die Befunde zeigt wochlauf-pruefen ohne Option.\n");
 }
 
 TEST_F(Pruefen, TodayAStopAndARefusal) {
