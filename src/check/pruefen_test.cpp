@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "support/scripted_host.h"
@@ -216,6 +219,30 @@ TEST_F(Pruefen, LogSummaryBesideTheScheduleAndAMissingOrEmptyLog) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("plan/WOCHLAUF.LOG"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace wochlauf::check
+
+namespace wochlauf::check {
+namespace {
+
+std::string sourceFile(const std::string& name) {
+  std::ifstream in(std::string(WOCHLAUF_SOURCE_DIR) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Pruefen, TheReadmeShowsTheExamplesWeekAsItPrints) {
+  host.files["WOCHLAUF.PRG"] = sourceFile("examples/WOCHLAUF.PRG");
+  const Result r = run({"--woche"});
+  ASSERT_EQ(r.status, 0);
+  std::string indented;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);)
+    indented += line.empty() ? "\n" : "    " + line + "\n";
+  std::string readme = sourceFile("README.md");
+  readme.erase(std::remove(readme.begin(), readme.end(), '\r'), readme.end());
+  EXPECT_NE(readme.find(indented), std::string::npos) << indented;
 }
 
 }  // namespace
