@@ -75,7 +75,11 @@ void LogSummary::close(bool ended) {
   open_.reset();
   run.ended = ended;
   ++runs_;
-  if (!ended) early_.push_back(run);
+  if (!ended) {
+    ++earlyEnds_;
+    early_.push_back(run);
+    if (early_.size() > kKeptEarly) early_.pop_front();
+  }
   const int day = dayIndex(run.day);
   if (day >= 0) last_[static_cast<std::size_t>(day)] = run;
   if (runSink_) runSink_(run);

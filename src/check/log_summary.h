@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,9 +33,12 @@ class LogSummary {
   void finish();
 
   long runs() const { return runs_; }
-  long earlyEnds() const { return static_cast<long>(early_.size()); }
+  long earlyEnds() const { return earlyEnds_; }
   long damagedLines() const { return damaged_; }
-  const std::vector<LoggedRun>& early() const { return early_; }
+  // The latest runs that ended early, at most kKeptEarly of them, so that
+  // years of runs need no more memory than a few.
+  static constexpr std::size_t kKeptEarly = 50;
+  const std::deque<LoggedRun>& early() const { return early_; }
   const std::array<std::optional<LoggedRun>, kDays>& lastPerDay() const { return last_; }
 
  private:
@@ -50,7 +54,8 @@ class LogSummary {
   int headerLines_ = 0;  // lines after START seen so far
   long runs_ = 0;
   long damaged_ = 0;
-  std::vector<LoggedRun> early_;
+  long earlyEnds_ = 0;
+  std::deque<LoggedRun> early_;
   std::array<std::optional<LoggedRun>, kDays> last_;
 };
 

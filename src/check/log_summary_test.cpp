@@ -99,3 +99,25 @@ TEST(LogSummary, AnEmptyLogHasNoRuns) {
 
 }  // namespace
 }  // namespace wochlauf::check
+
+namespace wochlauf::check {
+namespace {
+
+TEST(LogSummary, KeepsOnlyTheLatestEarlyEndsButCountsThemAll) {
+  std::string log;
+  const long runs = static_cast<long>(LogSummary::kKeptEarly) + 25;
+  for (long i = 0; i < runs; ++i)
+    log += "04-12-2004 08:15:02 START 1.05\r\n04-12-2004 08:15:02 C:\r\n"
+           "04-12-2004 08:15:02 C:\\B\r\n04-12-2004 08:15:02 Mo 2004-04-12\r\n";
+  LogSummary summary({}, {});
+  summary.feed(log);
+  summary.finish();
+  EXPECT_EQ(summary.runs(), runs);
+  EXPECT_EQ(summary.earlyEnds(), runs);
+  ASSERT_EQ(summary.early().size(), LogSummary::kKeptEarly);
+  EXPECT_EQ(summary.early().back().line, (runs - 1) * 4 + 1);
+  EXPECT_EQ(summary.early().front().line, 25 * 4 + 1);
+}
+
+}  // namespace
+}  // namespace wochlauf::check

@@ -348,6 +348,7 @@ int check(const Options& options, HostServices& host, std::ostream& out) {
       for (const LoggedRun& run : summary.early()) early.push_back(runJson(run));
       result["protokoll"] = {{"datei", logName},     {"laeufe", runs},
                              {"letzte", last},       {"vorzeitig", early},
+                             {"vorzeitig_anzahl", summary.earlyEnds()},
                              {"beschaedigt", damaged}};
     } else {
       if (summary.runs() == 0) out << "  (keine Laeufe)\n";
@@ -365,6 +366,9 @@ int check(const Options& options, HostServices& host, std::ostream& out) {
       out << "Vorzeitig beendet (ohne ENDE: \"a\", Wartezeit ueber 1 Stunde, "
              "Unterbrechung oder Absturz):\n";
       if (summary.early().empty()) out << "  keiner\n";
+      if (summary.earlyEnds() > static_cast<long>(summary.early().size()))
+        out << "  (die letzten " << summary.early().size() << " von " << summary.earlyEnds()
+            << "; alle stehen oben in der Liste der Laeufe)\n";
       for (const LoggedRun& run : summary.early())
         out << "  " << run.begin << "  " << (run.day.empty() ? "?" : run.day) << "  (Zeile "
             << run.line << ")\n";

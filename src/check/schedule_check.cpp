@@ -233,11 +233,11 @@ void ScheduleCheck::checkFields(long number, const std::string& text,
                        quoted(dayField) + " als Tage, " + quoted(waitField) +
                        " als Wartezeit";
     if (step != nullptr) {
-      said += " (" + decimal(static_cast<double>(step->wait)) + " Sekunden) und startet " +
+      said += " (" + decimal(static_cast<double>(step->wait)) + " s) und startet " +
               quoted(step->commandText) + ".";
     } else {
       const float wait = readWaitNumber(waitField);
-      said += " (" + decimal(static_cast<double>(wait)) + " Sekunden)";
+      said += " (" + decimal(static_cast<double>(wait)) + " s)";
       if (days.empty())
         said += "; die Zeile gilt an keinem Tag.";
       else if (!(wait > 0.0f))
@@ -318,7 +318,8 @@ void ScheduleCheck::checkFields(long number, const std::string& text,
     emit(number, Level::Error, "stopp",
          "Wartezeit " + quoted(waitField) + " ist laenger als 3600 Sekunden: an " +
              dayList(stopDays) + " endet der Lauf hier mit \"STOP\"; alle Zeilen ab Zeile " +
-             std::to_string(number + 1) + " werden an diesem Tag nie erreicht.");
+             std::to_string(number + 1) + " werden an " +
+             (stopDays.size() == 1 ? "diesem Tag" : "diesen Tagen") + " nie erreicht.");
   }
   if (step == nullptr) {
     if (stopDays.empty()) {
