@@ -80,7 +80,6 @@ class ScheduleCheck {
   std::uint64_t bytesAfterMark_ = 0;
   long firstLfLine_ = 0;
   long linesWithCrLf_ = 0;  // how many lines the file would have with CR LF
-  bool startSeen_ = false;
   bool bom_ = false;
   std::string head_;  // the first bytes, for the byte order mark
   std::uint64_t bytes_ = 0;
