@@ -269,7 +269,7 @@ int check(const Options& options, HostServices& host, std::ostream& out) {
       }
   };
 
-  ScheduleCheck checker(host.currentDirectory(), onFinding, onLine);
+  ScheduleCheck checker(host.currentDirectory(), onFinding, onLine, options.file);
   std::uint64_t length = 0;
   readThrough(host, options.file, [&](std::string_view bytes) {
     length += bytes.size();

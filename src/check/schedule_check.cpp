@@ -37,6 +37,47 @@ int codeIndex(std::string_view two) {
   return -1;
 }
 
+// A tab between other characters joins two fields the user meant to keep
+// apart; tabs at a field's ends change nothing the run does.
+bool innerTab(std::string_view field) {
+  const auto first = field.find_first_not_of('\t');
+  if (first == std::string_view::npos) return false;
+  const auto last = field.find_last_not_of('\t');
+  return field.substr(first, last - first + 1).find('\t') != std::string_view::npos;
+}
+
+// A wait written as plain decimal digits with at most one point and an
+// exponent, or in the &H / &O notations; anything else the run reads only in
+// part ("10s" as 10, "1,5" as 1).
+bool plainNumber(std::string_view field) {
+  std::string text;
+  for (char c : field)
+    if (c != '\t' && c != '\r' && c != '\n') text += c;
+  if (!text.empty() && text.front() == '&') return true;
+  std::size_t at = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    if (text[at] >= '0' && text[at] <= '9') {
+      ++digits;
+    } else if (text[at] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (at < text.size() && (lower(text[at]) == 'e' || lower(text[at]) == 'd')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    const std::size_t exponentStart = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == exponentStart) return false;
+  }
+  return at == text.size();
+}
+
 std::string quoted(std::string_view text) { return "\"" + visible(text) + "\""; }
 
 std::string dayList(const std::vector<int>& days) {
@@ -133,8 +174,8 @@ const std::array<WeekdayCode, kDays>& weekCodes() {
 }
 
 ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FindingSink findings,
-                             LineSink lines)
-    : findings_(std::move(findings)), lines_(std::move(lines)) {
+                             LineSink lines, std::string fileName)
+    : findings_(std::move(findings)), lines_(std::move(lines)), fileName_(std::move(fileName)) {
   for (int i = 0; i < kDays; ++i)
     days_[static_cast<std::size_t>(i)] =
         std::make_unique<DayRun>(weekCodes()[static_cast<std::size_t>(i)], startDirectory);
@@ -225,9 +266,9 @@ void ScheduleCheck::checkFields(long number, const std::string& text,
       waitEnd == std::string_view::npos ? std::string_view() : afterDay.substr(waitEnd + 1);
   const std::vector<int> days = codesIn(dayField);
 
-  if (dayField.find('\t') != std::string_view::npos ||
-      (!days.empty() && waitField.find('\t') != std::string_view::npos)) {
-    const bool inDay = dayField.find('\t') != std::string_view::npos;
+  const bool tabInDay = innerTab(dayField);
+  if (tabInDay || (!days.empty() && innerTab(waitField))) {
+    const bool inDay = tabInDay;
     std::string said = std::string("Tabulator im ") + (inDay ? "Tagesfeld" : "Wartefeld") +
                        " (nur das Leerzeichen trennt die Felder): der Lauf nimmt " +
                        quoted(dayField) + " als Tage, " + quoted(waitField) +
@@ -251,7 +292,7 @@ void ScheduleCheck::checkFields(long number, const std::string& text,
   if (days.empty()) {
     const std::vector<int> meant = meantDays(dayField);
     std::string said = "Tagesfeld " + quoted(dayField) +
-                       " enthaelt keinen Tageskuerzel (Mo Di Mi Do Fr Sa So, genau so "
+                       " enthaelt kein Tageskuerzel (Mo Di Mi Do Fr Sa So, genau so "
                        "geschrieben): die Zeile gilt an keinem Tag.";
     if (!meant.empty())
       said += " Gemeint ist wohl " + quoted(joinedCodes(meant)) + ".";
@@ -309,6 +350,11 @@ void ScheduleCheck::checkFields(long number, const std::string& text,
              ": die Zeile ist abgeschaltet und startet an keinem Tag.");
     return;
   }
+  if (!plainNumber(waitField) && !innerTab(waitField))
+    emit(number, Level::Note, "zahl",
+         "Wartezeit " + quoted(waitField) + " liest der Lauf nur bis zum ersten Zeichen, "
+         "das nicht zur Zahl passt: " + decimal(static_cast<double>(wait)) +
+             " s (Dezimalzeichen ist der Punkt).");
   if (waitEnd == std::string_view::npos)
     emit(number, Level::Note, "kein-feld",
          "Kein Leerzeichen nach der Wartezeit " + quoted(waitField) +
@@ -324,8 +370,9 @@ void ScheduleCheck::checkFields(long number, const std::string& text,
   if (step == nullptr) {
     if (stopDays.empty()) {
       emit(number, Level::Note, "nie-erreicht",
-           "Die Zeile gilt an " + dayList(days) +
-               ", aber der Lauf endet an diesen Tagen schon vorher: sie wird nie erreicht.");
+           "Die Zeile gilt an " + dayList(days) + ", aber der Lauf endet an " +
+               (days.size() == 1 ? "diesem Tag" : "diesen Tagen") +
+               " schon vorher: sie wird nie erreicht.");
     }
     return;
   }
@@ -370,7 +417,7 @@ void ScheduleCheck::finish() {
          "Zeilenvorschub (LF) ohne Wagenruecklauf (CR): der Lauf liest die Datei als " +
              plural(lineCount_, "Zeile", "Zeilen") + ", mit CR LF waeren es " +
              std::to_string(linesWithCrLf_) +
-             ". Umwandeln: unix2dos DATEI, oder im Editor mit Zeilenende CR LF "
+             ". Umwandeln: unix2dos " + fileName_ + ", oder im Editor mit Zeilenende CR LF "
              "(Windows) speichern.");
   if (markSeen_ && bytesAfterMark_ > 0)
     emit(markLine_, Level::Note, "ende-zeichen",

@@ -42,8 +42,9 @@ class ScheduleCheck {
   using LineSink = std::function<void(long line, const std::string& text,
                                       bool entryLine, const Outcomes&)>;
 
+  // `fileName` is only used in the texts of findings.
   ScheduleCheck(const std::string& startDirectory, FindingSink findings,
-                LineSink lines = {});
+                LineSink lines = {}, std::string fileName = "WOCHLAUF.PRG");
   ~ScheduleCheck();
 
   void feed(std::string_view bytes);
@@ -67,6 +68,7 @@ class ScheduleCheck {
 
   FindingSink findings_;
   LineSink lines_;
+  std::string fileName_;
   std::array<std::unique_ptr<DayRun>, kDays> days_;
   std::array<std::vector<std::string>, kDays> returns_;
   LineSplitter splitter_;

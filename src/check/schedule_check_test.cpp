@@ -71,6 +71,8 @@ TEST(Findings, OneSmallFilePerKind) {
       {"nul", Level::Note, 1, std::string("Mo 1 a\0b\r\n", 10)},
       {"kein-feld", Level::Note, 1, "Mo\r\n"},
       {"kein-feld", Level::Note, 1, "Mo 10\r\n"},
+      {"zahl", Level::Note, 1, "Mo 1,5 a\r\n"},
+      {"zahl", Level::Note, 1, "Mo 10s a\r\n"},
       {"nie-erreicht", Level::Note, 2, "Mo 4000 a\r\nMo 1 b\r\n"},
       {"keine-eintraege", Level::Warning, 0, "; nur Kommentar\r\n"},
       {"datei-leer", Level::Error, 0, ""},
@@ -107,6 +109,7 @@ TEST(Findings, TheirTextsSayWhatTheRunWillDo) {
       {"Sonnabend 1 a\r\n", "wort", {"an So"}},
       {"Mo 1 a\r\n\x1a" "12345", "ende-zeichen", {"5 Byte"}},
       {std::string("Mo 1 a\0\0b\r\n", 11), "nul", {"2 NUL-Bytes"}},
+      {"Mo 1,5 a\r\n", "zahl", {"\"1,5\"", ": 1 s"}},
   };
   for (const auto& c : cases) {
     std::string text;
@@ -120,7 +123,8 @@ TEST(Findings, TheirTextsSayWhatTheRunWillDo) {
 TEST(Findings, LinesThatAreRightGiveNothing) {
   // Each of these is fine for the run and must not be reported.
   for (const std::string& line : std::vector<std::string>{"Mo,Fr 5 a", "MoDiMiDoFr 5 a", "Mo/Fr 5 a", "Mo 3600 a", "Mo 2.5 c:\\x\\night.bat",
-        "Mo 1 +C:\\TOOLS\\SCAN.EXE /A", "Mo 1 echo\ttab im Kommando", "  ; eingerueckt\r\nMo 1 a",
+        "Mo 1 +C:\\TOOLS\\SCAN.EXE /A", "Mo 1 echo\ttab im Kommando", "Mo \t5\t a", "\tMo\t 5 a", "Mo 1e3 a", "Mo .5 a",
+        "Mo &H3C a", "Mo +2.5E+1 a", "  ; eingerueckt\r\nMo 1 a",
         "Mo 1 " + std::string(122, 'x'), "Mo 1 " + std::string(113, 'x') + ".bat"}) {
     EXPECT_EQ(describe(findingsOf(line + "\r\n")), "") << line;
   }
