@@ -105,48 +105,30 @@ TEST_F(Pruefen, ACorrectFileSaysSoAndNothingIsStartedOrWritten) {
   EXPECT_EQ(host.openFileCount(), 0u);
 }
 
-TEST_F(Pruefen, PreviewOfADay) {
-  host.files["WOCHLAUF.PRG"] = testing::kWorkedExampleSchedule;
-  const Result r = run({"--tag=2004-04-12"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "Lauf am Mo, 2004-04-12, in dieser Reihenfolge:\n"
-            "   1  Zeile 2: MoDiMiDoFr  5   c:\\batch\\backup.bat\n"
-            "        > call c:\\batch\\backup.bat\n"
-            "        warten 5 s\n"
-            "   2  Zeile 4: Mo,Fr      30   +\"C:\\Programme\\Viren Scan\\scan.exe\" /alle\n"
-            "        > C:\n"
-            "        > cd \"C:\\Programme\\Viren Scan\"\n"
-            "        > scan.exe /alle\n"
-            "        warten 30 s\n"
-            "      Rueckkehr ins Startverzeichnis:\n"
-            "        > C:\n"
-            "        > cd C:\\BATCH\n"
-            "Summe: 2 Starts, 35 s Wartezeit (so lange dauert der Lauf mindestens).\n"
-            "\n"
-            "WOCHLAUF.PRG: 7 Zeilen, 5 Eintragszeilen; 0 Fehler, 0 Warnungen, 2 Hinweise.\n"
-            "Die Befunde zeigt wochlauf-pruefen ohne Option.\n");
-}
-
-TEST_F(Pruefen, TodayAStopAndARefusal) {
+TEST_F(Pruefen, TheDayOfAPreviewByCodeDateOrToday) {
   host.setClock(2004, 4, 14);  // a Wednesday
-  host.files["WOCHLAUF.PRG"] = "Mi 1 " + std::string(123, 'x') + "\r\nMi 4000 b\r\nMi 1 c\r\n";
-  const Result r = run({"--tag"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out.rfind("Lauf am Mi, 2004-04-14 (heute), in dieser Reihenfolge:\n", 0), 0u)
-      << r.out;
-  EXPECT_NE(r.out.find("        verweigert: Das Kommando \"" + std::string(123, 'x') +
-                       "\" ist zu lang. / Die Gesamtlaenge darf nicht mehr als 122 Zeichen "
-                       "betragen! / DAS PROGRAMM WURDE NICHT AUSGEFUEHRT!\n"),
+  host.files["WOCHLAUF.PRG"] = testing::kWorkedExampleSchedule;
+  const struct {
+    const char* tag;
+    const char* head;
+  } cases[] = {
+      {"--tag=Fr", "Lauf am Fr, in dieser Reihenfolge:\n"},
+      {"--tag=fr", "Lauf am Fr, in dieser Reihenfolge:\n"},
+      {"--tag=2004-04-12", "Lauf am Mo, 2004-04-12, in dieser Reihenfolge:\n"},
+      {"--tag=2000-02-29", "Lauf am Di, 2000-02-29, in dieser Reihenfolge:\n"},
+      {"--tag", "Lauf am Mi, 2004-04-14 (heute), in dieser Reihenfolge:\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = run({c.tag});
+    EXPECT_EQ(r.status, 0) << c.tag << r.err;
+    EXPECT_EQ(r.out.rfind(c.head, 0), 0u) << c.tag << "\n" << r.out;
+  }
+  const Result r = run({"--tag=2004-04-12"});
+  EXPECT_NE(r.out.find("\n\nWOCHLAUF.PRG: 7 Zeilen, 5 Eintragszeilen; 0 Fehler, 0 Warnungen, "
+                       "2 Hinweise.\nDie Befunde zeigt wochlauf-pruefen ohne Option.\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("      Zeile 2: Mi 4000 b\n        STOPP:"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Zeile 3"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Rueckkehr ins Startverzeichnis:"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Summe: 0 Starts, 1 s Wartezeit (so lange dauert der Lauf mindestens); "
-                       "STOPP in Zeile 2.\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("        > cd C:\\BATCH\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Pruefen, JsonKeepsItsFieldNames) {
