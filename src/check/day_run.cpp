@@ -17,11 +17,16 @@ class DayRun::Recorder final : public HostServices {
 
   std::vector<std::string> commands;
   std::vector<std::string> lines;
+  bool keepLines = false;  // only what the launcher writes is kept: refusals
 
   void runCommand(const std::string& text) override { commands.push_back(text); }
   std::string currentDirectory() override { return directory_; }
-  void writeLine(const std::string& text) override { lines.push_back(text); }
-  void writeText(const std::string& text) override { lines.push_back(text); }
+  void writeLine(const std::string& text) override {
+    if (keepLines) lines.push_back(text);
+  }
+  void writeText(const std::string& text) override {
+    if (keepLines) lines.push_back(text);
+  }
   void writeError(const std::string&) override {}
   std::string ownText(std::string_view cp437) override { return std::string(cp437); }
   std::string pollKey() override { return {}; }
@@ -96,7 +101,9 @@ LineOutcome DayRun::feed(long lineNumber, const std::string& line) {
     outcome.fate = LineFate::Stop;
     return outcome;
   }
+  host_->keepLines = true;
   launchEntry(ctx, selection.entry);
+  host_->keepLines = false;
   Step& step = outcome.step;
   step.line = lineNumber;
   step.number = ctx.selectedCount;
