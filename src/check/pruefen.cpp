@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <optional>
 #include <sstream>
 
@@ -270,13 +269,8 @@ int check(const Options& options, HostServices& host, std::ostream& out) {
   };
 
   ScheduleCheck checker(host.currentDirectory(), onFinding, onLine, options.file);
-  std::uint64_t length = 0;
-  readThrough(host, options.file, [&](std::string_view bytes) {
-    length += bytes.size();
-    checker.feed(bytes);
-  });
+  readThrough(host, options.file, [&](std::string_view bytes) { checker.feed(bytes); });
   checker.finish();
-  (void)length;
 
   if (table) table->finish(checker);
   if (preview) {
