@@ -14,12 +14,14 @@ needed=(x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix wine cmake nin
 missing=0
 for tool in "${needed[@]}"; do command -v "$tool" >/dev/null || missing=1; done
 [[ -f /usr/src/googletest/CMakeLists.txt ]] || missing=1
+[[ -f /usr/include/CLI/CLI.hpp && -f /usr/include/nlohmann/json.hpp ]] || missing=1
 [[ -x /usr/lib/wine/wine64 ]] || missing=1
 if ((missing)); then
   step "Installing mingw-w64, wine and the GoogleTest sources"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q || exit 1
   apt-get install -y -q g++-mingw-w64-x86-64 wine wine64 googletest cmake ninja-build tmux \
+    libcli11-dev nlohmann-json3-dev \
     </dev/null || exit 1
 fi
 
@@ -49,10 +51,13 @@ cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" -G Ninja \
 cmake --build "$BUILD_DIR" -j "$(nproc)" || exit 1
 
 EXE=$BUILD_DIR/wochlauf.exe
-if x86_64-w64-mingw32-objdump -p "$EXE" | grep -i 'DLL Name' | grep -iv -E 'kernel32|msvcrt|user32|advapi32'; then
-  echo "wochlauf.exe needs a DLL that a bare Windows does not have"
-  exit 1
-fi
+CHECKER=$BUILD_DIR/wochlauf-pruefen.exe
+for binary in "$EXE" "$CHECKER"; do
+  if x86_64-w64-mingw32-objdump -p "$binary" | grep -i 'DLL Name' | grep -iv -E 'kernel32|msvcrt|user32|advapi32'; then
+    echo "$(basename "$binary") needs a DLL that a bare Windows does not have"
+    exit 1
+  fi
+done
 
 step "Unit tests under wine"
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 </dev/null || exit 1
@@ -203,7 +208,26 @@ run "$helping" -p </dev/null
 check "-p: asks before the entry" contains "$helping/out.txt" "Obiges Programm starten (p)"
 check "-p: an ended keyboard starts nothing" test ! -e "$helping/gestartet.txt"
 
-# 5. A real console: wine gives a program started on a terminal a console of
+# 5. The checker on the shipped example: checked and the week shown, exit 0,
+#    nothing created beside the schedule.
+checked=$WORK/checked
+mkdir -p "$checked"
+cp "$SOURCE_DIR/examples/WOCHLAUF.PRG" "$checked/"
+(cd "$checked" && timeout 120 wine "$CHECKER" >"$WORK/check.txt" 2>"$WORK/check-err.txt" </dev/null)
+status=$?
+check "checker: the example, exit status 0" test "$status" -eq 0
+check "checker: the example's summary" contains "$WORK/check.txt" "WOCHLAUF.PRG: 10 Zeilen, 7 Eintragszeilen;"
+(cd "$checked" && timeout 120 wine "$CHECKER" --woche >"$WORK/week.txt" 2>>"$WORK/check-err.txt" </dev/null)
+status=$?
+check "checker: --woche, exit status 0" test "$status" -eq 0
+check "checker: the week table" contains "$WORK/week.txt" "Zeile Kommando                           Mo    Di"
+check "checker: nothing created" test "$(ls -A "$checked")" = "WOCHLAUF.PRG"
+(cd "$checked" && timeout 120 wine "$CHECKER" FEHLT.PRG >/dev/null 2>"$WORK/missing.txt" </dev/null)
+status=$?
+check "checker: an unreadable file, exit status 2" test "$status" -eq 2
+check "checker: ... named on standard error" contains "$WORK/missing.txt" "FEHLT.PRG"
+
+# 6. A real console: wine gives a program started on a terminal a console of
 #    its own, so tmux can type keys at it. Keys are sent once the screen shows
 #    what they answer and the tool has emptied its keyboard buffer.
 screen_file=$WORK/screen.txt

@@ -1,0 +1,56 @@
+#include "check/day_preview.h"
+
+#include <cstdio>
+
+#include "check/text.h"
+
+namespace wochlauf::check {
+
+DayPreview::DayPreview(std::ostream& out, int dayIndex, const std::string& title)
+    : out_(out), day_(dayIndex), title_(title) {}
+
+void DayPreview::head() {
+  if (headed_) return;
+  headed_ = true;
+  out_ << "Lauf am " << title_ << ", in dieser Reihenfolge:\n";
+}
+
+void DayPreview::line(long number, const std::string& text, const Outcomes& outcomes) {
+  const LineOutcome& outcome = outcomes[static_cast<std::size_t>(day_)];
+  head();
+  if (outcome.fate == LineFate::Stop) {
+    out_ << "      Zeile " << number << ": " << visible(text) << '\n'
+         << "        STOPP: Wartezeit laenger als 1 Stunde, der Lauf endet hier;\n"
+         << "        die folgenden Zeilen, das ENDE im Protokoll und die Rueckkehr\n"
+         << "        ins Startverzeichnis entfallen.\n";
+    return;
+  }
+  if (outcome.fate != LineFate::Step) return;
+  const Step& step = outcome.step;
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%4ld", step.number);
+  out_ << entry << "  Zeile " << number << ": " << visible(text) << '\n';
+  for (const std::string& command : step.commands) out_ << "        > " << visible(command) << '\n';
+  for (const std::string& refusal : step.refusals)
+    out_ << "        verweigert: " << visible(refusal) << '\n';
+  out_ << "        warten " << decimal(static_cast<double>(step.wait)) << " s\n";
+}
+
+void DayPreview::finish(const ScheduleCheck& check) {
+  head();
+  const DayRun& day = check.day(day_);
+  if (day.entries() == 0 && !day.stopped())
+    out_ << "      Kein Eintrag gilt an diesem Tag: der Lauf meldet \"Es wurde kein "
+            "Programm gestartet.\"\n";
+  const auto& back = check.returnCommands(day_);
+  if (!back.empty()) {
+    out_ << "      Rueckkehr ins Startverzeichnis:\n";
+    for (const std::string& command : back) out_ << "        > " << visible(command) << '\n';
+  }
+  out_ << "Summe: " << day.starts() << (day.starts() == 1 ? " Start, " : " Starts, ")
+       << decimal(day.waitSum()) << " s Wartezeit (so lange dauert der Lauf mindestens)";
+  if (day.stopped()) out_ << "; STOPP in Zeile " << day.stopLine();
+  out_ << ".\n";
+}
+
+}  // namespace wochlauf::check

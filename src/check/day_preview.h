@@ -1,0 +1,26 @@
+// The preview of one day's run, in run order, as text.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "check/schedule_check.h"
+
+namespace wochlauf::check {
+
+class DayPreview {
+ public:
+  // `title` names the day ("Mo" or "Di, 2026-12-22").
+  DayPreview(std::ostream& out, int dayIndex, const std::string& title);
+  void line(long number, const std::string& text, const Outcomes& outcomes);
+  void finish(const ScheduleCheck& check);
+
+ private:
+  std::ostream& out_;
+  int day_;
+  std::string title_;
+  bool headed_ = false;
+  void head();
+};
+
+}  // namespace wochlauf::check

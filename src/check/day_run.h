@@ -1,0 +1,68 @@
+// What one weekday's run does with each schedule line, worked out by the run's
+// own selection and launch code against a host that starts nothing: the
+// commands a run would hand to the interpreter are recorded instead.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calendar/weekday.h"
+
+namespace wochlauf::check {
+
+// One selected entry: what the run hands over and how long it waits after.
+struct Step {
+  long line = 0;    // as the line reader counts lines, from 1
+  long number = 0;  // the entry's number, as the run log counts it
+  std::vector<std::string> commands;  // exactly the texts for the interpreter
+  // Each refusal as the run shows it, three lines joined by " / ".
+  std::vector<std::string> refusals;
+  bool programRefused = false;  // the program call itself was refused
+  float wait = 0;
+  bool directoryMode = false;  // the entry as the run selected it
+  std::string commandText;
+};
+
+enum class LineFate { Passed, Step, Stop, Unreached };
+
+struct LineOutcome {
+  LineFate fate = LineFate::Passed;
+  Step step;  // for LineFate::Step
+};
+
+class DayRun {
+ public:
+  // `startDirectory` is what the host reports as its current directory; the
+  // run's probe takes it from there when the interpreter gives no listing.
+  DayRun(WeekdayCode day, const std::string& startDirectory);
+  ~DayRun();
+  DayRun(const DayRun&) = delete;
+  DayRun& operator=(const DayRun&) = delete;
+
+  LineOutcome feed(long lineNumber, const std::string& line);
+  // The end of the schedule: the commands of the return to the start
+  // directory, empty when the run stopped or selected nothing.
+  std::vector<std::string> finish();
+
+  const WeekdayCode& day() const { return day_; }
+  bool stopped() const { return stopLine_ != 0; }
+  long stopLine() const { return stopLine_; }
+  long entries() const;
+  long starts() const { return starts_; }
+  double waitSum() const { return waitSum_; }
+  // True when the run ends with the return to the start directory.
+  bool returns() const;
+
+ private:
+  class Recorder;
+  struct State;
+  WeekdayCode day_;
+  std::unique_ptr<Recorder> host_;
+  std::unique_ptr<State> state_;
+  long stopLine_ = 0;
+  long starts_ = 0;
+  double waitSum_ = 0;
+};
+
+}  // namespace wochlauf::check

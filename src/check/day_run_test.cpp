@@ -1,0 +1,162 @@
+// The preview is what a run does: for every schedule of a table and every
+// weekday, the commands the checker lists are the commands a whole run of the
+// driver hands to the interpreter, in the same order.
+#include "check/day_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check/schedule_check.h"
+#include "run/run_driver.h"
+#include "support/scripted_host.h"
+
+namespace wochlauf::check {
+namespace {
+
+using testing::ScriptedHost;
+using Commands = std::vector<std::string>;
+
+std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a whole run on that weekday hands to the interpreter after its probe.
+Commands runCommands(const std::string& schedule, int dayIndex,
+                     const std::string& startDirectory) {
+  ScriptedHost host;
+  host.listing = testing::germanListing(startDirectory);
+  host.files["WOCHLAUF.PRG"] = schedule;
+  host.setClock(2004, 4, static_cast<unsigned>(12 + dayIndex));  // 12 April 2004: a Monday
+  host.consoleIsInteractive = false;
+  host.keyboardEnds = true;
+  host.tickPerWait = 1.0;
+  host.longestWait = 1e12;
+  runProgram(host);
+  Commands commands = host.commands;
+  EXPECT_FALSE(commands.empty());
+  if (!commands.empty() && commands.front() == "dir >wochlauf.dum")
+    commands.erase(commands.begin());
+  return commands;
+}
+
+// What the checker lists for every weekday, in run order.
+std::vector<Commands> previewCommands(const std::string& schedule,
+                                      const std::string& startDirectory) {
+  std::vector<Commands> days(kDays);
+  ScheduleCheck check(startDirectory, {},
+                      [&](long, const std::string&, bool, const Outcomes& outcomes) {
+                        for (std::size_t i = 0; i < kDays; ++i)
+                          if (outcomes[i].fate == LineFate::Step)
+                            for (const std::string& c : outcomes[i].step.commands)
+                              days[i].push_back(c);
+                      });
+  check.feed(schedule);
+  check.finish();
+  for (int i = 0; i < kDays; ++i)
+    for (const std::string& c : check.returnCommands(i))
+      days[static_cast<std::size_t>(i)].push_back(c);
+  return days;
+}
+
+void expectPreviewIsRun(const std::string& name, const std::string& schedule,
+                        const std::string& startDirectory = "C:\\WORK") {
+  const std::vector<Commands> preview = previewCommands(schedule, startDirectory);
+  for (int i = 0; i < kDays; ++i)
+    EXPECT_EQ(preview[static_cast<std::size_t>(i)], runCommands(schedule, i, startDirectory))
+        << name << " on " << weekCodes()[static_cast<std::size_t>(i)];
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+TEST(PreviewIsRun, ForEveryKindOfScheduleAndEveryWeekday) {
+  const std::string longName(130, 'x');
+  const struct {
+    const char* name;
+    std::string schedule;
+  } cases[] = {
+      {"shipped example", fileBytes(std::filesystem::path(WOCHLAUF_SOURCE_DIR) / "examples" /
+                                    "WOCHLAUF.PRG")},
+      {"worked example", testing::kWorkedExampleSchedule},
+      {"line feeds only", "MoDiMiDoFrSaSo 1 echo a\nMoDiMiDoFrSaSo 1 echo b\n"},
+      {"tab after the wait", crlf({"MoDiMiDoFrSaSo 1\techo rm -rf opfer", "Di\t1 echo x"})},
+      {"day fields", crlf({"di 1 a", "DI 1 b", "Tu 1 c", "alle 1 d", "* 1 e", "Mo-Fr 1 f",
+                           "Montag 1 g", "Sonnabend 1 h", "Mo,Mi/Fr 1 i"})},
+      {"waits", crlf({"MoDiMiDoFrSaSo 0 a", "MoDiMiDoFrSaSo -5 b", "MoDiMiDoFrSaSo abc c",
+                      "MoDiMiDoFrSaSo 10s d", "MoDiMiDoFrSaSo &H3C e", "Mo 3600 f",
+                      "Di 3600.0001 g"})},
+      {"upper-case batch", crlf({"MoDiMiDoFrSaSo 1 C:\\BAT\\NIGHT.BAT",
+                                 "MoDiMiDoFrSaSo 1 EDIT.EXE C:\\AUTOEXEC.bat"})},
+      {"plus without a path", crlf({"MoDiMiDoFrSaSo 1 +SCAN.EXE /A",
+                                    "MoDiMiDoFrSaSo 1 +C:SCAN.EXE", "MoDiMiDoFrSaSo 1 +"})},
+      {"mark before the end", "MoDiMiDoFrSaSo 1 echo a\r\n\x1aMoDiMiDoFrSaSo 1 echo b\r\n"},
+      {"NUL bytes", std::string("Mo\0Di 1 ec\0ho a\r\n", 17)},
+      {"missing fields", crlf({"Mo", "MoDiMiDoFrSaSo 1", "Sa 2 "})},
+      {"empty command", crlf({"MoDiMiDoFrSaSo 3    ", "So 1 echo danach"})},
+      {"directory mode",
+       crlf({"MoDiMiDoFrSaSo 2 +\"C:\\Program Files\\App\\app.exe\" -x",
+             "Mo,Mi 1 +C:\\TOOLS\\SCAN.EXE /A", "Di 1 + D:\\BAT\\NIGHT.bat",
+             "Do 1 +\\X.EXE /Q", "Fr 1 +TOOLS\\SCAN.EXE", "Sa 1 ++x", "So 1 echo hier"})},
+      {"refusals",
+       crlf({"MoDiMiDoFrSaSo 1 " + std::string(123, 'c'),
+             "MoDiMiDoFrSaSo 1 " + std::string(114, 'b') + ".bat",
+             "MoDiMiDoFrSaSo 1 " + std::string(118, 'b') + ".bat",
+             "MoDiMiDoFrSaSo 1 +C:\\" + longName + "\\x.exe",
+             "MoDiMiDoFrSaSo 1 +C:\\d\\" + longName,
+             "MoDiMiDoFrSaSo 1 +C:\\d\\" + longName + ".bat", "MoDiMiDoFrSaSo 1 echo ok"})},
+      {"a stop", crlf({"MoDiMiDoFrSaSo 1 echo vorher", "Mo,Mi 3601 echo nie", "Mi 1 echo x",
+                       "MoDiMiDoFrSaSo 1 +C:\\T\\t.exe", "Fr 4000 y", "MoDiMiDoFrSaSo 1 z"})},
+      {"only comments", crlf({"; nichts", "   ", ""})},
+      {"lone carriage returns", "Mo 1 a\rDi 1 b\r\r\nMi 1 c"},
+  };
+  for (const auto& c : cases) expectPreviewIsRun(c.name, c.schedule);
+}
+
+TEST(PreviewIsRun, AStartDirectoryWithABlankAndTheDriveRoot) {
+  const std::string schedule = crlf({"MoDiMiDoFrSaSo 1 +D:\\X\\y.exe", "Mo 1 echo z"});
+  expectPreviewIsRun("directory with a blank", schedule, "D:\\MEINE DATEN");
+  expectPreviewIsRun("root", schedule, "C:\\");
+}
+
+TEST(PreviewIsRun, AThousandEntriesAndMore) {
+  std::string schedule;
+  for (int i = 0; i < 1100; ++i) {
+    const char* days = i % 3 == 0 ? "MoDiMiDoFrSaSo" : (i % 3 == 1 ? "Mo,Mi,Fr" : "Sa");
+    schedule += std::string(days) + " 1 " + (i % 7 == 0 ? "+C:\\D" + std::to_string(i) + "\\p.exe" :
+                                                          "echo " + std::to_string(i)) +
+                "\r\n";
+  }
+  expectPreviewIsRun("1100 entries", schedule);
+  // Entry 1000 is numbered as the run log numbers it.
+  long highest = 0;
+  ScheduleCheck counting("C:\\WORK", {}, [&](long, const std::string&, bool, const Outcomes& o) {
+    if (o[0].fate == LineFate::Step) highest = o[0].step.number;
+  });
+  counting.feed(schedule);
+  counting.finish();
+  EXPECT_EQ(highest, counting.day(0).entries());
+  EXPECT_EQ(highest, 1100 / 3 + 1 + 1100 / 3 + 1);
+}
+
+TEST(PreviewIsRun, TheScheduleReadersFuzzSeeds) {
+  const auto seeds = std::filesystem::path(WOCHLAUF_SOURCE_DIR) / "fuzz" / "seeds" / "schedule_fuzz";
+  int seen = 0;
+  for (const auto& seed : std::filesystem::directory_iterator(seeds)) {
+    expectPreviewIsRun(seed.path().filename().string(), fileBytes(seed.path()));
+    ++seen;
+  }
+  EXPECT_GT(seen, 0) << "no seeds in " << seeds;
+}
+
+}  // namespace
+}  // namespace wochlauf::check

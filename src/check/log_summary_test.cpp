@@ -1,0 +1,123 @@
+#include "check/log_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace wochlauf::check {
+namespace {
+
+struct Summary {
+  std::vector<LoggedRun> runs;
+  std::vector<std::pair<long, std::string>> damaged;
+  long early = 0;
+  std::array<std::optional<LoggedRun>, kDays> last;
+};
+
+Summary summaryOf(const std::string& bytes, std::size_t piece = 0) {
+  Summary out;
+  LogSummary summary([&](const LoggedRun& run) { out.runs.push_back(run); },
+                     [&](long line, const std::string& why) { out.damaged.emplace_back(line, why); });
+  if (piece == 0) {
+    summary.feed(bytes);
+  } else {
+    for (std::size_t at = 0; at < bytes.size(); at += piece) summary.feed(bytes.substr(at, piece));
+  }
+  summary.finish();
+  out.early = summary.earlyEnds();
+  out.last = summary.lastPerDay();
+  EXPECT_EQ(summary.runs(), static_cast<long>(out.runs.size()));
+  EXPECT_EQ(summary.damagedLines(), static_cast<long>(out.damaged.size()));
+  return out;
+}
+
+std::string block(const std::string& stamp, const std::string& day,
+                  const std::vector<std::string>& body, bool end) {
+  std::string bytes = stamp + " START 1.05\r\n" + stamp + " C:\r\n" + stamp + " C:\\BATCH\r\n" +
+                      stamp + " " + day + "\r\n";
+  for (const std::string& line : body) bytes += stamp + line + "\r\n";
+  if (end) bytes += stamp + " ENDE\r\n\r\n";
+  return bytes;
+}
+
+TEST(LogSummary, NormalAndEarlyEndsAndTheLastRunOfEachDay) {
+  const std::string log =
+      block("04-12-2004 08:15:02", "Mo 2004-04-12",
+            {"   1 $c:\\batch\\backup.bat$", "   2 $\"C:\\P Q\\scan.exe\" /alle$", " C:",
+             " \"C:\\P Q\"", " scan.exe", " \"C:\\P Q\\scan.exe\"", " /alle"},
+            true) +
+      block("04-13-2004 08:00:00", "Di 2004-04-13", {"   1 $x$u"}, false) +  // "a" or a crash
+      block("04-17-2004 09:00:00", "Sa 2004-04-17", {"   0"}, true) +
+      block("04-19-2004 07:00:00", "Mo 2004-04-19", {"   1 $a$", "   2 $b$"}, false);
+  for (std::size_t piece : {std::size_t{0}, std::size_t{3}}) {
+    const Summary s = summaryOf(log, piece);
+    ASSERT_EQ(s.runs.size(), 4u);
+    EXPECT_EQ(s.runs[0].begin, "04-12-2004 08:15:02");
+    EXPECT_EQ(s.runs[0].day, "Mo");
+    EXPECT_EQ(s.runs[0].entries, 2);
+    EXPECT_TRUE(s.runs[0].ended);
+    EXPECT_EQ(s.runs[0].line, 1);
+    EXPECT_EQ(s.runs[1].day, "Di");
+    EXPECT_EQ(s.runs[1].entries, 1);
+    EXPECT_FALSE(s.runs[1].ended);
+    EXPECT_EQ(s.runs[2].entries, 0);
+    EXPECT_TRUE(s.runs[2].ended);
+    EXPECT_FALSE(s.runs[3].ended);  // the log ends inside the block
+    EXPECT_EQ(s.early, 2);
+    EXPECT_TRUE(s.damaged.empty());
+    ASSERT_TRUE(s.last[0].has_value());
+    EXPECT_EQ(s.last[0]->begin, "04-19-2004 07:00:00");
+    EXPECT_FALSE(s.last[2].has_value());  // no Wednesday
+  }
+}
+
+TEST(LogSummary, DamagedAndForeignLinesAreNamedAndSkipped) {
+  const std::string log = "Hallo, ich bin fremd\r\n" +
+                          block("04-12-2004 08:15:02", "Mo 2004-04-12", {"   1 $a$"}, true) +
+                          "04-12-2004 08:16:00 nach dem ENDE\r\n" +
+                          block("04-13-2004 08:15:02", "kaputt", {" %1000 $a$"}, false) +
+                          "04-13-20\r\n";
+  const Summary s = summaryOf(log);
+  ASSERT_EQ(s.runs.size(), 2u);
+  EXPECT_EQ(s.runs[1].entries, 1000);
+  EXPECT_EQ(s.runs[1].day, "");
+  EXPECT_FALSE(s.runs[1].ended);
+  ASSERT_EQ(s.damaged.size(), 4u);
+  EXPECT_EQ(s.damaged[0].first, 1);
+  EXPECT_EQ(s.damaged[1].first, 9);   // stamped, but after the ENDE
+  EXPECT_EQ(s.damaged[2].first, 13);  // the day line
+  EXPECT_EQ(s.damaged[3].first, 15);  // cut short
+}
+
+TEST(LogSummary, AnEmptyLogHasNoRuns) {
+  const Summary s = summaryOf("");
+  EXPECT_TRUE(s.runs.empty());
+  EXPECT_TRUE(s.damaged.empty());
+  EXPECT_EQ(s.early, 0);
+}
+
+}  // namespace
+}  // namespace wochlauf::check
+
+namespace wochlauf::check {
+namespace {
+
+TEST(LogSummary, KeepsOnlyTheLatestEarlyEndsButCountsThemAll) {
+  std::string log;
+  const long runs = static_cast<long>(LogSummary::kKeptEarly) + 25;
+  for (long i = 0; i < runs; ++i)
+    log += "04-12-2004 08:15:02 START 1.05\r\n04-12-2004 08:15:02 C:\r\n"
+           "04-12-2004 08:15:02 C:\\B\r\n04-12-2004 08:15:02 Mo 2004-04-12\r\n";
+  LogSummary summary({}, {});
+  summary.feed(log);
+  summary.finish();
+  EXPECT_EQ(summary.runs(), runs);
+  EXPECT_EQ(summary.earlyEnds(), runs);
+  ASSERT_EQ(summary.early().size(), LogSummary::kKeptEarly);
+  EXPECT_EQ(summary.early().back().line, (runs - 1) * 4 + 1);
+  EXPECT_EQ(summary.early().front().line, 25 * 4 + 1);
+}
+
+}  // namespace
+}  // namespace wochlauf::check

@@ -1,0 +1,231 @@
+#include "check/pruefen.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "support/scripted_host.h"
+
+namespace wochlauf::check {
+namespace {
+
+using testing::ScriptedHost;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class Pruefen : public ::testing::Test {
+ protected:
+  Pruefen() { host.directory = "C:\\BATCH"; }
+  Result run(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = pruefen(args, host, out, err);
+    return {status, out.str(), err.str()};
+  }
+  ScriptedHost host;
+};
+
+const std::string kGood = "; gut\r\nMoDiMiDoFr 5 c:\\batch\\backup.bat\r\nSo 120 defrag c: -f\r\n";
+const std::string kLog =
+    "04-12-2004 08:15:02 START 1.05\r\n04-12-2004 08:15:02 C:\r\n"
+    "04-12-2004 08:15:02 C:\\BATCH\r\n04-12-2004 08:15:02 Mo 2004-04-12\r\n"
+    "04-12-2004 08:15:02   1 $c:\\batch\\backup.bat$\r\n04-12-2004 08:15:09 ENDE\r\n\r\n"
+    "04-13-2004 08:15:02 START 1.05\r\n04-13-2004 08:15:02 C:\r\n"
+    "04-13-2004 08:15:02 C:\\BATCH\r\n04-13-2004 08:15:02 Di 2004-04-13\r\n";
+
+TEST_F(Pruefen, ExitStatuses) {
+  host.files["WOCHLAUF.PRG"] = kGood;
+  host.files["FEHLER.PRG"] = "Mo 1 a\r\nMo 3601 b\r\n";
+  host.files["HINWEIS.PRG"] = "Mo 1 a\r\nMo 0 b\r\n";
+  host.files["WOCHLAUF.LOG"] = kLog;
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{}, 0},
+      {{"WOCHLAUF.PRG"}, 0},
+      {{"HINWEIS.PRG"}, 0},
+      {{"FEHLER.PRG"}, 1},
+      {{"--woche", "FEHLER.PRG"}, 1},
+      {{"--tag=Di", "--json"}, 0},
+      {{"--protokoll"}, 0},
+      {{"--protokoll=WOCHLAUF.LOG", "--woche", "--tag"}, 0},
+      {{"--help"}, 0},
+      {{"--version"}, 0},
+      {{"FEHLT.PRG"}, 2},
+      {{"--protokoll=FEHLT.LOG"}, 2},
+      {{"--unbekannt"}, 2},
+      {{"A.PRG", "B.PRG"}, 2},
+      {{"--tag=Xx"}, 2},
+      {{"--tag=2026-02-30"}, 2},
+      {{"--tag", "Mo"}, 2},  // the value needs "=": "Mo" is taken as the file
+  };
+  for (const auto& c : cases) {
+    const Result r = run(c.args);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(r.status, c.status) << shown << "\n" << r.out << r.err;
+    EXPECT_EQ(r.err.empty(), c.status != 2) << shown << "\n" << r.err;
+  }
+}
+
+TEST_F(Pruefen, FindingsInTheFormEditorsJumpTo) {
+  host.files["WOCHLAUF.PRG"] = "Mo 1 a\r\nMo-Fr 1 b\r\nMo 3601 c\r\n";
+  const Result r = run({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("WOCHLAUF.PRG:2: Warnung: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("WOCHLAUF.PRG:3: Fehler: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("WOCHLAUF.PRG: 3 Zeilen, 3 Eintragszeilen; 1 Fehler, 1 Warnung, 0 Hinweise."),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(Pruefen, ACorrectFileSaysSoAndNothingIsStartedOrWritten) {
+  host.files["WOCHLAUF.PRG"] = kGood;
+  host.files["WOCHLAUF.LOG"] = kLog;
+  const auto before = host.files;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"--woche"}, {"--tag=Mo"}, {"--protokoll"}, {"--json", "--protokoll"}}) {
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    if (args.empty()) {
+      EXPECT_EQ(r.out, "WOCHLAUF.PRG: 3 Zeilen, 2 Eintragszeilen; keine Befunde.\n");
+    }
+  }
+  EXPECT_TRUE(host.commands.empty());
+  EXPECT_EQ(host.files, before);
+  EXPECT_EQ(host.openFileCount(), 0u);
+}
+
+TEST_F(Pruefen, TheDayOfAPreviewByCodeDateOrToday) {
+  host.setClock(2004, 4, 14);  // a Wednesday
+  host.files["WOCHLAUF.PRG"] = testing::kWorkedExampleSchedule;
+  const struct {
+    const char* tag;
+    const char* head;
+  } cases[] = {
+      {"--tag=Fr", "Lauf am Fr, in dieser Reihenfolge:\n"},
+      {"--tag=fr", "Lauf am Fr, in dieser Reihenfolge:\n"},
+      {"--tag=2004-04-12", "Lauf am Mo, 2004-04-12, in dieser Reihenfolge:\n"},
+      {"--tag=2000-02-29", "Lauf am Di, 2000-02-29, in dieser Reihenfolge:\n"},
+      {"--tag", "Lauf am Mi, 2004-04-14 (heute), in dieser Reihenfolge:\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = run({c.tag});
+    EXPECT_EQ(r.status, 0) << c.tag << r.err;
+    EXPECT_EQ(r.out.rfind(c.head, 0), 0u) << c.tag << "\n" << r.out;
+  }
+  const Result r = run({"--tag=2004-04-12"});
+  EXPECT_NE(r.out.find("\n\nWOCHLAUF.PRG: 7 Zeilen, 5 Eintragszeilen; 0 Fehler, 0 Warnungen, "
+                       "2 Hinweise.\nDie Befunde zeigt wochlauf-pruefen ohne Option.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("        > cd C:\\BATCH\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Pruefen, JsonKeepsItsFieldNames) {
+  host.files["WOCHLAUF.PRG"] =
+      "MoDiMiDoFr 5 c:\\batch\\backup.bat\r\nMo 1 " + std::string(123, 'x') + "\r\nDi 4000 s\r\n";
+  host.files["WOCHLAUF.LOG"] = kLog;
+  const Result all = run({"--json", "--protokoll"});
+  const nlohmann::json j = nlohmann::json::parse(all.out);
+  EXPECT_EQ(j["datei"], "WOCHLAUF.PRG");
+  ASSERT_FALSE(j["befunde"].empty());
+  const auto& finding = j["befunde"][0];
+  EXPECT_EQ(finding["zeile"], 2);
+  EXPECT_EQ(finding["stufe"], "fehler");
+  EXPECT_EQ(finding["art"], "zu-lang");
+  EXPECT_TRUE(finding["text"].is_string());
+  ASSERT_EQ(j["tage"].size(), 7u);
+  const auto& monday = j["tage"]["Mo"];
+  EXPECT_EQ(monday["schritte"][0]["zeile"], 1);
+  EXPECT_EQ(monday["schritte"][0]["nummer"], 1);
+  EXPECT_EQ(monday["schritte"][0]["kommandos"],
+            nlohmann::json::array({"call c:\\batch\\backup.bat"}));
+  EXPECT_EQ(monday["schritte"][0]["warte"], 5.0);
+  EXPECT_FALSE(monday["schritte"][0].contains("verweigert"));
+  EXPECT_TRUE(monday["schritte"][1]["kommandos"].empty());
+  EXPECT_TRUE(monday["schritte"][1]["verweigert"].is_string());
+  EXPECT_TRUE(monday["stopp"].is_null());
+  EXPECT_EQ(monday["starts"], 1);
+  EXPECT_EQ(monday["wartezeit"], 6.0);
+  EXPECT_EQ(monday["rueckkehr"], true);
+  EXPECT_EQ(j["tage"]["Di"]["stopp"], 3);
+  EXPECT_EQ(j["tage"]["Di"]["rueckkehr"], false);
+  const auto& runs = j["protokoll"]["laeufe"];
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0]["beginn"], "04-12-2004 08:15:02");
+  EXPECT_EQ(runs[0]["tag"], "Mo");
+  EXPECT_EQ(runs[0]["eintraege"], 1);
+  EXPECT_EQ(runs[0]["ende"], true);
+  EXPECT_EQ(runs[1]["ende"], false);
+
+  const Result one = run({"--json", "--tag=Fr"});
+  const nlohmann::json k = nlohmann::json::parse(one.out);
+  EXPECT_EQ(k["tage"].size(), 1u);
+  EXPECT_TRUE(k["tage"].contains("Fr"));
+  EXPECT_FALSE(k.contains("protokoll"));
+}
+
+TEST_F(Pruefen, LogSummaryBesideTheScheduleAndAMissingOrEmptyLog) {
+  host.files["plan/WOCHLAUF.PRG"] = kGood;
+  host.files["plan/WOCHLAUF.LOG"] = kLog + "Muell\r\n";
+  Result r = run({"--protokoll", "plan/WOCHLAUF.PRG"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  04-12-2004 08:15:02  Mo           1  ENDE\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("plan/WOCHLAUF.LOG:12: Warnung: beschaedigte oder fremde Zeile"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  Di  04-13-2004 08:15:02  0 Eintraege, vorzeitig beendet\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Summe: 2 Laeufe, 1 vorzeitig beendet, 1 beschaedigte Zeile.\n"),
+            std::string::npos)
+      << r.out;
+
+  host.files["plan/WOCHLAUF.LOG"] = "";
+  r = run({"--protokoll", "plan/WOCHLAUF.PRG"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("  (keine Laeufe)\n"), std::string::npos) << r.out;
+
+  host.files.erase("plan/WOCHLAUF.LOG");
+  r = run({"--protokoll", "plan/WOCHLAUF.PRG"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("plan/WOCHLAUF.LOG"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace wochlauf::check
+
+namespace wochlauf::check {
+namespace {
+
+std::string sourceFile(const std::string& name) {
+  std::ifstream in(std::string(WOCHLAUF_SOURCE_DIR) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Pruefen, TheReadmeShowsTheExamplesWeekAsItPrints) {
+  host.files["WOCHLAUF.PRG"] = sourceFile("examples/WOCHLAUF.PRG");
+  const Result r = run({"--woche"});
+  ASSERT_EQ(r.status, 0);
+  std::string indented;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);)
+    indented += line.empty() ? "\n" : "    " + line + "\n";
+  std::string readme = sourceFile("README.md");
+  readme.erase(std::remove(readme.begin(), readme.end(), '\r'), readme.end());
+  EXPECT_NE(readme.find(indented), std::string::npos) << indented;
+}
+
+}  // namespace
+}  // namespace wochlauf::check

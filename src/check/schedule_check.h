@@ -1,0 +1,91 @@
+// One pass over a schedule file: the lines as the run's line reader cuts them,
+// each line through the seven weekdays' runs, and findings about everything a
+// user would only learn on the day it bites.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/day_run.h"
+#include "schedule/schedule_file.h"
+
+namespace wochlauf::check {
+
+enum class Level { Error, Warning, Note };
+
+// "Fehler", "Warnung", "Hinweis"; lower case for JSON.
+std::string levelText(Level level);
+std::string levelKey(Level level);
+
+struct Finding {
+  long line = 0;
+  Level level = Level::Note;
+  std::string kind;  // stable, for scripts: "nur-lf", "stopp", ...
+  std::string text;
+};
+
+inline constexpr int kDays = 7;
+using Outcomes = std::array<LineOutcome, kDays>;
+
+// Monday first, as the run log's day codes.
+const std::array<WeekdayCode, kDays>& weekCodes();
+
+class ScheduleCheck {
+ public:
+  using FindingSink = std::function<void(const Finding&)>;
+  // Every line, in file order, with what each weekday's run does with it.
+  using LineSink = std::function<void(long line, const std::string& text,
+                                      bool entryLine, const Outcomes&)>;
+
+  // `fileName` is only used in the texts of findings.
+  ScheduleCheck(const std::string& startDirectory, FindingSink findings,
+                LineSink lines = {}, std::string fileName = "WOCHLAUF.PRG");
+  ~ScheduleCheck();
+
+  void feed(std::string_view bytes);
+  // The end of the file: findings that need the whole file, and the end of
+  // every weekday's run.
+  void finish();
+
+  const DayRun& day(int index) const { return *days_[static_cast<std::size_t>(index)]; }
+  // After finish(): the return to the start directory of that day's run.
+  const std::vector<std::string>& returnCommands(int index) const {
+    return returns_[static_cast<std::size_t>(index)];
+  }
+  long lineCount() const { return lineCount_; }
+  long entryLineCount() const { return entryLines_; }
+  long count(Level level) const { return counts_[static_cast<std::size_t>(level)]; }
+
+ private:
+  void line(std::string text);
+  void emit(long line, Level level, const char* kind, std::string text);
+  void checkFields(long number, const std::string& text, const Outcomes& outcomes);
+
+  FindingSink findings_;
+  LineSink lines_;
+  std::string fileName_;
+  std::array<std::unique_ptr<DayRun>, kDays> days_;
+  std::array<std::vector<std::string>, kDays> returns_;
+  LineSplitter splitter_;
+  long lineCount_ = 0;
+  long entryLines_ = 0;
+  long selectable_ = 0;  // lines that some day's run selects or stops at
+  std::array<long, 3> counts_{};
+  long nulsInLine_ = 0;
+  bool markSeen_ = false;
+  long markLine_ = 0;
+  std::uint64_t bytesAfterMark_ = 0;
+  long firstLfLine_ = 0;
+  long linesWithCrLf_ = 0;  // how many lines the file would have with CR LF
+  bool bom_ = false;
+  std::string head_;  // the first bytes, for the byte order mark
+  std::uint64_t bytes_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace wochlauf::check

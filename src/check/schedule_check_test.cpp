@@ -1,0 +1,145 @@
+#include "check/schedule_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace wochlauf::check {
+namespace {
+
+std::vector<Finding> findingsOf(const std::string& bytes, std::size_t piece = 0) {
+  std::vector<Finding> found;
+  ScheduleCheck check("C:\\WORK", [&](const Finding& f) { found.push_back(f); });
+  if (piece == 0) {
+    check.feed(bytes);
+  } else {
+    for (std::size_t at = 0; at < bytes.size(); at += piece) check.feed(bytes.substr(at, piece));
+  }
+  check.finish();
+  return found;
+}
+
+std::string describe(const std::vector<Finding>& found) {
+  std::string out;
+  for (const Finding& f : found)
+    out += std::to_string(f.line) + " " + levelKey(f.level) + " " + f.kind + ": " + f.text + "\n";
+  return out;
+}
+
+const std::string kGood =
+    "; Wochenplan\r\n"
+    "MoDiMiDoFr  5  c:\\batch\\backup.bat\r\n"
+    "\r\n"
+    "Mo,Fr      30  +\"C:\\Programme\\Viren Scan\\scan.exe\" /alle\r\n"
+    "So        120  defrag c: -f\r\n";
+
+TEST(Findings, ACorrectFileGivesNone) {
+  EXPECT_EQ(describe(findingsOf(kGood)), "");
+}
+
+TEST(Findings, OneSmallFilePerKind) {
+  const std::string big(123, 'x');
+  const struct {
+    const char* kind;
+    Level level;
+    long line;
+    std::string bytes;
+  } cases[] = {
+      {"nur-lf", Level::Error, 2, "; plan\r\nMo 1 echo a\nDi 1 echo b\n"},
+      {"stopp", Level::Error, 2, "Mo 1 a\r\nMo,Fr 3601 b\r\nMo 1 c\r\n"},
+      {"tab", Level::Error, 1, "Di 1\techo rm -rf opfer\r\n"},
+      {"tab", Level::Error, 2, "Mo 1 a\r\nMo\t1 b\r\n"},
+      {"zu-lang", Level::Error, 1, "Mo 1 " + big + "\r\n"},
+      {"zu-lang", Level::Error, 1, "Mo 1 +C:\\" + big + "\\x.exe\r\n"},
+      {"kein-tag", Level::Warning, 1, "alle 1 a\r\n"},
+      {"kein-tag", Level::Warning, 1, "* 1 a\r\n"},
+      {"kein-tag", Level::Warning, 1, "mo 1 a\r\n"},
+      {"kein-tag", Level::Warning, 1, "MO 1 a\r\n"},
+      {"kein-tag", Level::Warning, 1, "Tu 1 a\r\n"},
+      {"bereich", Level::Warning, 1, "Mo-Fr 1 a\r\n"},
+      {"wort", Level::Note, 1, "Montag 1 a\r\n"},
+      {"wort", Level::Note, 1, "Sonnabend 1 a\r\n"},
+      {"aus", Level::Note, 1, "Mo 0 a\r\n"},
+      {"aus", Level::Note, 1, "Mo -5 a\r\n"},
+      {"aus", Level::Note, 1, "Mo abc a\r\n"},
+      {"bat-gross", Level::Warning, 1, "Mo 1 C:\\BAT\\NIGHT.BAT\r\n"},
+      {"bat-gross", Level::Warning, 1, "Mo 1 +C:\\BAT\\NIGHT.Bat\r\n"},
+      {"plus-ohne-pfad", Level::Warning, 1, "Mo 1 +SCAN.EXE /A\r\n"},
+      {"leer", Level::Warning, 2, "; x\r\nSa 5    \r\n"},
+      {"ende-zeichen", Level::Note, 2, "Mo 1 a\r\n\x1aMo 1 b\r\n"},
+      {"nul", Level::Note, 1, std::string("Mo 1 a\0b\r\n", 10)},
+      {"kein-feld", Level::Note, 1, "Mo\r\n"},
+      {"kein-feld", Level::Note, 1, "Mo 10\r\n"},
+      {"zahl", Level::Note, 1, "Mo 1,5 a\r\n"},
+      {"zahl", Level::Note, 1, "Mo 10s a\r\n"},
+      {"nie-erreicht", Level::Note, 2, "Mo 4000 a\r\nMo 1 b\r\n"},
+      {"keine-eintraege", Level::Warning, 0, "; nur Kommentar\r\n"},
+      {"datei-leer", Level::Error, 0, ""},
+      {"bom", Level::Warning, 1, "\xEF\xBB\xBF; Kommentar\r\nMo 1 a\r\n"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
+      const std::vector<Finding> found = findingsOf(c.bytes, piece);
+      bool seen = false;
+      for (const Finding& f : found)
+        seen = seen || (f.kind == c.kind && f.level == c.level && f.line == c.line);
+      EXPECT_TRUE(seen) << c.kind << " in \"" << c.bytes << "\" (pieces of " << piece
+                        << "):\n"
+                        << describe(found);
+    }
+  }
+}
+
+TEST(Findings, TheirTextsSayWhatTheRunWillDo) {
+  const struct {
+    std::string bytes;
+    const char* kind;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"Di 1\techo rm -rf opfer\r\n", "tab", {"\"1<TAB>echo\"", "(1 s)", "\"rm -rf opfer\""}},
+      {"Mo 1 a\nDi 1 b\nMi 1 c\n", "nur-lf", {"als 1 Zeile,", "waeren es 3", "unix2dos"}},
+      {"Mo 1 a\r\nMo,Fr 3601 b\r\nMo 1 c\r\n", "stopp", {"an Mo, Fr", "ab Zeile 3", "an diesen Tagen"}},
+      {"Mo 1 " + std::string(123, 'x') + "\r\n", "zu-lang", {"122 Zeichen", "Das Kommando"}},
+      {"mo 1 a\r\n", "kein-tag", {"\"Mo\""}},
+      {"DI 1 a\r\n", "kein-tag", {"\"Di\""}},
+      {"Tu 1 a\r\n", "kein-tag", {"\"Di\""}},
+      {"alle 1 a\r\n", "kein-tag", {"MoDiMiDoFrSaSo"}},
+      {"Mo-Fr 1 a\r\n", "bereich", {"nur an Mo, Fr", "MoDiMiDoFr"}},
+      {"Sonnabend 1 a\r\n", "wort", {"an So"}},
+      {"Mo 1 a\r\n\x1a" "12345", "ende-zeichen", {"5 Byte"}},
+      {std::string("Mo 1 a\0\0b\r\n", 11), "nul", {"2 NUL-Bytes"}},
+      {"Mo 1,5 a\r\n", "zahl", {"\"1,5\"", ": 1 s"}},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    for (const Finding& f : findingsOf(c.bytes))
+      if (f.kind == c.kind) text = f.text;
+    ASSERT_FALSE(text.empty()) << c.kind;
+    for (const std::string& part : c.said) EXPECT_NE(text.find(part), std::string::npos) << text;
+  }
+}
+
+TEST(Findings, LinesThatAreRightGiveNothing) {
+  // Each of these is fine for the run and must not be reported.
+  for (const std::string& line : std::vector<std::string>{"Mo,Fr 5 a", "MoDiMiDoFr 5 a", "Mo/Fr 5 a", "Mo 3600 a", "Mo 2.5 c:\\x\\night.bat",
+        "Mo 1 +C:\\TOOLS\\SCAN.EXE /A", "Mo 1 echo\ttab im Kommando", "Mo \t5\t a", "\tMo\t 5 a", "Mo 1e3 a", "Mo .5 a",
+        "Mo &H3C a", "Mo +2.5E+1 a", "  ; eingerueckt\r\nMo 1 a",
+        "Mo 1 " + std::string(122, 'x'), "Mo 1 " + std::string(113, 'x') + ".bat"}) {
+    EXPECT_EQ(describe(findingsOf(line + "\r\n")), "") << line;
+  }
+}
+
+TEST(Findings, CountsByLevelAndLines) {
+  ScheduleCheck check("C:\\WORK", {});
+  check.feed("Mo 1 a\r\n; k\r\nMo-Fr 1 b\r\nMo 4000 c\r\nMo 0 d");
+  check.finish();
+  EXPECT_EQ(check.lineCount(), 5);
+  EXPECT_EQ(check.entryLineCount(), 4);
+  EXPECT_EQ(check.count(Level::Error), 1);    // the stop
+  EXPECT_EQ(check.count(Level::Warning), 1);  // the range
+  EXPECT_EQ(check.count(Level::Note), 1);     // the wait of 0 on the last line
+}
+
+}  // namespace
+}  // namespace wochlauf::check

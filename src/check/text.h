@@ -1,0 +1,39 @@
+// Small text helpers shared by the checker's reports.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace wochlauf::check {
+
+// Seconds as a person writes them: "2", "2.5", "0.125".
+inline std::string decimal(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  std::string out = text;
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  if (out == "-0") out = "0";
+  return out;
+}
+
+// Control characters made visible, so that a tab or a line feed shows.
+inline std::string visible(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\t')
+      out += "<TAB>";
+    else if (c == '\n')
+      out += "<LF>";
+    else if (c == '\r')
+      out += "<CR>";
+    else if (static_cast<unsigned char>(c) < 32)
+      out += '?';
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace wochlauf::check

@@ -1,0 +1,106 @@
+#include "check/week_table.h"
+
+#include <cstdio>
+
+#include "check/text.h"
+
+namespace wochlauf::check {
+namespace {
+
+constexpr std::size_t kCommandWidth = 31;
+constexpr int kCellWidth = 6;  // a blank and five characters: fits 80 columns
+
+std::string cell(const std::string& text) {
+  const std::size_t width = static_cast<std::size_t>(kCellWidth);
+  if (text.size() >= width) return " " + text;
+  return std::string(width - text.size(), ' ') + text;
+}
+
+std::string lead(const std::string& first, const std::string& second) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%5s", first.c_str());
+  std::string out = number;
+  out += ' ';
+  out += second;
+  if (out.size() < 6 + kCommandWidth) out.append(6 + kCommandWidth - out.size(), ' ');
+  return out;
+}
+
+std::string trimTrailing(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string shownCommand(const std::string& line, std::size_t width) {
+  std::string_view rest = line;
+  auto skipBlanks = [&] {
+    const auto first = rest.find_first_not_of(' ');
+    rest = first == std::string_view::npos ? std::string_view() : rest.substr(first);
+  };
+  auto skipField = [&] {
+    const auto blank = rest.find(' ');
+    rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank);
+  };
+  skipBlanks();
+  const std::string_view whole = rest;
+  skipField();
+  if (rest.empty()) rest = whole;  // no fields at all: show the line
+  else {
+    skipBlanks();
+    skipField();
+    skipBlanks();
+  }
+  std::string shown = visible(trimTrailing(std::string(rest)));
+  if (shown.size() > width) shown = shown.substr(0, width - 3) + "...";
+  return shown;
+}
+
+WeekTable::WeekTable(std::ostream& out) : out_(out) {}
+
+void WeekTable::line(long number, const std::string& text, bool entryLine,
+                     const Outcomes& outcomes) {
+  if (!headed_) {
+    headed_ = true;
+    std::string head = lead("Zeile", "Kommando");
+    for (const WeekdayCode& code : weekCodes()) head += cell(code);
+    out_ << head << '\n';
+  }
+  if (!entryLine) return;
+  std::string row = lead(std::to_string(number), shownCommand(text, kCommandWidth));
+  for (const LineOutcome& outcome : outcomes) {
+    switch (outcome.fate) {
+      case LineFate::Passed: row += cell("."); break;
+      case LineFate::Stop: row += cell("STOPP"); break;
+      case LineFate::Unreached: row += cell("nie"); break;
+      case LineFate::Step: {
+        const bool refused = !outcome.step.refusals.empty();
+        row += cell(decimal(static_cast<double>(outcome.step.wait)) + (refused ? "!" : ""));
+        break;
+      }
+    }
+  }
+  out_ << row << '\n';
+}
+
+void WeekTable::finish(const ScheduleCheck& check) {
+  if (!headed_) line(0, "", false, Outcomes{});
+  std::string starts = lead("", "Starts");
+  std::string waits = lead("", "Wartezeit in s (mindestens)");
+  std::string back = lead("", "Rueckkehr ins Startverzeichnis");
+  for (int i = 0; i < kDays; ++i) {
+    const DayRun& day = check.day(i);
+    starts += cell(std::to_string(day.starts()));
+    waits += cell(decimal(day.waitSum()));
+    back += cell(day.returns() ? "ja" : "-");
+  }
+  out_ << std::string(79, '-') << '\n'
+       << starts << '\n'
+       << waits << '\n'
+       << back << '\n'
+       << "Zahl: Wartezeit nach dem Start  .: kein Start  !: verweigert (zu lang)\n"
+       << "STOPP: Wartezeit ueber 1 Stunde, der Lauf endet  nie: wird nie erreicht\n";
+}
+
+}  // namespace wochlauf::check

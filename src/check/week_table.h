@@ -1,0 +1,27 @@
+// The week at a glance: a row per entry line, a column per weekday.
+#pragma once
+
+#include <array>
+#include <ostream>
+#include <string>
+
+#include "check/schedule_check.h"
+
+namespace wochlauf::check {
+
+class WeekTable {
+ public:
+  explicit WeekTable(std::ostream& out);
+  // Rows are written as the lines come, so the table needs no memory of its own.
+  void line(long number, const std::string& text, bool entryLine, const Outcomes& outcomes);
+  void finish(const ScheduleCheck& check);
+
+ private:
+  std::ostream& out_;
+  bool headed_ = false;
+};
+
+// The command part of a schedule line as the table shows it, cut to `width`.
+std::string shownCommand(const std::string& line, std::size_t width);
+
+}  // namespace wochlauf::check

@@ -1,0 +1,63 @@
+#include "check/week_table.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace wochlauf::check {
+namespace {
+
+std::string tableOf(const std::string& bytes) {
+  std::ostringstream out;
+  WeekTable table(out);
+  ScheduleCheck check("C:\\WORK", {},
+                      [&](long n, const std::string& text, bool entry, const Outcomes& o) {
+                        table.line(n, text, entry, o);
+                      });
+  check.feed(bytes);
+  check.finish();
+  table.finish(check);
+  return out.str();
+}
+
+TEST(WeekTable, WaitsStopsUnreachedLinesAndRefusalsAtAGlance) {
+  const std::string table = tableOf(
+      "; Kommentar\r\n"
+      "MoDiMiDoFrSaSo 2 echo Guten Tag, der Wochenplan laeuft heute\r\n"
+      "Mo,Fr 2.5 +C:\\bin\\pwd\r\n"
+      "Mi 3601 echo stopp\r\n"
+      "MiSa 1 " + std::string(123, 'x') + "\r\n"
+      "So 0 aus\r\n");
+  EXPECT_EQ(table,
+            "Zeile Kommando                           Mo    Di    Mi    Do    Fr    Sa    So\n"
+            "    2 echo Guten Tag, der Wochenpl...     2     2     2     2     2     2     2\n"
+            "    3 +C:\\bin\\pwd                       2.5     .     .     .   2.5     .     .\n"
+            "    4 echo stopp                          .     . STOPP     .     .     .     .\n"
+            "    5 xxxxxxxxxxxxxxxxxxxxxxxxxxxx...     .     .   nie     .     .    1!     .\n"
+            "    6 aus                                 .     .   nie     .     .     .     .\n"
+            "-------------------------------------------------------------------------------\n"
+            "      Starts                              2     1     1     1     2     1     1\n"
+            "      Wartezeit in s (mindestens)       4.5     2     2     2   4.5     3     2\n"
+            "      Rueckkehr ins Startverzeichnis     ja    ja     -    ja    ja    ja    ja\n"
+            "Zahl: Wartezeit nach dem Start  .: kein Start  !: verweigert (zu lang)\n"
+            "STOPP: Wartezeit ueber 1 Stunde, der Lauf endet  nie: wird nie erreicht\n");
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST(WeekTable, AnEmptyScheduleStillHasItsHeadAndTotals) {
+  const std::string table = tableOf("");
+  EXPECT_EQ(table.rfind("Zeile Kommando", 0), 0u) << table;
+  EXPECT_NE(table.find("Starts                              0     0     0"), std::string::npos)
+      << table;
+}
+
+TEST(WeekTable, ShownCommandSkipsTheFieldsAndShowsControlCharacters) {
+  EXPECT_EQ(shownCommand("  Mo   10   echo a  ", 31), "echo a");
+  EXPECT_EQ(shownCommand("Mo 1 echo\tb", 31), "echo<TAB>b");
+  EXPECT_EQ(shownCommand("Mo", 31), "Mo");
+  EXPECT_EQ(shownCommand("Mo 1 " + std::string(40, 'y'), 10), "yyyyyyy...");
+}
+
+}  // namespace
+}  // namespace wochlauf::check

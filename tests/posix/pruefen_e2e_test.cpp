@@ -1,0 +1,71 @@
+// The real checker binary: exit statuses, its reports on standard output and
+// standard error, and a directory left exactly as it was.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+#include "support/scratch_dir_posix.h"
+
+namespace wochlauf::posix {
+namespace {
+
+using testing::ScratchDir;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the binary in the scratch directory; its outputs go to files outside it.
+Outcome pruefen(const ScratchDir& dir, const ScratchDir& outputs, const std::string& args) {
+  const std::string command = "cd '" + dir.path() + "' && '" WOCHLAUF_PRUEFEN_BINARY "' " +
+                              args + " >'" + (outputs / "out") + "' 2>'" + (outputs / "err") +
+                              "' </dev/null";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, outputs.read("out"), outputs.read("err")};
+}
+
+std::size_t entriesIn(const ScratchDir& dir) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++count;
+  return count;
+}
+
+TEST(PruefenBinary, TheShippedExampleAndItsWeek) {
+  ScratchDir dir(false);
+  ScratchDir outputs(false);
+  dir.write("WOCHLAUF.PRG",
+            ScratchDir::readFile(std::string(WOCHLAUF_SOURCE_DIR) + "/examples/WOCHLAUF.PRG"));
+  Outcome r = pruefen(dir, outputs, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("WOCHLAUF.PRG: 10 Zeilen, 7 Eintragszeilen;"), std::string::npos) << r.out;
+  r = pruefen(dir, outputs, "--woche");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Zeile Kommando                           Mo    Di"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(entriesIn(dir), 1u) << "the checker created a file";
+}
+
+TEST(PruefenBinary, ErrorsAndUnreadableFiles) {
+  ScratchDir dir(false);
+  ScratchDir outputs(false);
+  dir.write("WOCHLAUF.PRG", "Mo 1 echo a\nDi 1 echo b\n");
+  Outcome r = pruefen(dir, outputs, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("WOCHLAUF.PRG:1: Fehler: "), std::string::npos) << r.out;
+  r = pruefen(dir, outputs, "FEHLT.PRG");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("FEHLT.PRG"), std::string::npos) << r.err;
+  r = pruefen(dir, outputs, "--gibtsnicht");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--gibtsnicht"), std::string::npos) << r.err;
+  EXPECT_EQ(entriesIn(dir), 1u);
+}
+
+}  // namespace
+}  // namespace wochlauf::posix
