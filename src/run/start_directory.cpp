@@ -1,5 +1,6 @@
 #include "run/start_directory.h"
 
+#include <optional>
 #include <string_view>
 
 #include "run/run_context.h"
@@ -10,29 +11,57 @@ namespace {
 constexpr const char* kScratchFile = "wochlauf.dum";
 constexpr std::string_view kHeaderPhrase = "Verzeichnis von ";
 
-// The directory named by the interpreter's listing, or "" with found = false
-// when the listing does not name one (another wording, no listing at all).
-std::string directoryFromListing(RunContext& ctx, bool& found) {
+// The directory named by the interpreter's listing; nothing when the listing
+// does not name one (another wording, no listing at all).
+std::optional<std::string> directoryFromListing(RunContext& ctx) {
   HostServices& host = ctx.host;
-  found = false;
   FileId file;
   try {
     file = host.openForReading(kScratchFile);
   } catch (const HostFailure&) {
-    return {};  // the interpreter wrote no listing
+    return std::nullopt;  // the interpreter wrote no listing
   }
+  // Closed on every way out: an open file could not be deleted everywhere.
+  struct Closer {
+    HostServices& host;
+    FileId file;
+    ~Closer() {
+      try {
+        host.closeFile(file);
+      } catch (const HostFailure&) {
+        // What failed before is the failure to report.
+      }
+    }
+  } closer{host, file};
   ScheduleFile listing(host, file);
-  std::string directory;
   while (!listing.scheduleAtEnd()) {
     const std::string line = listing.readScheduleLine();
     const auto at = line.find(kHeaderPhrase);
-    if (at == std::string::npos) continue;
-    directory = line.substr(at + kHeaderPhrase.size());
-    found = true;
-    break;
+    if (at != std::string::npos) return line.substr(at + kHeaderPhrase.size());
   }
-  host.closeFile(file);
-  host.deleteFile(kScratchFile);
+  return std::nullopt;
+}
+
+// The listing's directory, read from a scratch file that belongs to this run
+// alone and never outlives the probe, whatever fails on the way.
+std::optional<std::string> listedDirectory(RunContext& ctx) {
+  HostServices& host = ctx.host;
+  // Something planted under the name (a link, a FIFO) is left alone: the
+  // host knows the directory just as well.
+  if (!host.claimScratchFile(kScratchFile)) return std::nullopt;
+  std::optional<std::string> directory;
+  try {
+    host.runCommand(std::string("dir >") + kScratchFile);
+    directory = directoryFromListing(ctx);
+  } catch (const HostFailure&) {
+    try {
+      host.releaseScratchFile();
+    } catch (const HostFailure&) {
+      // The first failure is the one to report.
+    }
+    throw;
+  }
+  host.releaseScratchFile();
   return directory;
 }
 
@@ -40,10 +69,8 @@ std::string directoryFromListing(RunContext& ctx, bool& found) {
 
 void probeStartDirectory(RunContext& ctx) {
   HostServices& host = ctx.host;
-  host.runCommand(std::string("dir >") + kScratchFile);
-  bool found = false;
-  std::string directory = directoryFromListing(ctx, found);
-  if (!found) directory = host.currentDirectory();
+  std::optional<std::string> listed = listedDirectory(ctx);
+  const std::string directory = listed ? *listed : host.currentDirectory();
 
   host.writeLine("Verzeichnis: " + directory);
   ctx.startDrive = directory.substr(0, 2);

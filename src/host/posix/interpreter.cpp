@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "host/host_services.h"
+#include "host/posix/files.h"
 
 extern char** environ;
 
@@ -390,16 +391,19 @@ void Interpreter::listDirectory(std::string_view arguments) {
     const auto file = resolve(outputName);
     if (!file) {
       io_.error("Die Datei " + outputName + " kann nicht angelegt werden: " +
-                std::strerror(ENOENT));
+                reasonOf(ENOENT));
       return;
     }
+    // Never through a link, and never waiting for a FIFO's reader.
     fd = ::open(file->path.c_str(),
-                O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+                O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
+                    (append ? O_APPEND : O_TRUNC),
+                0666);
     if (fd < 0) {
-      io_.error("Die Datei " + outputName + " kann nicht angelegt werden: " +
-                std::strerror(errno));
+      io_.error("Die Datei " + outputName + " kann nicht angelegt werden: " + reasonOf(errno));
       return;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
 
   struct Entry {
@@ -473,11 +477,11 @@ void Interpreter::listDirectory(std::string_view arguments) {
   if (fd != io_.consoleFd) {
     if (::close(fd) != 0 && written) {
       io_.error("Die Datei " + outputName + " kann nicht geschrieben werden: " +
-                std::strerror(errno));
+                reasonOf(errno));
     }
     if (!written) {
       io_.error("Die Datei " + outputName + " kann nicht geschrieben werden: " +
-                std::strerror(writeError));
+                reasonOf(writeError));
     }
   } else if (io_.afterChild) {
     io_.afterChild();  // the listing ended its own lines on the console
