@@ -5,8 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/scratch_dir_posix.h"
@@ -55,6 +59,148 @@ TEST(FileTable, AppendingStartsAtTheFirstMarkOfTheTailAndNeverTruncates) {
     files.close(log);
     EXPECT_EQ(dir.read(c.name), c.after) << c.name;
   }
+}
+
+// Runs `body` in a child process (for process-wide settings such as limits
+// and standard descriptors) and gives its exit status; the child reports a
+// broken expectation with a status other than 0.
+int inChild(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(FileTable, TwoTablesAppendingToOneLogLoseNoLine) {
+  ScratchDir dir;
+  dir.write("WOCHLAUF.LOG", "alt\r\n\x1a");
+  FileTable first, second;
+  const FileId a = first.openForAppending("WOCHLAUF.LOG");
+  const FileId b = second.openForAppending("WOCHLAUF.LOG");
+  // Each line goes to the end as it is then: the mark counts only for the
+  // first line written, and nobody writes over another's line.
+  first.write(a, "a1\r\n");
+  second.write(b, "b1\r\n");
+  first.write(a, "a2\r\n");
+  second.write(b, "b2\r\n");
+  EXPECT_EQ(dir.read("WOCHLAUF.LOG"), "alt\r\na1\r\nb1\r\na2\r\nb2\r\n");
+}
+
+TEST(FileTable, ALineThatCannotBeWrittenWholeLeavesTheFileAsItWas) {
+  ScratchDir dir;
+  using namespace std::string_literals;
+  const struct {
+    const char* name;
+    std::string before;
+  } cases[] = {
+      {"at the end", std::string(90, 'x')},
+      {"over the padding after a mark", "abc\x1a" + std::string(96, '\0')},
+  };
+  for (const auto& c : cases) {
+    dir.write(c.name, c.before);
+    const std::string name = c.name;
+    std::string message;
+    const int status = inChild([&] {
+      takeFileSizeLimitAsError();
+      const rlimit limit{100, 100};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      FileTable files;
+      const FileId log = files.openForAppending(name);
+      const std::string got = failureOf([&] { files.write(log, std::string(120, 'L')); });
+      return got == "Die Datei " + name +
+                        " kann nicht beschrieben werden: Die Datei hat ihre Groessengrenze "
+                        "erreicht"
+                 ? 0
+                 : 3;
+    });
+    EXPECT_EQ(status, 0) << c.name << ": 3 is another message, more than 128 a signal";
+    EXPECT_EQ(dir.read(c.name), c.before) << c.name;
+  }
+}
+
+TEST(FileTable, TheScratchFileIsTheRunsOwnAndNeverFollowsALink) {
+  ScratchDir dir;
+  dir.write("ziel", "wertvoll");
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    bool claimed;
+  } cases[] = {
+      {"nothing there", [] {}, true},
+      {"a stale file", [&] { dir.write("wochlauf.dum", "Verzeichnis von X:\\ALT\r\n"); }, true},
+      {"a link to a file", [] { symlink("ziel", "wochlauf.dum"); }, false},
+      {"a dangling link", [] { symlink("nirgends", "wochlauf.dum"); }, false},
+      {"a directory", [&] { dir.mkdir("wochlauf.dum"); }, false},
+      {"a FIFO", [] { mkfifo("wochlauf.dum", 0600); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("wochlauf.dum");
+    c.arrange();
+    struct stat before{};
+    const bool existed = lstat("wochlauf.dum", &before) == 0;
+    FileTable files;
+    ASSERT_EQ(files.claimScratch("wochlauf.dum"), c.claimed);
+    struct stat now{};
+    if (c.claimed) {
+      ASSERT_EQ(lstat("wochlauf.dum", &now), 0);
+      EXPECT_TRUE(S_ISREG(now.st_mode));
+      EXPECT_EQ(now.st_size, 0);
+      files.releaseScratch();
+      EXPECT_NE(lstat("wochlauf.dum", &now), 0);
+    } else {
+      // Left exactly as it was found.
+      ASSERT_EQ(existed, true);
+      ASSERT_EQ(lstat("wochlauf.dum", &now), 0);
+      EXPECT_EQ(now.st_ino, before.st_ino);
+      files.releaseScratch();  // nothing claimed: nothing happens
+      EXPECT_EQ(lstat("wochlauf.dum", &now), 0);
+    }
+    EXPECT_EQ(dir.read("ziel"), "wertvoll");
+    EXPECT_FALSE(dir.exists("nirgends"));
+  }
+}
+
+TEST(FileTable, AScratchFileInUseIsNeitherTakenNorDeleted) {
+  ScratchDir dir;
+  FileTable owner;
+  // The other table gives up at once instead of waiting for the owner.
+  FileTable other([] { return true; });
+  ASSERT_TRUE(owner.claimScratch("wochlauf.dum"));
+  dir.write("wochlauf.dum", "Verzeichnis von C:\\\r\n");  // the listing
+  EXPECT_FALSE(other.claimScratch("wochlauf.dum"));
+  EXPECT_EQ(dir.read("wochlauf.dum"), "Verzeichnis von C:\\\r\n");
+  owner.releaseScratch();
+  EXPECT_FALSE(dir.exists("wochlauf.dum"));
+  EXPECT_TRUE(other.claimScratch("wochlauf.dum"));
+
+  // A file that took the claimed one's place is not the run's to delete;
+  // closing everything releases the claim.
+  ASSERT_EQ(rename("wochlauf.dum", "weg"), 0);
+  dir.write("wochlauf.dum", "fremd");
+  other.closeAll();
+  EXPECT_EQ(dir.read("wochlauf.dum"), "fremd");
+}
+
+TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNull) {
+  struct stat null{};
+  ASSERT_EQ(stat("/dev/null", &null), 0);
+  const int status = inChild([&] {
+    const int keep = dup(1);
+    close(0);
+    close(2);
+    openMissingStandardDescriptors();
+    struct stat info{};
+    for (const int fd : {0, 2}) {
+      if (fstat(fd, &info) != 0 || info.st_rdev != null.st_rdev) return 10 + fd;
+    }
+    // An open one stays what it was.
+    struct stat out{}, kept{};
+    if (fstat(1, &out) != 0 || fstat(keep, &kept) != 0 || out.st_ino != kept.st_ino) return 21;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "10 + n: descriptor n is not /dev/null; 21: descriptor 1 changed";
 }
 
 TEST(FileTable, ReadsWhatItOpened) {
