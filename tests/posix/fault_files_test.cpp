@@ -68,15 +68,17 @@ std::string crlf(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-// A log line is whole when it is empty or a time stamp of this day followed
-// by text; the stamp is taken off for comparing.
+// A log line is whole when it is empty or a time stamp ("mm-dd-yyyy
+// hh:mm:ss ") followed by text; the stamp is taken off for comparing.
 bool takeStamp(std::string& line) {
   if (line.empty()) return true;
-  if (line.size() < 20 || line.compare(0, 11, "03-04-2024 ") != 0 || line[13] != ':' ||
-      line[16] != ':' || line[19] != ' ') {
-    return false;
+  static const std::string form = "00-00-0000 00:00:00 ";
+  if (line.size() < form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (form[i] == '0' ? !digit : line[i] != form[i]) return false;
   }
-  line.erase(0, 20);
+  line.erase(0, form.size());
   return true;
 }
 
@@ -101,7 +103,8 @@ class FaultFiles : public ::testing::Test {
   // is /dev/null unless the redirections say otherwise; standard output and
   // error go to files outside the run's directory. Does not wait.
   pid_t launch(const std::string& where, const std::string& before,
-               const std::string& redirections, int index, const int* gate = nullptr) {
+               const std::string& redirections, int index, const int* gate = nullptr,
+               bool fakeTime = true) {
     const std::string out = io / ("out" + std::to_string(index));
     const std::string err = io / ("err" + std::to_string(index));
     const std::string script = "cd " + quoted(where) + " || exit 126; " + before + " exec " +
@@ -121,8 +124,10 @@ class FaultFiles : public ::testing::Test {
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
                   "verify_asan_link_order=0");
-    env.push_back("LD_PRELOAD=" + library_);
-    env.push_back("FAKETIME=@2024-03-04 10:00:00");
+    if (fakeTime) {
+      env.push_back("LD_PRELOAD=" + library_);
+      env.push_back("FAKETIME=@2024-03-04 10:00:00");
+    }
     env.push_back("TZ=UTC0");
     env.push_back("LC_ALL=C.UTF-8");
     std::vector<char*> envp;
@@ -308,20 +313,26 @@ TEST_F(FaultFiles, WhatStandsUnderAFileNameIsNeverFollowedNorWaitedFor) {
 TEST_F(FaultFiles, ClosedStandardDescriptorsNeverStandInForFiles) {
   // With the keyboard closed, the schedule would be opened as descriptor 0
   // and the keyboard flush would read it; with the console closed, console
-  // text would land in the log.
-  std::string schedule = crlf({"Mo 0.01 echo eins >eins.txt"});
+  // text would land in the log. Without libfaketime, which takes a
+  // descriptor of its own at the start: so the run falls on today, and the
+  // schedule names every day.
+  const std::string days = "MoDiMiDoFrSaSo";
+  std::string schedule = crlf({days + " 0.01 echo eins >eins.txt"});
   for (int i = 0; i < 200; ++i) schedule += "; Kommentar, damit der Plan laenger als 4 KiB ist\r\n";
-  schedule += crlf({"Mo 0.01 echo zwei >zwei.txt"});
+  schedule += crlf({days + " 0.01 echo zwei >zwei.txt"});
   ASSERT_GT(schedule.size(), 8192u);
   for (const char* redirections : {"<&-", "<&- >&- 2>&-"}) {
     SCOPED_TRACE(redirections);
     std::filesystem::remove_all(dir.path());
     std::filesystem::create_directory(dir.path());
     dir.write("WOCHLAUF.PRG", schedule);
-    const Outcome outcome = run("", redirections);
+    const Outcome outcome = finish(launch(dir.path(), "", redirections, 0, nullptr, false), 0);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(logLines(dir.read("WOCHLAUF.LOG")),
-              block({"  1 $echo eins >eins.txt$", "  2 $echo zwei >zwei.txt$"}));
+    std::vector<std::string> lines = logLines(dir.read("WOCHLAUF.LOG"));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_NE(days.find(lines[3].substr(0, 2)), std::string::npos) << lines[3];
+    lines[3] = "Mo 2024-03-04";  // the day of the block() below
+    EXPECT_EQ(lines, block({"  1 $echo eins >eins.txt$", "  2 $echo zwei >zwei.txt$"}));
     EXPECT_EQ(dir.read("eins.txt"), "eins\n");
     EXPECT_EQ(dir.read("zwei.txt"), "zwei\n");
     EXPECT_EQ(dir.read("WOCHLAUF.PRG"), schedule);
