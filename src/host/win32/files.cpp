@@ -15,6 +15,8 @@ namespace {
 // The lock of a log line is a byte far beyond any real data: Windows locks
 // are mandatory, and one over the text would stop every reader of the log.
 constexpr DWORD kLockOffsetHigh = 0x7fffffff;
+// ERROR_DISK_QUOTA_EXCEEDED, which not every SDK's headers name.
+constexpr DWORD kDiskQuotaExceeded = 1295;
 
 [[noreturn]] void fail(const std::string& name, FileAction action, DWORD error) {
   throw HostFailure(fileFailureText(name, action, reasonOf(error)));
@@ -81,7 +83,7 @@ std::string reasonOf(unsigned long error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return std::string(reasonText(FileReason::DiskFull));
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
       return std::string(reasonText(FileReason::QuotaExceeded));
     case ERROR_FILE_TOO_LARGE:
       return std::string(reasonText(FileReason::TooLarge));
