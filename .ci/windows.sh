@@ -209,7 +209,8 @@ done
 together_failed=0
 for pid in "${pids[@]}"; do wait "$pid" || together_failed=1; done
 check "runs together: all end with exit status 0" test "$together_failed" -eq 0
-check "runs together: no error output" test -z "$(cat "$together"/err*.txt)"
+check "runs together: no error output but wine's own notes" \
+  test -z "$(cat "$together"/err*.txt | grep -a -v "^wine: ")"
 check "runs together: text after an end-of-file mark stays" \
   test "$(head -c 10 "$together/WOCHLAUF.LOG" | od -An -c | tr -d ' ')" = 'alt032Text\r\n'
 lines_of() { grep -a -c -x -F -- "$1" <(tail -n +2 "$together/WOCHLAUF.LOG" | sed -e 's/\r$//' -e 's/^[0-9-]* [0-9:]* //'); }
