@@ -15,6 +15,7 @@ std::string_view reasonText(FileReason reason) {
     case FileReason::IsDirectory: return "Das ist ein Verzeichnis";
     case FileReason::NotDirectory: return "Ein Teil des Pfades ist kein Verzeichnis";
     case FileReason::LinkLoop: return "Zu viele symbolische Verknuepfungen (Schleife)";
+    case FileReason::IsLink: return "Das ist eine symbolische Verknuepfung";
     case FileReason::TooManyOpenFiles: return "Zu viele offene Dateien";
     case FileReason::IoError: return "Ein-/Ausgabefehler";
     case FileReason::NotRegularFile: return "Das ist keine gewoehnliche Datei";

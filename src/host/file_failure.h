@@ -20,6 +20,7 @@ enum class FileReason {
   IsDirectory,
   NotDirectory,
   LinkLoop,
+  IsLink,
   TooManyOpenFiles,
   IoError,
   NotRegularFile,

@@ -35,7 +35,7 @@ TEST(FileFailure, EveryReasonHasItsOwnGermanAsciiText) {
       FileReason::Missing,        FileReason::NoPermission,  FileReason::ReadOnlyFileSystem,
       FileReason::DiskFull,       FileReason::QuotaExceeded, FileReason::TooLarge,
       FileReason::IsDirectory,    FileReason::NotDirectory,  FileReason::LinkLoop,
-      FileReason::TooManyOpenFiles, FileReason::IoError,     FileReason::NotRegularFile,
+      FileReason::IsLink,         FileReason::TooManyOpenFiles, FileReason::IoError,     FileReason::NotRegularFile,
       FileReason::InUse,          FileReason::Interrupted,
   };
   std::set<std::string> seen;

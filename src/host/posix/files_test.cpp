@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,6 +86,32 @@ TEST(FileTable, TwoTablesAppendingToOneLogLoseNoLine) {
   first.write(a, "a2\r\n");
   second.write(b, "b2\r\n");
   EXPECT_EQ(dir.read("WOCHLAUF.LOG"), "alt\r\na1\r\nb1\r\na2\r\nb2\r\n");
+}
+
+TEST(FileTable, ALineWaitsForAnotherWritersLockUnlessInterrupted) {
+  ScratchDir dir;
+  dir.write("WOCHLAUF.LOG", "");
+  const int other = ::open("WOCHLAUF.LOG", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+
+  FileTable impatient([] { return true; });
+  const FileId a = impatient.openForAppending("WOCHLAUF.LOG");
+  EXPECT_EQ(failureOf([&] { impatient.write(a, "a\r\n"); }),
+            "Die Datei WOCHLAUF.LOG kann nicht beschrieben werden: Unterbrochen");
+  EXPECT_EQ(dir.read("WOCHLAUF.LOG"), "");
+
+  // The other writer lets go while this one waits: the line goes out then.
+  int asked = 0;
+  FileTable patient([&] {
+    if (++asked == 1) flock(other, LOCK_UN);
+    return false;
+  });
+  const FileId b = patient.openForAppending("WOCHLAUF.LOG");
+  patient.write(b, "b\r\n");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(dir.read("WOCHLAUF.LOG"), "b\r\n");
+  ::close(other);
 }
 
 TEST(FileTable, ALineThatCannotBeWrittenWholeLeavesTheFileAsItWas) {

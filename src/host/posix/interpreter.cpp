@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/file_failure.h"
 #include "host/host_services.h"
 #include "host/posix/files.h"
 
@@ -400,7 +401,11 @@ void Interpreter::listDirectory(std::string_view arguments) {
                     (append ? O_APPEND : O_TRUNC),
                 0666);
     if (fd < 0) {
-      io_.error("Die Datei " + outputName + " kann nicht angelegt werden: " + reasonOf(errno));
+      struct stat link{};
+      const bool isLink = errno == ELOOP && lstat(file->path.c_str(), &link) == 0 &&
+                          S_ISLNK(link.st_mode);
+      io_.error("Die Datei " + outputName + " kann nicht angelegt werden: " +
+                (isLink ? std::string(reasonText(FileReason::IsLink)) : reasonOf(errno)));
       return;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
