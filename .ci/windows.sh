@@ -188,7 +188,7 @@ run "$confirm" /X </dev/null
 check "switch: an unknown one is named in lower case" \
   contains "$confirm/out.txt" "Die Uebergabe /x ist nicht bekannt."
 
-# 4b. Help runs nothing, in a directory with a schedule for today and a log.
+# 4a. Help runs nothing, in a directory with a schedule for today and a log.
 helping=$WORK/helping
 mkdir -p "$helping"
 printf 'MoDiMiDoFrSaSo 1 echo gestartet>gestartet.txt\r\n' >"$helping/WOCHLAUF.PRG"
@@ -207,6 +207,48 @@ check "version: the version line" contains "$helping/out.txt" "wochlauf 1.05"
 run "$helping" -p </dev/null
 check "-p: asks before the entry" contains "$helping/out.txt" "Obiges Programm starten (p)"
 check "-p: an ended keyboard starts nothing" test ! -e "$helping/gestartet.txt"
+
+# 4b. Names that are no file: a directory as the schedule is refused before
+#     the run log is touched.
+nofile=$WORK/nofile
+mkdir -p "$nofile/WOCHLAUF.PRG"
+run "$nofile" </dev/null
+status=$?
+check "directory as the schedule: exit status 1" test "$status" -eq 1
+check "directory as the schedule: the message says why and what became of the run" \
+  contains "$nofile/err.txt" \
+  "Die Datei WOCHLAUF.PRG kann nicht gelesen werden: Das ist ein Verzeichnis; es wurde nichts gestartet."
+check "directory as the schedule: no run log" test ! -e "$nofile/WOCHLAUF.LOG"
+
+# 4c. Runs started together in one directory: every line of every run is in
+#     the log, whole, and no run trips over another's scratch file.
+together=$WORK/together
+mkdir -p "$together"
+for i in $(seq 1 10); do printf 'MoDiMiDoFrSaSo 0.01 echo %s\r\n' "$i"; done >"$together/WOCHLAUF.PRG"
+printf 'alt\032Text\r\n' >"$together/WOCHLAUF.LOG"
+pids=()
+for i in 1 2 3 4; do
+  (cd "$together" && timeout 120 wine "$EXE" </dev/null >"out$i.txt" 2>"err$i.txt") &
+  pids+=($!)
+done
+together_failed=0
+for pid in "${pids[@]}"; do wait "$pid" || together_failed=1; done
+check "runs together: all end with exit status 0" test "$together_failed" -eq 0
+check "runs together: no error output but wine's own notes" \
+  test -z "$(cat "$together"/err*.txt | grep -a -v "^wine: ")"
+check "runs together: text after an end-of-file mark stays" \
+  test "$(head -c 10 "$together/WOCHLAUF.LOG" | od -An -c | tr -d ' ')" = 'alt032Text\r\n'
+lines_of() { grep -a -c -x -F -- "$1" <(tail -n +2 "$together/WOCHLAUF.LOG" | sed -e 's/\r$//' -e 's/^[0-9-]* [0-9:]* //'); }
+check "runs together: four blocks, each with its end" test "$(lines_of 'ENDE')" -eq 4
+for i in 1 5 10; do
+  check "runs together: entry $i logged by every run" \
+    test "$(lines_of "$(printf '%3d $echo %d$' "$i" "$i")")" -eq 4
+done
+check "runs together: no line torn" \
+  test "$(tail -n +2 "$together/WOCHLAUF.LOG" | grep -a -c -v -E $'^([0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} .*)?\r$')" -eq 0
+check "runs together: every line of the four blocks" \
+  test "$(tail -n +2 "$together/WOCHLAUF.LOG" | wc -l)" -eq $((4 * (4 + 10 + 2)))
+check "runs together: the scratch listing file is gone" test ! -e "$together/wochlauf.dum"
 
 # 5. The checker on the shipped example: checked and the week shown, exit 0,
 #    nothing created beside the schedule.

@@ -37,8 +37,6 @@ class DayRun::Recorder final : public HostServices {
   std::string dateText() override { return "01-01-2001"; }
   std::string timeText() override { return "00:00:00"; }
   std::string commandTail() override { return {}; }
-  // The probe asks for the interpreter's listing; there is none, so it falls
-  // back to currentDirectory() as a run without a German listing does.
   FileId openForReading(const std::string& name) override {
     throw HostFailure("Datei " + name + " wird bei der Pruefung nicht geoeffnet.");
   }
@@ -47,8 +45,11 @@ class DayRun::Recorder final : public HostServices {
     throw HostFailure("Datei " + name + " wird bei der Pruefung nicht geoeffnet.");
   }
   void writeBytes(FileId, std::string_view) override {}
-  std::uint64_t lengthCreatingWhenAbsent(const std::string&) override { return 1; }
+  FileStatus fileStatus(const std::string&) override { return {FileKind::Regular, 1}; }
   void deleteFile(const std::string&) override {}
+  // No scratch file, so no listing: the probe takes currentDirectory().
+  bool claimScratchFile(const std::string&) override { return false; }
+  void releaseScratchFile() override {}
   void closeFile(FileId) override {}
   void closeAllFiles() override {}
 

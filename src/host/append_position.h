@@ -13,7 +13,8 @@ inline constexpr std::uint64_t kAppendTailLength = 128;
 
 // `tail` holds the last min(fileLength, kAppendTailLength) bytes of a file of
 // `fileLength` bytes. Returns the offset at which appending starts: the first
-// ^Z within the tail, else the end of the file.
+// ^Z within the tail after which only ^Z and NUL padding follow, else the end
+// of the file. Nothing but padding is ever written over.
 std::uint64_t appendPosition(std::string_view tail, std::uint64_t fileLength);
 
 }  // namespace wochlauf

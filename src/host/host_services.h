@@ -15,10 +15,19 @@ namespace wochlauf {
 // An open file of the host, handed out by openForReading / openForAppending.
 using FileId = int;
 
+// What stands at a name, links followed: a link that leads nowhere is Missing.
+enum class FileKind { Missing, Regular, Directory, Other };
+
+struct FileStatus {
+  FileKind kind = FileKind::Missing;
+  std::uint64_t length = 0;  // of a Regular file
+};
+
 // A platform operation failed in a way that leaves the run no sound way on
 // (a file that cannot be opened, written or deleted, an interpreter that
-// cannot be started). The message is complete German text for the error
-// output: it names the file or command and the system's reason.
+// cannot be started). The message is German text for the error output: it
+// names the file or command and the reason (host/file_failure.h); the run
+// driver adds what became of the run.
 class HostFailure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -81,19 +90,37 @@ class HostServices {
   virtual std::string commandTail() = 0;
 
   // --- Files, by plain name in the current directory ----------------------
-  // All of these throw HostFailure when the operation fails.
+  // All of these throw HostFailure when the operation fails. No open ever
+  // waits: a FIFO or a device where a file is expected is refused.
+  //
+  // Creates nothing. Throws when the name cannot be looked at (a link loop).
+  virtual FileStatus fileStatus(const std::string& name) = 0;
+  // A regular file only.
   virtual FileId openForReading(const std::string& name) = 0;
   // Up to `capacity` bytes from the current position; 0 at the end.
   virtual std::size_t readBytes(FileId file, char* buffer,
                                 std::size_t capacity) = 0;
-  // Created empty when absent, never truncated; writing starts at
-  // appendPosition() of its tail (see append_position.h).
+  // Created empty when absent, never truncated. Other runs may append to the
+  // same file at the same time.
   virtual FileId openForAppending(const std::string& name) = 0;
-  // Writes the bytes at the file's position at once: they are in the file
-  // when this returns, so a killed run keeps every line written before.
+  // One whole line or nothing. Under a lock that other runs honour, the
+  // bytes go to the current end of the file; the first write of a run goes
+  // to appendPosition() of the tail instead (see append_position.h). They are
+  // in the file when this returns, so a killed run keeps every line written
+  // before. A write that fails leaves the file as it was before the call.
   virtual void writeBytes(FileId file, std::string_view bytes) = 0;
-  virtual std::uint64_t lengthCreatingWhenAbsent(const std::string& name) = 0;
   virtual void deleteFile(const std::string& name) = 0;
+  // The start directory probe's scratch file. Makes `name` a new, empty
+  // regular file of this run and keeps other runs off the name until
+  // releaseScratchFile; a scratch file that an ended run left behind is
+  // removed first, and one that a live run is using is waited for a while.
+  // False, with the name left alone, when something other than a regular
+  // file stands there (a link, a directory, a FIFO), when the file cannot be
+  // created, or when another run keeps it too long: no scratch file then.
+  virtual bool claimScratchFile(const std::string& name) = 0;
+  // Deletes the claimed file and frees the name. Throws HostFailure when the
+  // file cannot be deleted; the host deletes it at the latest when it ends.
+  virtual void releaseScratchFile() = 0;
   virtual void closeFile(FileId file) = 0;
   // Closes every file still open. Never throws: it runs on every way out.
   virtual void closeAllFiles() = 0;

@@ -86,16 +86,21 @@ TEST_F(RunLogTest, AppendsAfterEarlierBlocksAndReplacesAnEndOfFileMark) {
       {"new file", "", "<new>"},
       {"plain text", "alt\r\n", "alt\r\n<new>"},
       {"mark at the end", "alt\r\n\x1a", "alt\r\n<new>"},
-      {"first of two marks", "alt\x1a" "ab\x1a", "alt<new>"},
-      // The file is never cut short: the bytes after the mark that the new
-      // line does not overwrite stay.
+      {"first of two marks", "alt\x1a\x1a", "alt<new>"},
+      // Text after a mark is never overwritten: the mark after it counts,
+      // or the end of the file.
+      {"mark with text after it", "alt\x1a" "ab\x1a", "alt\x1a" "ab<new>"},
       {"mark before a long tail", "alt\x1a" + std::string(40, 'z'),
-       "alt<new>" + std::string(40 + 1 - 32, 'z')},
+       "alt\x1a" + std::string(40, 'z') + "<new>"},
+      // The file is never cut short: the padding after the mark that the new
+      // line does not overwrite stays.
+      {"mark before long padding", "alt\x1a" + std::string(40, '\0'),
+       "alt<new>" + std::string(40 + 1 - 32, '\0')},
       // Only the last 128 bytes are searched.
-      {"mark too far back", "\x1a" + std::string(128, 'y'),
-       "\x1a" + std::string(128, 'y') + "<new>"},
-      {"mark just inside", "x\x1a" + std::string(127, 'y'),
-       "x<new>" + std::string(127 + 1 - 32, 'y')},
+      {"mark too far back", "\x1a" + std::string(128, '\0'),
+       "\x1a" + std::string(128, '\0') + "<new>"},
+      {"mark just inside", "x\x1a" + std::string(127, '\x1a'),
+       "x<new>" + std::string(127 + 1 - 32, '\x1a')},
   };
   const std::string line = "04-12-2004 08:15:02 START 1.05\r\n";
   ASSERT_EQ(line.size(), 32u);

@@ -28,6 +28,9 @@ struct RunContext {
   std::string monthText;
   std::string dayText;
   long selectedCount = 0;
+  // The last entry that was handled to its end: a failure report says where
+  // the run stopped.
+  long finishedCount = 0;
 
   std::optional<ScheduleFile> scheduleFile;
   std::optional<FileId> logFile;

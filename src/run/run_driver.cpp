@@ -2,6 +2,7 @@
 
 #include "build_info.h"
 #include "calendar/weekday.h"
+#include "host/file_failure.h"
 #include "launch/confirmation.h"
 #include "launch/countdown.h"
 #include "launch/launch_entry.h"
@@ -43,11 +44,35 @@ void runEntry(RunContext& ctx, const ScheduleEntry& entry) {
   const std::string answer = askConfirmation(ctx);
   honourBreak(ctx);
   RunLog::writeEntry(ctx, entry, answer);
-  if (answer == "u") return;
-  honourBreak(ctx);
-  launchEntry(ctx, entry);
-  honourBreak(ctx);
-  runCountdown(ctx, entry);
+  if (answer != "u") {
+    honourBreak(ctx);
+    launchEntry(ctx, entry);
+    honourBreak(ctx);
+    runCountdown(ctx, entry);
+  }
+  ctx.finishedCount = ctx.selectedCount;
+}
+
+// The existence test. Only a missing file or an empty regular one ends the
+// run quietly; nothing is created for it, and only an empty file is removed.
+// A directory or a FIFO under the name is refused before the run log is
+// touched: opening a FIFO would wait for a writer that never comes.
+FileStatus scheduleStatus(RunContext& ctx) {
+  const FileStatus status = ctx.host.fileStatus(ctx.scheduleFileName);
+  if (status.kind == FileKind::Directory) {
+    throw HostFailure(
+        fileFailureText(ctx.scheduleFileName, FileAction::Read, FileReason::IsDirectory));
+  }
+  if (status.kind == FileKind::Other) {
+    throw HostFailure(
+        fileFailureText(ctx.scheduleFileName, FileAction::Read, FileReason::NotRegularFile));
+  }
+  return status;
+}
+
+std::string outcomeOf(const RunContext& ctx) {
+  if (ctx.finishedCount == 0) return "es wurde nichts gestartet";
+  return "der Lauf wurde nach Eintrag " + std::to_string(ctx.finishedCount) + " beendet";
 }
 
 void runScheduleLines(RunContext& ctx) {
@@ -87,11 +112,12 @@ int performRun(RunContext& ctx) {
   probeStartDirectory(ctx);
   honourBreak(ctx);
 
-  if (host.lengthCreatingWhenAbsent(ctx.scheduleFileName) == 0) {
+  const FileStatus schedule = scheduleStatus(ctx);
+  if (schedule.kind == FileKind::Missing || schedule.length == 0) {
     host.writeLine("");
     host.writeLine("Datei " + ctx.scheduleFileName + " existiert nicht.");
     host.writeLine("Datei bitte einrichten, siehe Webseite.");
-    host.deleteFile(ctx.scheduleFileName);
+    if (schedule.kind == FileKind::Regular) host.deleteFile(ctx.scheduleFileName);
     return 0;
   }
   honourBreak(ctx);
@@ -135,8 +161,9 @@ int runProgram(HostServices& host) {
   } catch (const RunEnded& end) {
     return end.status;
   } catch (const HostFailure& failure) {
-    // Never report a failure as success: say what failed and why.
-    host.writeError(failure.what());
+    // Never report a failure as success: say what failed, why, and how far
+    // the run got.
+    host.writeError(std::string(failure.what()) + "; " + outcomeOf(ctx) + ".");
     host.closeAllFiles();
     return 1;
   }

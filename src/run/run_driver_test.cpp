@@ -197,6 +197,38 @@ TEST_F(WholeRun, MissingOrEmptyScheduleEndsBeforeAnythingElse) {
     EXPECT_EQ(host.files.count("WOCHLAUF.PRG"), 0u);
     EXPECT_EQ(host.files.count("WOCHLAUF.LOG"), 0u);
     EXPECT_EQ(host.commands.size(), 1u);
+    // A missing schedule is not created to be deleted again: only an empty
+    // file is removed (besides the probe's own scratch file).
+    const std::vector<std::string> deleted =
+        present ? std::vector<std::string>{"wochlauf.dum", "WOCHLAUF.PRG"}
+                : std::vector<std::string>{"wochlauf.dum"};
+    EXPECT_EQ(host.deleted, deleted);
+  }
+}
+
+TEST_F(WholeRun, AScheduleThatIsNoFileIsRefusedBeforeTheRunLog) {
+  const struct {
+    const char* name;
+    FileKind kind;
+    const char* reason;
+  } cases[] = {
+      {"directory", FileKind::Directory, "Das ist ein Verzeichnis"},
+      {"FIFO", FileKind::Other, "Das ist keine gewoehnliche Datei"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host = WatchedHost();
+    host.tail = "/x";
+    host.nonFiles["WOCHLAUF.PRG"] = c.kind;
+    expectCleanEnd(runProgram(host), 1);
+    EXPECT_EQ(host.transcript(), kBanner + "Verzeichnis: C:\\WORK\n");
+    ASSERT_EQ(host.console.back().kind, ScriptedHost::Kind::Error);
+    EXPECT_EQ(host.console.back().text, std::string("Die Datei WOCHLAUF.PRG kann nicht gelesen "
+                                                    "werden: ") +
+                                            c.reason + "; es wurde nichts gestartet.");
+    EXPECT_EQ(host.files.count("WOCHLAUF.LOG"), 0u);
+    EXPECT_EQ(host.nonFiles.count("WOCHLAUF.PRG"), 1u);
+    EXPECT_EQ(host.commands.size(), 1u);
   }
 }
 
@@ -563,6 +595,62 @@ TEST_F(WholeRun, ProbeFallsBackToTheHostsDirectoryWithoutAGermanHeader) {
   }
 }
 
+TEST_F(WholeRun, ProbeLeavesAnythingButAFileOfItsOwnAlone) {
+  const struct {
+    const char* name;
+    std::function<void(ScriptedHost&)> arrange;
+  } cases[] = {
+      {"a link stands under the name",
+       [](ScriptedHost& h) { h.nonFiles["wochlauf.dum"] = FileKind::Other; }},
+      {"a directory stands under the name",
+       [](ScriptedHost& h) { h.nonFiles["wochlauf.dum"] = FileKind::Directory; }},
+      {"another run keeps the name", [](ScriptedHost& h) { h.scratchBusy = true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host = WatchedHost();
+    host.directory = "D:\\HIER";
+    c.arrange(host);
+    schedule("Mo 1 x\r\n");
+    EXPECT_EQ(runProgram(host), 0);
+    EXPECT_NE(host.transcript().find("\nVerzeichnis: D:\\HIER\n"), std::string::npos);
+    EXPECT_EQ(logTexts()[2], "D:\\HIER");
+    // No listing is asked for, and nothing is deleted.
+    EXPECT_EQ(host.commands, (std::vector<std::string>{"x", "D:", "cd D:\\HIER"}));
+    EXPECT_TRUE(host.deleted.empty());
+  }
+}
+
+TEST_F(WholeRun, ProbeNeverLeavesItsScratchFile) {
+  const struct {
+    const char* name;
+    std::function<void(ScriptedHost&)> arrange;
+    int status;
+  } cases[] = {
+      {"a stale one is replaced",
+       [](ScriptedHost& h) { h.files["wochlauf.dum"] = "Verzeichnis von Q:\\ALT\r\n"; }, 0},
+      {"reading the listing fails", [](ScriptedHost& h) { h.unreadable.insert("wochlauf.dum"); },
+       1},
+      {"the interpreter cannot be started",
+       [](ScriptedHost& h) { h.failingCommands.insert("dir >wochlauf.dum"); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host = WatchedHost();
+    c.arrange(host);
+    schedule("Mo 1 x\r\n");
+    expectCleanEnd(runProgram(host), c.status);
+    EXPECT_FALSE(host.scratchClaimed());
+    EXPECT_EQ(host.deleted, (std::vector<std::string>{"wochlauf.dum"}));
+    if (c.status == 0) {
+      EXPECT_EQ(logTexts()[2], "C:\\WORK");
+    } else {
+      EXPECT_EQ(host.files.count("WOCHLAUF.LOG"), 0u);
+      EXPECT_NE(host.console.back().text.find("wochlauf.dum"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(WholeRun, EmptyListingHeaderChangesNoDriveAtTheEnd) {
   // "Verzeichnis von " ends the line: no drive, and no empty command line,
   // which would open an interactive interpreter.
@@ -780,21 +868,30 @@ TEST_F(WholeRun, PlatformFailuresEndWithAMessageAndStatusOne) {
     const char* named;  // what the message names
     bool logCreated;    // the schedule file is opened first
     std::size_t logLines;
+    const char* outcome;  // how the message ends
   } cases[] = {
       {"run log cannot be opened",
        [](ScriptedHost& h) { h.unopenable.insert("WOCHLAUF.LOG"); }, "WOCHLAUF.LOG",
-       false, 0},
+       false, 0, "; es wurde nichts gestartet."},
       {"run log cannot be written",
        [](ScriptedHost& h) { h.unwritable.insert("WOCHLAUF.LOG"); }, "WOCHLAUF.LOG",
-       true, 0},
+       true, 0, "; es wurde nichts gestartet."},
+      {"run log fails after the first entry",
+       [](ScriptedHost& h) {
+         h.onCommand = [&h](const std::string& command) {
+           if (command == "eins") h.unwritable.insert("WOCHLAUF.LOG");
+         };
+       },
+       "WOCHLAUF.LOG", true, 5, "; der Lauf wurde nach Eintrag 1 beendet."},
       {"schedule cannot be opened",
        [](ScriptedHost& h) { h.unopenable.insert("WOCHLAUF.PRG"); }, "WOCHLAUF.PRG",
-       false, 0},
+       false, 0, "; es wurde nichts gestartet."},
       {"scratch file cannot be deleted",
        [](ScriptedHost& h) { h.undeletable.insert("wochlauf.dum"); }, "wochlauf.dum",
-       false, 0},
+       false, 0, "; es wurde nichts gestartet."},
       {"interpreter cannot be started",
-       [](ScriptedHost& h) { h.failingCommands.insert("eins"); }, "eins", true, 5},
+       [](ScriptedHost& h) { h.failingCommands.insert("eins"); }, "eins", true, 5,
+       "; es wurde nichts gestartet."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -805,6 +902,9 @@ TEST_F(WholeRun, PlatformFailuresEndWithAMessageAndStatusOne) {
     EXPECT_EQ(host.openFileCount(), 0u);
     ASSERT_EQ(host.console.back().kind, ScriptedHost::Kind::Error);
     EXPECT_NE(host.console.back().text.find(c.named), std::string::npos);
+    const std::string& text = host.console.back().text;
+    const std::string outcome = c.outcome;
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), outcome.size())), outcome);
     EXPECT_EQ(std::count(host.commands.begin(), host.commands.end(), "zwei"), 0);
     EXPECT_EQ(host.files.count("WOCHLAUF.LOG"), c.logCreated ? 1u : 0u);
     EXPECT_EQ(logTexts().size(), c.logLines);

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kScratchFile = "wochlauf.dum";
 constexpr std::string_view kHeaderPhrase = "Verzeichnis von ";
 
-// The directory named by the interpreter's listing; none when the listing
+// The directory named by the interpreter's listing; nothing when the listing
 // does not name one (another wording, no listing at all).
 std::optional<std::string> directoryFromListing(RunContext& ctx) {
   HostServices& host = ctx.host;
@@ -20,19 +20,49 @@ std::optional<std::string> directoryFromListing(RunContext& ctx) {
   try {
     file = host.openForReading(kScratchFile);
   } catch (const HostFailure&) {
-    return {};  // the interpreter wrote no listing
+    return std::nullopt;  // the interpreter wrote no listing
   }
+  // Closed on every way out: an open file could not be deleted everywhere.
+  struct Closer {
+    HostServices& host;
+    FileId file;
+    ~Closer() {
+      try {
+        host.closeFile(file);
+      } catch (const HostFailure&) {
+        // What failed before is the failure to report.
+      }
+    }
+  } closer{host, file};
   ScheduleFile listing(host, file);
-  std::optional<std::string> directory;
   while (!listing.scheduleAtEnd()) {
     const std::string line = listing.readScheduleLine();
     const auto at = line.find(kHeaderPhrase);
-    if (at == std::string::npos) continue;
-    directory = line.substr(at + kHeaderPhrase.size());
-    break;
+    if (at != std::string::npos) return line.substr(at + kHeaderPhrase.size());
   }
-  host.closeFile(file);
-  host.deleteFile(kScratchFile);
+  return std::nullopt;
+}
+
+// The listing's directory, read from a scratch file that belongs to this run
+// alone and never outlives the probe, whatever fails on the way.
+std::optional<std::string> listedDirectory(RunContext& ctx) {
+  HostServices& host = ctx.host;
+  // Something planted under the name (a link, a FIFO) is left alone: the
+  // host knows the directory just as well.
+  if (!host.claimScratchFile(kScratchFile)) return std::nullopt;
+  std::optional<std::string> directory;
+  try {
+    host.runCommand(std::string("dir >") + kScratchFile);
+    directory = directoryFromListing(ctx);
+  } catch (const HostFailure&) {
+    try {
+      host.releaseScratchFile();
+    } catch (const HostFailure&) {
+      // The first failure is the one to report.
+    }
+    throw;
+  }
+  host.releaseScratchFile();
   return directory;
 }
 
@@ -40,8 +70,7 @@ std::optional<std::string> directoryFromListing(RunContext& ctx) {
 
 void probeStartDirectory(RunContext& ctx) {
   HostServices& host = ctx.host;
-  host.runCommand(std::string("dir >") + kScratchFile);
-  std::optional<std::string> listed = directoryFromListing(ctx);
+  std::optional<std::string> listed = listedDirectory(ctx);
   const std::string directory = listed ? *listed : host.currentDirectory();
 
   host.writeLine("Verzeichnis: " + directory);

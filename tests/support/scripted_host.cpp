@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "host/append_position.h"
 #include "host/console_columns.h"
@@ -183,6 +184,13 @@ std::string ScriptedHost::timeText() {
   return text;
 }
 
+FileStatus ScriptedHost::fileStatus(const std::string& name) {
+  if (const auto other = nonFiles.find(name); other != nonFiles.end()) return {other->second, 0};
+  const auto file = files.find(name);
+  if (file == files.end()) return {FileKind::Missing, 0};
+  return {FileKind::Regular, file->second.size()};
+}
+
 FileId ScriptedHost::openForReading(const std::string& name) {
   if (files.count(name) == 0 || unopenable.count(name) != 0)
     throw HostFailure("Datei " + name + " kann nicht gelesen werden: scripted");
@@ -192,6 +200,8 @@ FileId ScriptedHost::openForReading(const std::string& name) {
 
 std::size_t ScriptedHost::readBytes(FileId file, char* buffer, std::size_t capacity) {
   OpenFile& open = open_.at(file);
+  if (unreadable.count(open.name) != 0)
+    throw HostFailure("Datei " + open.name + " kann nicht gelesen werden: scripted");
   const std::string& bytes = files.at(open.name);
   const std::size_t count = std::min(capacity, bytes.size() - std::min(bytes.size(), open.position));
   std::copy_n(bytes.data() + open.position, count, buffer);
@@ -200,7 +210,7 @@ std::size_t ScriptedHost::readBytes(FileId file, char* buffer, std::size_t capac
 }
 
 FileId ScriptedHost::openForAppending(const std::string& name) {
-  if (unopenable.count(name) != 0)
+  if (unopenable.count(name) != 0 || nonFiles.count(name) != 0)
     throw HostFailure("Datei " + name + " kann nicht geoeffnet werden: scripted");
   const std::string& bytes = files[name];
   const std::size_t tailLength = std::min<std::size_t>(bytes.size(), kAppendTailLength);
@@ -221,14 +231,26 @@ void ScriptedHost::writeBytes(FileId file, std::string_view bytes) {
   open.position += bytes.size();
 }
 
-std::uint64_t ScriptedHost::lengthCreatingWhenAbsent(const std::string& name) {
-  return files[name].size();
-}
-
 void ScriptedHost::deleteFile(const std::string& name) {
+  deleted.push_back(name);
   if (undeletable.count(name) != 0)
     throw HostFailure("Datei " + name + " kann nicht geloescht werden: scripted");
   files.erase(name);
+}
+
+bool ScriptedHost::claimScratchFile(const std::string& name) {
+  if (!claimed_.empty())
+    throw HostFailure("Interner Fehler: " + claimed_ + " ist schon in Gebrauch.");
+  if (scratchBusy || nonFiles.count(name) != 0) return false;
+  files[name].clear();  // a stale one is replaced by an empty file of this run
+  claimed_ = name;
+  return true;
+}
+
+void ScriptedHost::releaseScratchFile() {
+  if (claimed_.empty()) return;
+  const std::string name = std::exchange(claimed_, std::string());
+  deleteFile(name);
 }
 
 void ScriptedHost::closeFile(FileId file) { open_.erase(file); }

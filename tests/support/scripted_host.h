@@ -55,9 +55,15 @@ class ScriptedHost : public HostServices {
 
   // Files by name, and faults to inject.
   std::map<std::string, std::string> files;
+  // Names under which something other than a regular file stands (a
+  // directory, a FIFO, a link that the scratch file must not follow); they
+  // are not in `files`, and nothing can open or claim them.
+  std::map<std::string, FileKind> nonFiles;
   std::set<std::string> unopenable;   // open for reading/appending fails
+  std::set<std::string> unreadable;   // readBytes fails
   std::set<std::string> unwritable;   // writeBytes fails
-  std::set<std::string> undeletable;  // deleteFile fails
+  std::set<std::string> undeletable;  // deleteFile and releaseScratchFile fail
+  bool scratchBusy = false;           // claimScratchFile: another run keeps the name
   std::set<std::string> failingCommands;  // runCommand throws HostFailure
 
   // What happened.
@@ -70,6 +76,9 @@ class ScriptedHost : public HostServices {
   std::vector<ConsoleEvent> console;
   std::vector<std::string> commands;
   std::size_t openFileCount() const { return open_.size(); }
+  bool scratchClaimed() const { return !claimed_.empty(); }
+  // Every deleteFile and releaseScratchFile, by name.
+  std::vector<std::string> deleted;
 
   // The console as a text: lines end with "\n", writeText adds no line end.
   std::string transcript() const;
@@ -101,8 +110,10 @@ class ScriptedHost : public HostServices {
   std::size_t readBytes(FileId file, char* buffer, std::size_t capacity) override;
   FileId openForAppending(const std::string& name) override;
   void writeBytes(FileId file, std::string_view bytes) override;
-  std::uint64_t lengthCreatingWhenAbsent(const std::string& name) override;
+  FileStatus fileStatus(const std::string& name) override;
   void deleteFile(const std::string& name) override;
+  bool claimScratchFile(const std::string& name) override;
+  void releaseScratchFile() override;
   void closeFile(FileId file) override;
   void closeAllFiles() override;
 
@@ -126,6 +137,7 @@ class ScriptedHost : public HostServices {
   std::multiset<std::string> breaksDuring_;
   std::map<FileId, OpenFile> open_;
   FileId nextId_ = 1;
+  std::string claimed_;
 };
 
 // Texts the tool writes, in code page 437, as the tests compare them.

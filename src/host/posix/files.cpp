@@ -2,44 +2,180 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "host/append_position.h"
+#include "host/file_failure.h"
 
 namespace wochlauf::posix {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& name, const char* what, int error) {
-  throw HostFailure("Die Datei " + name + " kann nicht " + what + " werden: " +
-                    std::strerror(error));
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask as usual
+
+// Another run holds a log line's lock for the time of one write, and the
+// scratch file's name for the time of one listing.
+constexpr long kLockPauseNs = 1'000'000;
+constexpr long kScratchPauseNs = 5'000'000;
+constexpr auto kScratchPatience = std::chrono::seconds(5);
+
+void pauseFor(long nanoseconds) {
+  timespec pause{0, nanoseconds};
+  nanosleep(&pause, nullptr);
 }
 
+[[noreturn]] void fail(const std::string& name, FileAction action, int error) {
+  throw HostFailure(fileFailureText(name, action, reasonOf(error)));
+}
+
+[[noreturn]] void fail(const std::string& name, FileAction action, FileReason reason) {
+  throw HostFailure(fileFailureText(name, action, reason));
+}
+
+// O_NONBLOCK always: an open never waits for the other end of a FIFO.
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = ::open(path, flags | O_CLOEXEC, mode);
+    fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask as usual
+// Opens `name` and refuses anything but a regular file (and, with
+// `deviceToo`, a character device); the descriptor then blocks as usual.
+int openChecked(const std::string& name, int flags, FileAction action, bool deviceToo,
+                bool& regular) {
+  const int fd = openRetrying(name.c_str(), flags, kNewFileMode);
+  if (fd < 0) fail(name, action, errno);
+  struct stat info{};
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    fail(name, action, error);
+  }
+  regular = S_ISREG(info.st_mode);
+  if (!regular && !(deviceToo && S_ISCHR(info.st_mode))) {
+    ::close(fd);
+    fail(name, action, S_ISDIR(info.st_mode) ? FileReason::IsDirectory
+                                             : FileReason::NotRegularFile);
+  }
+  const int status = fcntl(fd, F_GETFL);
+  if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The file open as `fd` is still the one under `name`.
+bool stillNamed(int fd, const std::string& name) {
+  struct stat open{}, named{};
+  return fstat(fd, &open) == 0 && lstat(name.c_str(), &named) == 0 && sameFile(open, named);
+}
+
+enum class Standing { Gone, Busy, Foreign };
+
+// What stands under the scratch file's name when it could not be created. A
+// regular file nobody holds a lock on was left by a run that ended; it is
+// removed. Locking before looking at the name again closes the gap between a
+// live run's create and its lock: whoever removes the file holds its lock.
+Standing removeIfStale(const std::string& name) {
+  const int fd = openRetrying(name.c_str(), O_RDONLY | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT ? Standing::Gone : Standing::Foreign;
+  struct stat info{};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Standing::Foreign;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error == EWOULDBLOCK ? Standing::Busy : Standing::Foreign;
+  }
+  if (stillNamed(fd, name)) ::unlink(name.c_str());
+  ::close(fd);
+  return Standing::Gone;
+}
+
+void onFileSizeLimit(int) {}
 
 }  // namespace
+
+std::string reasonOf(int error) {
+  switch (error) {
+    case ENOENT: return std::string(reasonText(FileReason::Missing));
+    case EACCES:
+    case EPERM: return std::string(reasonText(FileReason::NoPermission));
+    case EROFS: return std::string(reasonText(FileReason::ReadOnlyFileSystem));
+    case ENOSPC: return std::string(reasonText(FileReason::DiskFull));
+    case EDQUOT: return std::string(reasonText(FileReason::QuotaExceeded));
+    case EFBIG: return std::string(reasonText(FileReason::TooLarge));
+    case EISDIR: return std::string(reasonText(FileReason::IsDirectory));
+    case ENOTDIR: return std::string(reasonText(FileReason::NotDirectory));
+    case ELOOP: return std::string(reasonText(FileReason::LinkLoop));
+    case EMFILE:
+    case ENFILE: return std::string(reasonText(FileReason::TooManyOpenFiles));
+    case EIO: return std::string(reasonText(FileReason::IoError));
+    case ENXIO: return std::string(reasonText(FileReason::NotRegularFile));
+    case EBUSY:
+    case ETXTBSY: return std::string(reasonText(FileReason::InUse));
+    case EINTR: return std::string(reasonText(FileReason::Interrupted));
+    default: return std::strerror(error);
+  }
+}
+
+void openMissingStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is `fd` itself: those below it are open by now.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+void takeFileSizeLimitAsError() {
+  struct sigaction current{};
+  if (sigaction(SIGXFSZ, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  // A handler rather than SIG_IGN: handlers do not pass on to the commands.
+  struct sigaction action{};
+  action.sa_handler = onFileSizeLimit;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGXFSZ, &action, nullptr);
+}
 
 const std::string& FileTable::nameOf(FileId file) const {
   static const std::string unknown = "(unbekannt)";
   const auto it = open_.find(file);
-  return it == open_.end() ? unknown : it->second;
+  return it == open_.end() ? unknown : it->second.name;
+}
+
+FileStatus FileTable::status(const std::string& name) {
+  struct stat info{};
+  if (::stat(name.c_str(), &info) != 0) {
+    if (errno == ENOENT) return {FileKind::Missing, 0};
+    fail(name, FileAction::Open, errno);
+  }
+  if (S_ISREG(info.st_mode)) return {FileKind::Regular, static_cast<std::uint64_t>(info.st_size)};
+  return {S_ISDIR(info.st_mode) ? FileKind::Directory : FileKind::Other, 0};
 }
 
 FileId FileTable::openForReading(const std::string& name) {
-  const int fd = openRetrying(name.c_str(), O_RDONLY);
-  if (fd < 0) fail(name, "geoeffnet", errno);
-  open_[fd] = name;
+  bool regular = true;
+  const int fd = openChecked(name, O_RDONLY, FileAction::Open, false, regular);
+  open_[fd] = OpenFile{name, regular, false};
   return fd;
 }
 
@@ -47,80 +183,157 @@ std::size_t FileTable::read(FileId file, char* buffer, std::size_t capacity) {
   for (;;) {
     const ssize_t n = ::read(file, buffer, capacity);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) fail(nameOf(file), "gelesen", errno);
+    if (errno != EINTR) fail(nameOf(file), FileAction::Read, errno);
   }
 }
 
 FileId FileTable::openForAppending(const std::string& name) {
-  const int fd = openRetrying(name.c_str(), O_RDWR | O_CREAT, kNewFileMode);
-  if (fd < 0) fail(name, "zum Schreiben geoeffnet", errno);
-  open_[fd] = name;
-
-  struct stat info{};
-  if (fstat(fd, &info) != 0) fail(name, "zum Schreiben geoeffnet", errno);
-  const auto length = static_cast<std::uint64_t>(info.st_size);
-  const std::uint64_t tailLength = std::min(length, kAppendTailLength);
-  std::string tail(static_cast<std::size_t>(tailLength), '\0');
-  std::size_t got = 0;
-  while (got < tail.size()) {
-    const ssize_t n = ::pread(fd, tail.data() + got, tail.size() - got,
-                              static_cast<off_t>(length - tailLength + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(name, "gelesen", errno);
-    if (n == 0) break;  // shrank meanwhile; what is there is the tail
-    got += static_cast<std::size_t>(n);
-  }
-  tail.resize(got);
-  const std::uint64_t position = appendPosition(tail, length - tailLength + got);
-  if (::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0) {
-    fail(name, "zum Schreiben geoeffnet", errno);
-  }
+  bool regular = true;
+  const int fd = openChecked(name, O_RDWR | O_CREAT, FileAction::OpenForWriting, true, regular);
+  open_[fd] = OpenFile{name, regular, true};
   return fd;
 }
 
-void FileTable::write(FileId file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(file, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(nameOf(file), "beschrieben", errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+void FileTable::lock(int fd, const std::string& name) {
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno == EINTR) continue;
+    // A file system without locks: the line goes out unlocked, as one write.
+    if (errno != EWOULDBLOCK) return;
+    if (interrupted_()) fail(name, FileAction::Write, FileReason::Interrupted);
+    pauseFor(kLockPauseNs);
   }
 }
 
-std::uint64_t FileTable::lengthCreatingWhenAbsent(const std::string& name) {
-  int fd = openRetrying(name.c_str(), O_RDONLY);
-  if (fd < 0 && errno == ENOENT) {
-    fd = openRetrying(name.c_str(), O_WRONLY | O_CREAT, kNewFileMode);
-    if (fd < 0) fail(name, "angelegt", errno);
-  } else if (fd < 0) {
-    fail(name, "geoeffnet", errno);
+void FileTable::write(FileId file, std::string_view bytes) {
+  const auto it = open_.find(file);
+  if (it == open_.end()) fail(nameOf(file), FileAction::Write, EBADF);
+  OpenFile& open = it->second;
+  if (!open.regular) {
+    // A device has no end to find and nothing to cut back.
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(file, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) fail(open.name, FileAction::Write, n < 0 ? errno : EIO);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return;
   }
+  lock(file, open.name);
+  struct Unlock {
+    int fd;
+    ~Unlock() { flock(fd, LOCK_UN); }
+  } unlock{file};
+  writeAt(file, open, bytes);
+}
+
+void FileTable::writeAt(int fd, OpenFile& open, std::string_view bytes) {
   struct stat info{};
-  const int statResult = fstat(fd, &info);
-  const int statError = errno;
-  ::close(fd);
-  if (statResult != 0) fail(name, "geoeffnet", statError);
-  return static_cast<std::uint64_t>(info.st_size);
+  if (fstat(fd, &info) != 0) fail(open.name, FileAction::Write, errno);
+  const auto length = static_cast<std::uint64_t>(info.st_size);
+  std::uint64_t start = length;
+  std::string padding;  // what the line writes over: ^Z and NUL after the mark
+  if (open.firstWrite) {
+    const std::uint64_t tailStart = length - std::min(length, kAppendTailLength);
+    std::string tail(static_cast<std::size_t>(length - tailStart), '\0');
+    std::size_t got = 0;
+    while (got < tail.size()) {
+      const ssize_t n = ::pread(fd, tail.data() + got, tail.size() - got,
+                                static_cast<off_t>(tailStart + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail(open.name, FileAction::Read, errno);
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    tail.resize(got);
+    start = appendPosition(tail, tailStart + got);
+    padding = tail.substr(static_cast<std::size_t>(start - tailStart));
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(start + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      // No torn line stays behind: the file gets its old length back, and
+      // the padding that the line began to cover.
+      if (::ftruncate(fd, static_cast<off_t>(length)) == 0 && !padding.empty()) {
+        [[maybe_unused]] const ssize_t restored =
+            ::pwrite(fd, padding.data(), padding.size(), static_cast<off_t>(start));
+      }
+      fail(open.name, FileAction::Write, error);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  open.firstWrite = false;
 }
 
 void FileTable::remove(const std::string& name) {
-  if (::unlink(name.c_str()) != 0) fail(name, "geloescht", errno);
+  if (::unlink(name.c_str()) != 0) fail(name, FileAction::Delete, errno);
 }
 
 void FileTable::close(FileId file) {
   const auto it = open_.find(file);
   if (it == open_.end()) return;
-  const std::string name = it->second;
+  const std::string name = it->second.name;
   open_.erase(it);
   // EINTR leaves the descriptor closed on Linux; retrying could close another.
-  if (::close(file) != 0 && errno != EINTR) fail(name, "geschlossen", errno);
+  if (::close(file) != 0 && errno != EINTR) fail(name, FileAction::Close, errno);
 }
 
 void FileTable::closeAll() noexcept {
-  for (const auto& [fd, name] : open_) ::close(fd);
+  for (const auto& [fd, open] : open_) ::close(fd);
   open_.clear();
+  try {
+    releaseScratch();
+  } catch (const HostFailure&) {
+    // Nothing more can be done about it on the way out.
+  }
+}
+
+bool FileTable::claimScratch(const std::string& name) {
+  if (scratch_.fd >= 0) return false;
+  const auto giveUp = std::chrono::steady_clock::now() + kScratchPatience;
+  for (;;) {
+    Standing standing = Standing::Busy;
+    const int fd = openRetrying(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
+                                kNewFileMode);
+    if (fd >= 0) {
+      // Ours only once it is locked and still under the name: a run that
+      // found it before the lock may have taken it for a stale one.
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, name)) {
+        struct stat info{};
+        fstat(fd, &info);
+        scratch_ = Scratch{fd, name, info.st_dev, info.st_ino};
+        return true;
+      }
+      ::close(fd);
+    } else if (errno == EEXIST) {
+      standing = removeIfStale(name);
+    } else {
+      return false;  // nothing can be created here: no scratch file
+    }
+    if (standing == Standing::Foreign) return false;
+    if (standing == Standing::Busy) {
+      if (std::chrono::steady_clock::now() > giveUp || interrupted_()) return false;
+      pauseFor(kScratchPauseNs);
+    }
+  }
+}
+
+void FileTable::releaseScratch() {
+  if (scratch_.fd < 0) return;
+  const Scratch scratch = std::exchange(scratch_, Scratch{});
+  struct stat named{};
+  int error = 0;
+  // Only the file this run made: whatever replaced it is not ours to delete.
+  if (lstat(scratch.name.c_str(), &named) == 0 && named.st_dev == scratch.device &&
+      named.st_ino == scratch.inode && ::unlink(scratch.name.c_str()) != 0) {
+    error = errno;
+  }
+  ::close(scratch.fd);
+  if (error != 0) fail(scratch.name, FileAction::Delete, error);
 }
 
 }  // namespace wochlauf::posix

@@ -1,8 +1,11 @@
 // The files of the run, by plain name in the current directory.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -11,34 +14,70 @@
 
 namespace wochlauf::posix {
 
+// The German reason for `error` (an errno value) from the shared table, the
+// system's own text for anything the table does not know.
+std::string reasonOf(int error);
+
+// Opens /dev/null onto each of the standard descriptors 0 to 2 that is
+// closed. Must run before anything else is opened: a file that got one of
+// those numbers would take the keyboard's or the console's place.
+void openMissingStandardDescriptors();
+
+// A write beyond the file-size limit (ulimit -f) fails with EFBIG instead of
+// killing the process, so the run can cut the line back and say why.
+// Commands still start with the signal's usual effect.
+void takeFileSizeLimitAsError();
+
 // Hands out file descriptors as FileIds and remembers each file's name for
 // the messages of its failures. Every failure throws HostFailure with German
-// text that names the file and the system's reason.
+// text that names the file and the reason.
 class FileTable {
  public:
-  FileTable() = default;
+  // `interrupted` tells a wait for another run's lock to give up.
+  explicit FileTable(std::function<bool()> interrupted = [] { return false; })
+      : interrupted_(std::move(interrupted)) {}
   ~FileTable() { closeAll(); }
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
 
+  FileStatus status(const std::string& name);
+  // Regular files only; never waits for a FIFO's writer.
   FileId openForReading(const std::string& name);
   std::size_t read(FileId file, char* buffer, std::size_t capacity);
-  // Read and write access, so the tail can be searched for the ^Z mark; never
-  // truncated, positioned by appendPosition().
+  // Read and write access, so the tail can be searched for the ^Z mark;
+  // never truncated. A regular file, or a character device such as
+  // /dev/null for a log that is not wanted.
   FileId openForAppending(const std::string& name);
-  // One write() of the whole text where the kernel allows it: a line is in
-  // the file, or the call throws.
+  // One line under an exclusive flock(): at the end of the file (the first
+  // write of the file at appendPosition()), and cut back to where it began
+  // when it cannot be written whole.
   void write(FileId file, std::string_view bytes);
-  // Opens an existing file read-only, so a write-protected schedule works;
-  // only a missing one is created.
-  std::uint64_t lengthCreatingWhenAbsent(const std::string& name);
   void remove(const std::string& name);
   void close(FileId file);
+  // Also releases the scratch file. Never throws.
   void closeAll() noexcept;
 
+  bool claimScratch(const std::string& name);
+  void releaseScratch();
+
  private:
+  struct OpenFile {
+    std::string name;
+    bool regular = true;
+    bool firstWrite = true;
+  };
   const std::string& nameOf(FileId file) const;
-  std::map<FileId, std::string> open_;
+  void lock(int fd, const std::string& name);
+  void writeAt(int fd, OpenFile& open, std::string_view bytes);
+
+  std::function<bool()> interrupted_;
+  std::map<FileId, OpenFile> open_;
+  struct Scratch {
+    int fd = -1;
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+  } scratch_;
 };
 
 }  // namespace wochlauf::posix

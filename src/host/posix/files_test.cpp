@@ -5,8 +5,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/scratch_dir_posix.h"
@@ -39,7 +44,11 @@ TEST(FileTable, AppendingStartsAtTheFirstMarkOfTheTailAndNeverTruncates) {
       {"no mark", "old\r\n", "old\r\nNEW"},
       {"mark at the end", "old\r\n\x1a", "old\r\nNEW"},
       {"first of two marks", "old\x1a\x1a", "oldNEW"},
-      {"bytes after the mark stay", "old\x1a" "abcdefgh", "oldNEWcdefgh"},
+      {"padding after the mark stays", std::string("old\x1a\x1a\x1a\x1a\0\0", 9),
+       std::string("oldNEW\x1a\0\0", 9)},
+      {"text after the mark is never overwritten", "old\x1a" "abcdefgh",
+       "old\x1a" "abcdefghNEW"},
+      {"the mark after the last text", "a\x1a" "b\x1a\0", "a\x1a" "bNEW"},
       {"mark before the tail", "\x1a" + far, "\x1a" + far + "NEW"},
   };
   for (const auto& c : cases) {
@@ -51,6 +60,174 @@ TEST(FileTable, AppendingStartsAtTheFirstMarkOfTheTailAndNeverTruncates) {
     files.close(log);
     EXPECT_EQ(dir.read(c.name), c.after) << c.name;
   }
+}
+
+// Runs `body` in a child process (for process-wide settings such as limits
+// and standard descriptors) and gives its exit status; the child reports a
+// broken expectation with a status other than 0.
+int inChild(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(FileTable, TwoTablesAppendingToOneLogLoseNoLine) {
+  ScratchDir dir;
+  dir.write("WOCHLAUF.LOG", "alt\r\n\x1a");
+  FileTable first, second;
+  const FileId a = first.openForAppending("WOCHLAUF.LOG");
+  const FileId b = second.openForAppending("WOCHLAUF.LOG");
+  // Each line goes to the end as it is then: the mark counts only for the
+  // first line written, and nobody writes over another's line.
+  first.write(a, "a1\r\n");
+  second.write(b, "b1\r\n");
+  first.write(a, "a2\r\n");
+  second.write(b, "b2\r\n");
+  EXPECT_EQ(dir.read("WOCHLAUF.LOG"), "alt\r\na1\r\nb1\r\na2\r\nb2\r\n");
+}
+
+TEST(FileTable, ALineWaitsForAnotherWritersLockUnlessInterrupted) {
+  ScratchDir dir;
+  dir.write("WOCHLAUF.LOG", "");
+  const int other = ::open("WOCHLAUF.LOG", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+
+  FileTable impatient([] { return true; });
+  const FileId a = impatient.openForAppending("WOCHLAUF.LOG");
+  EXPECT_EQ(failureOf([&] { impatient.write(a, "a\r\n"); }),
+            "Die Datei WOCHLAUF.LOG kann nicht beschrieben werden: Unterbrochen");
+  EXPECT_EQ(dir.read("WOCHLAUF.LOG"), "");
+
+  // The other writer lets go while this one waits: the line goes out then.
+  int asked = 0;
+  FileTable patient([&] {
+    if (++asked == 1) flock(other, LOCK_UN);
+    return false;
+  });
+  const FileId b = patient.openForAppending("WOCHLAUF.LOG");
+  patient.write(b, "b\r\n");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(dir.read("WOCHLAUF.LOG"), "b\r\n");
+  ::close(other);
+}
+
+TEST(FileTable, ALineThatCannotBeWrittenWholeLeavesTheFileAsItWas) {
+  ScratchDir dir;
+  using namespace std::string_literals;
+  const struct {
+    const char* name;
+    std::string before;
+  } cases[] = {
+      {"at the end", std::string(90, 'x')},
+      {"over the padding after a mark", "abc\x1a" + std::string(96, '\0')},
+  };
+  for (const auto& c : cases) {
+    dir.write(c.name, c.before);
+    const std::string name = c.name;
+    std::string message;
+    const int status = inChild([&] {
+      takeFileSizeLimitAsError();
+      const rlimit limit{100, 100};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      FileTable files;
+      const FileId log = files.openForAppending(name);
+      const std::string got = failureOf([&] { files.write(log, std::string(120, 'L')); });
+      return got == "Die Datei " + name +
+                        " kann nicht beschrieben werden: Die Datei hat ihre Groessengrenze "
+                        "erreicht"
+                 ? 0
+                 : 3;
+    });
+    EXPECT_EQ(status, 0) << c.name << ": 3 is another message, more than 128 a signal";
+    EXPECT_EQ(dir.read(c.name), c.before) << c.name;
+  }
+}
+
+TEST(FileTable, TheScratchFileIsTheRunsOwnAndNeverFollowsALink) {
+  ScratchDir dir;
+  dir.write("ziel", "wertvoll");
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    bool claimed;
+  } cases[] = {
+      {"nothing there", [] {}, true},
+      {"a stale file", [&] { dir.write("wochlauf.dum", "Verzeichnis von X:\\ALT\r\n"); }, true},
+      {"a link to a file", [] { symlink("ziel", "wochlauf.dum"); }, false},
+      {"a dangling link", [] { symlink("nirgends", "wochlauf.dum"); }, false},
+      {"a directory", [&] { dir.mkdir("wochlauf.dum"); }, false},
+      {"a FIFO", [] { mkfifo("wochlauf.dum", 0600); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("wochlauf.dum");
+    c.arrange();
+    struct stat before{};
+    const bool existed = lstat("wochlauf.dum", &before) == 0;
+    FileTable files;
+    ASSERT_EQ(files.claimScratch("wochlauf.dum"), c.claimed);
+    struct stat now{};
+    if (c.claimed) {
+      ASSERT_EQ(lstat("wochlauf.dum", &now), 0);
+      EXPECT_TRUE(S_ISREG(now.st_mode));
+      EXPECT_EQ(now.st_size, 0);
+      files.releaseScratch();
+      EXPECT_NE(lstat("wochlauf.dum", &now), 0);
+    } else {
+      // Left exactly as it was found.
+      ASSERT_EQ(existed, true);
+      ASSERT_EQ(lstat("wochlauf.dum", &now), 0);
+      EXPECT_EQ(now.st_ino, before.st_ino);
+      files.releaseScratch();  // nothing claimed: nothing happens
+      EXPECT_EQ(lstat("wochlauf.dum", &now), 0);
+    }
+    EXPECT_EQ(dir.read("ziel"), "wertvoll");
+    EXPECT_FALSE(dir.exists("nirgends"));
+  }
+}
+
+TEST(FileTable, AScratchFileInUseIsNeitherTakenNorDeleted) {
+  ScratchDir dir;
+  FileTable owner;
+  // The other table gives up at once instead of waiting for the owner.
+  FileTable other([] { return true; });
+  ASSERT_TRUE(owner.claimScratch("wochlauf.dum"));
+  dir.write("wochlauf.dum", "Verzeichnis von C:\\\r\n");  // the listing
+  EXPECT_FALSE(other.claimScratch("wochlauf.dum"));
+  EXPECT_EQ(dir.read("wochlauf.dum"), "Verzeichnis von C:\\\r\n");
+  owner.releaseScratch();
+  EXPECT_FALSE(dir.exists("wochlauf.dum"));
+  EXPECT_TRUE(other.claimScratch("wochlauf.dum"));
+
+  // A file that took the claimed one's place is not the run's to delete;
+  // closing everything releases the claim.
+  ASSERT_EQ(rename("wochlauf.dum", "weg"), 0);
+  dir.write("wochlauf.dum", "fremd");
+  other.closeAll();
+  EXPECT_EQ(dir.read("wochlauf.dum"), "fremd");
+}
+
+TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNull) {
+  struct stat null{};
+  ASSERT_EQ(stat("/dev/null", &null), 0);
+  const int status = inChild([&] {
+    const int keep = dup(1);
+    close(0);
+    close(2);
+    openMissingStandardDescriptors();
+    struct stat info{};
+    for (const int fd : {0, 2}) {
+      if (fstat(fd, &info) != 0 || info.st_rdev != null.st_rdev) return 10 + fd;
+    }
+    // An open one stays what it was.
+    struct stat out{}, kept{};
+    if (fstat(1, &out) != 0 || fstat(keep, &kept) != 0 || out.st_ino != kept.st_ino) return 21;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "10 + n: descriptor n is not /dev/null; 21: descriptor 1 changed";
 }
 
 TEST(FileTable, ReadsWhatItOpened) {
@@ -65,16 +242,39 @@ TEST(FileTable, ReadsWhatItOpened) {
   files.close(schedule);
 }
 
-TEST(FileTable, LengthCreatesOnlyAMissingFile) {
+TEST(FileTable, StatusTellsKindAndLengthAndCreatesNothing) {
   ScratchDir dir;
+  dir.write("WOCHLAUF.PRG", "Mo 5 x\r\n");
+  dir.write("leer", "");
+  dir.mkdir("verzeichnis");
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  ASSERT_EQ(symlink("WOCHLAUF.PRG", "link"), 0);
+  ASSERT_EQ(symlink("nirgends", "dangling"), 0);
+  const struct {
+    const char* name;
+    FileKind kind;
+    std::uint64_t length;
+  } cases[] = {
+      {"missing", FileKind::Missing, 0},     {"WOCHLAUF.PRG", FileKind::Regular, 8},
+      {"leer", FileKind::Regular, 0},        {"verzeichnis", FileKind::Directory, 0},
+      {"fifo", FileKind::Other, 0},          {"link", FileKind::Regular, 8},
+      {"dangling", FileKind::Missing, 0},
+  };
   FileTable files;
-  EXPECT_EQ(files.lengthCreatingWhenAbsent("WOCHLAUF.PRG"), 0u);
-  EXPECT_TRUE(dir.exists("WOCHLAUF.PRG"));
+  for (const auto& c : cases) {
+    const FileStatus status = files.status(c.name);
+    EXPECT_EQ(status.kind, c.kind) << c.name;
+    EXPECT_EQ(status.length, c.length) << c.name;
+  }
+  EXPECT_FALSE(dir.exists("missing"));
+  EXPECT_FALSE(dir.exists("nirgends"));
   files.remove("WOCHLAUF.PRG");
   EXPECT_FALSE(dir.exists("WOCHLAUF.PRG"));
 
-  dir.write("WOCHLAUF.PRG", "Mo 5 x\r\n");
-  EXPECT_EQ(files.lengthCreatingWhenAbsent("WOCHLAUF.PRG"), 8u);
+  ASSERT_EQ(symlink("loop", "loop"), 0);
+  EXPECT_EQ(failureOf([&] { files.status("loop"); }),
+            "Die Datei loop kann nicht geoeffnet werden: "
+            "Zu viele symbolische Verknuepfungen (Schleife)");
 }
 
 TEST(FileTable, AWriteProtectedScheduleCanBeMeasuredAndRead) {
@@ -82,13 +282,13 @@ TEST(FileTable, AWriteProtectedScheduleCanBeMeasuredAndRead) {
   FileTable files;
   // Root may write anything it owns, so a file that refuses write access to
   // everyone stands in for a write-protected schedule as well.
-  EXPECT_EQ(failureOf([&] { files.lengthCreatingWhenAbsent("/proc/version"); }), "");
+  EXPECT_EQ(failureOf([&] { files.status("/proc/version"); }), "");
   EXPECT_EQ(failureOf([&] { files.close(files.openForReading("/proc/version")); }), "");
 
   dir.write("WOCHLAUF.PRG", "Mo 5 x\r\n");
   ASSERT_EQ(chmod("WOCHLAUF.PRG", 0444), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);  // nothing may be created either
-  EXPECT_EQ(files.lengthCreatingWhenAbsent("WOCHLAUF.PRG"), 8u);
+  EXPECT_EQ(files.status("WOCHLAUF.PRG").length, 8u);
   const FileId schedule = files.openForReading("WOCHLAUF.PRG");
   char buffer[16];
   EXPECT_EQ(files.read(schedule, buffer, sizeof buffer), 8u);
@@ -98,21 +298,33 @@ TEST(FileTable, AWriteProtectedScheduleCanBeMeasuredAndRead) {
 TEST(FileTable, FailuresNameTheFileAndTheReason) {
   ScratchDir dir;
   dir.mkdir("WOCHLAUF.LOG");
+  dir.write("datei", "x");
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
   FileTable files;
-  const std::string noEntry = std::strerror(ENOENT);
+  const std::string noEntry = "Datei oder Verzeichnis nicht vorhanden";
   EXPECT_EQ(failureOf([&] { files.openForReading("missing.prg"); }),
             "Die Datei missing.prg kann nicht geoeffnet werden: " + noEntry);
   EXPECT_EQ(failureOf([&] { files.remove("missing.prg"); }),
             "Die Datei missing.prg kann nicht geloescht werden: " + noEntry);
   EXPECT_EQ(failureOf([&] { files.openForAppending("WOCHLAUF.LOG"); }),
-            "Die Datei WOCHLAUF.LOG kann nicht zum Schreiben geoeffnet werden: " +
-                std::string(std::strerror(EISDIR)));
-  EXPECT_EQ(failureOf([&] { files.lengthCreatingWhenAbsent("nodir/WOCHLAUF.PRG"); }),
-            "Die Datei nodir/WOCHLAUF.PRG kann nicht angelegt werden: " + noEntry);
+            "Die Datei WOCHLAUF.LOG kann nicht zum Schreiben geoeffnet werden: "
+            "Das ist ein Verzeichnis");
+  EXPECT_EQ(failureOf([&] { files.openForReading("WOCHLAUF.LOG"); }),
+            "Die Datei WOCHLAUF.LOG kann nicht geoeffnet werden: Das ist ein Verzeichnis");
+  EXPECT_EQ(failureOf([&] { files.status("datei/WOCHLAUF.PRG"); }),
+            "Die Datei datei/WOCHLAUF.PRG kann nicht geoeffnet werden: "
+            "Ein Teil des Pfades ist kein Verzeichnis");
+  // A FIFO would make open() wait for its other end: refused at once.
+  EXPECT_EQ(failureOf([&] { files.openForReading("fifo"); }),
+            "Die Datei fifo kann nicht geoeffnet werden: Das ist keine gewoehnliche Datei");
+  EXPECT_EQ(failureOf([&] { files.openForAppending("fifo"); }),
+            "Die Datei fifo kann nicht zum Schreiben geoeffnet werden: "
+            "Das ist keine gewoehnliche Datei");
 
   const FileId full = files.openForAppending("/dev/full");
   EXPECT_EQ(failureOf([&] { files.write(full, "line\r\n"); }),
-            "Die Datei /dev/full kann nicht beschrieben werden: " + std::string(std::strerror(ENOSPC)));
+            "Die Datei /dev/full kann nicht beschrieben werden: "
+            "Kein Platz mehr auf dem Datentraeger");
 }
 
 TEST(FileTable, CloseAllClosesEveryFileAndNeverThrows) {

@@ -56,6 +56,7 @@ class PosixHost final : public HostServices {
         consoleFd_(options.consoleFd),
         terminal_(options.keyboardFd),
         console_(options.consoleFd, options.errorFd, options.utf8),
+        files_([this] { return signals_.breakPending(); }),
         interpreter_(DriveMap::fromEnvironment(environ), currentWorkingDirectory(),
                      InterpreterIo{[this] { terminal_.restore(); },
                                    [this] { console_.startOfLine(); },
@@ -152,6 +153,7 @@ class PosixHost final : public HostServices {
   std::string commandTail() override { return commandTail_; }
 
   // --- Files ---------------------------------------------------------------------
+  FileStatus fileStatus(const std::string& name) override { return files_.status(name); }
   FileId openForReading(const std::string& name) override { return files_.openForReading(name); }
   std::size_t readBytes(FileId file, char* buffer, std::size_t capacity) override {
     return files_.read(file, buffer, capacity);
@@ -160,10 +162,9 @@ class PosixHost final : public HostServices {
     return files_.openForAppending(name);
   }
   void writeBytes(FileId file, std::string_view bytes) override { files_.write(file, bytes); }
-  std::uint64_t lengthCreatingWhenAbsent(const std::string& name) override {
-    return files_.lengthCreatingWhenAbsent(name);
-  }
   void deleteFile(const std::string& name) override { files_.remove(name); }
+  bool claimScratchFile(const std::string& name) override { return files_.claimScratch(name); }
+  void releaseScratchFile() override { files_.releaseScratch(); }
   void closeFile(FileId file) override { files_.close(file); }
   void closeAllFiles() override { files_.closeAll(); }
 
@@ -257,6 +258,8 @@ std::unique_ptr<HostServices> makePosixHost(const HostOptions& options) {
 }  // namespace posix
 
 std::unique_ptr<HostServices> makePlatformHost(int argc, char** argv) {
+  posix::openMissingStandardDescriptors();
+  posix::takeFileSizeLimitAsError();
   std::setlocale(LC_CTYPE, "");
   posix::HostOptions options;
   options.utf8 = posix::localeIsUtf8();

@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include "host/ascii.h"
+#include "host/file_failure.h"
 #include "host/host_services.h"
+#include "host/posix/files.h"
 
 extern char** environ;
 
@@ -432,17 +434,23 @@ std::optional<int> Interpreter::openListingOutput(const std::string& outputName,
   if (outputName.empty()) return io_.consoleFd;
   const auto file = resolve(outputName);
   if (!file) {
-    io_.error("Die Datei " + outputName + " kann nicht angelegt werden: " +
-              std::strerror(ENOENT));
+    io_.error("Die Datei " + outputName + " kann nicht angelegt werden: " + reasonOf(ENOENT));
     return std::nullopt;
   }
+  // Never through a link, and never waiting for a FIFO's reader.
   const int fd = ::open(file->path.c_str(),
-                        O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+                        O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
+                            (append ? O_APPEND : O_TRUNC),
+                        0666);
   if (fd < 0) {
+    struct stat link{};
+    const bool isLink =
+        errno == ELOOP && lstat(file->path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
     io_.error("Die Datei " + outputName + " kann nicht angelegt werden: " +
-              std::strerror(errno));
+              (isLink ? std::string(reasonText(FileReason::IsLink)) : reasonOf(errno)));
     return std::nullopt;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -484,11 +492,11 @@ void Interpreter::writeListing(int fd, const std::string& outputName,
   if (fd != io_.consoleFd) {
     if (::close(fd) != 0 && written) {
       io_.error("Die Datei " + outputName + " kann nicht geschrieben werden: " +
-                std::strerror(errno));
+                reasonOf(errno));
     }
     if (!written) {
       io_.error("Die Datei " + outputName + " kann nicht geschrieben werden: " +
-                std::strerror(writeError));
+                reasonOf(writeError));
     }
   } else if (io_.afterChild) {
     io_.afterChild();  // the listing ended its own lines on the console

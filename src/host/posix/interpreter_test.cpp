@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "host/host_services.h"
@@ -364,6 +365,21 @@ TEST_F(InterpreterTest, DirHeaderNamesTheDirectoryInDriveLetterForm) {
   EXPECT_NE(root.find("\r\n Verzeichnis von D:\\\r\n"), std::string::npos) << root;
   EXPECT_EQ(root.find("<DIR>          .\r\n"), std::string::npos) << "no . in a drive's root";
   EXPECT_NE(root.find("<DIR>          in\r\n"), std::string::npos) << root;
+}
+
+TEST_F(InterpreterTest, DirNeverWritesThroughALinkNorWaitsForAFifo) {
+  dir.write("ziel", "wertvoll");
+  ASSERT_EQ(symlink((dir / "ziel").c_str(), (dir / "a/link").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "a/fifo").c_str(), 0600), 0);
+  Interpreter sh = make(dir / "a");
+  sh.run("dir >link");
+  sh.run("dir >fifo");
+  EXPECT_EQ(dir.read("ziel"), "wertvoll");
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "Die Datei link kann nicht angelegt werden: "
+                        "Das ist eine symbolische Verknuepfung",
+                        "Die Datei fifo kann nicht angelegt werden: "
+                        "Das ist keine gewoehnliche Datei"}));
 }
 
 TEST_F(InterpreterTest, CallFindsTheBatchHereThenOnThePath) {

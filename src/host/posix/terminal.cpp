@@ -197,6 +197,8 @@ bool SignalWatch::takeBreakRequest() {
   return true;
 }
 
+bool SignalWatch::breakPending() const { return g_break != 0; }
+
 bool SignalWatch::terminationRequested() const { return g_terminate != 0; }
 
 }  // namespace wochlauf::posix

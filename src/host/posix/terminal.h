@@ -47,6 +47,8 @@ class SignalWatch {
 
   // True once for each request that arrived since the last call.
   bool takeBreakRequest();
+  // A request is waiting; it stays for takeBreakRequest.
+  bool breakPending() const;
   // SIGTERM or SIGHUP arrived: the tool is asked to end, not interrupted by
   // someone at the keyboard, so no key prompt should wait for them.
   bool terminationRequested() const;

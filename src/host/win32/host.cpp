@@ -2,15 +2,14 @@
 // the local clock and the files of the current directory.
 #include <windows.h>
 
-#include <map>
 #include <memory>
 #include <string>
 
-#include "host/append_position.h"
 #include "host/win32/clock.h"
 #include "host/win32/command_line.h"
 #include "host/win32/console.h"
 #include "host/win32/directory.h"
+#include "host/win32/files.h"
 #include "host/platform_host.h"
 #include "host/win32/text.h"
 
@@ -107,88 +106,23 @@ class Win32Host final : public HostServices {
 
   std::string commandTail() override { return win32::commandTailOf(toOem(GetCommandLineW())); }
 
-  FileId openForReading(const std::string& name) override {
-    HANDLE handle = CreateFileW(fromOem(name).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) fail(name, "kann nicht zum Lesen geoeffnet werden");
-    return keep(handle, name);
-  }
-
+  FileStatus fileStatus(const std::string& name) override { return files_.status(name); }
+  FileId openForReading(const std::string& name) override { return files_.openForReading(name); }
   std::size_t readBytes(FileId file, char* buffer, std::size_t capacity) override {
-    const OpenFile& open = find(file);
-    const DWORD wanted = capacity > 0x10000 ? 0x10000 : static_cast<DWORD>(capacity);
-    DWORD read = 0;
-    if (!ReadFile(open.handle, buffer, wanted, &read, nullptr)) {
-      fail(open.name, "kann nicht gelesen werden");
-    }
-    return read;
+    return files_.read(file, buffer, capacity);
   }
-
   FileId openForAppending(const std::string& name) override {
-    HANDLE handle = CreateFileW(fromOem(name).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
-    if (handle == INVALID_HANDLE_VALUE) fail(name, "kann nicht zum Schreiben geoeffnet werden");
-    if (!seekToAppendPosition(handle)) {
-      const DWORD error = GetLastError();
-      CloseHandle(handle);
-      fail(name, "kann nicht gelesen werden", error);
-    }
-    return keep(handle, name);
+    return files_.openForAppending(name);
   }
+  void writeBytes(FileId file, std::string_view bytes) override { files_.write(file, bytes); }
+  void deleteFile(const std::string& name) override { files_.remove(name); }
+  bool claimScratchFile(const std::string& name) override { return files_.claimScratch(name); }
+  void releaseScratchFile() override { files_.releaseScratch(); }
+  void closeFile(FileId file) override { files_.close(file); }
+  void closeAllFiles() override { files_.closeAll(); }
 
-  void writeBytes(FileId file, std::string_view bytes) override {
-    const OpenFile& open = find(file);
-    // One WriteFile for the whole line: it is in the file (the system's cache
-    // of it) when this returns, also if the run is killed right after.
-    DWORD written = 0;
-    if (!WriteFile(open.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                   nullptr) ||
-        written != bytes.size()) {
-      fail(open.name, "kann nicht geschrieben werden");
-    }
-  }
-
-  std::uint64_t lengthCreatingWhenAbsent(const std::string& name) override {
-    const std::wstring wide = fromOem(name);
-    // Reading first, so that a write-protected schedule file still works.
-    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
-      handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    if (handle == INVALID_HANDLE_VALUE) fail(name, "kann nicht angelegt werden");
-    LARGE_INTEGER size;
-    const bool known = GetFileSizeEx(handle, &size) != 0;
-    const DWORD error = GetLastError();
-    CloseHandle(handle);
-    if (!known) fail(name, "kann nicht gelesen werden", error);
-    return static_cast<std::uint64_t>(size.QuadPart);
-  }
-
-  void deleteFile(const std::string& name) override {
-    if (!DeleteFileW(fromOem(name).c_str())) fail(name, "kann nicht geloescht werden");
-  }
-
-  void closeFile(FileId file) override {
-    const auto open = files_.find(file);
-    if (open == files_.end()) return;
-    CloseHandle(open->second.handle);
-    files_.erase(open);
-  }
-
-  void closeAllFiles() override {
-    for (auto& [id, open] : files_) CloseHandle(open.handle);
-    files_.clear();
-  }
 
  private:
-  struct OpenFile {
-    HANDLE handle;
-    std::string name;
-  };
 
   void runInterpreter(const std::string& text) {
     const std::wstring interpreter = interpreterPath();
@@ -220,61 +154,18 @@ class Win32Host final : public HostServices {
     }
   }
 
-  static bool seekToAppendPosition(HANDLE handle) {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle, &size)) return false;
-    const auto length = static_cast<std::uint64_t>(size.QuadPart);
-    const std::uint64_t tailLength = length < kAppendTailLength ? length : kAppendTailLength;
-    char tail[kAppendTailLength];
-    DWORD read = 0;
-    if (!seek(handle, length - tailLength) ||
-        !ReadFile(handle, tail, static_cast<DWORD>(tailLength), &read, nullptr)) {
-      return false;
-    }
-    return seek(handle, appendPosition(std::string_view(tail, read), length - tailLength + read));
-  }
-
-  static bool seek(HANDLE handle, std::uint64_t position) {
-    LARGE_INTEGER to;
-    to.QuadPart = static_cast<LONGLONG>(position);
-    return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) != 0;
-  }
-
-  FileId keep(HANDLE handle, const std::string& name) {
-    const FileId id = nextId_++;
-    files_[id] = OpenFile{handle, name};
-    return id;
-  }
-
-  const OpenFile& find(FileId file) const {
-    const auto open = files_.find(file);
-    if (open == files_.end()) {
-      throw HostFailure("Interner Fehler: Datei Nummer " + std::to_string(file) +
-                        " ist nicht geoeffnet.");
-    }
-    return open->second;
-  }
-
-  [[noreturn]] static void fail(const std::string& name, const std::string& what) {
-    fail(name, what, GetLastError());
-  }
-
-  [[noreturn]] static void fail(const std::string& name, const std::string& what,
-                                DWORD error) {
-    throw HostFailure("Datei " + name + " " + what + ": " + systemReason(error));
-  }
-
   win32::KeyInput keys_;
   win32::ConsoleOutput output_;
   HANDLE errorOutput_;
   bool errorIsConsole_ = false;
-  std::map<FileId, OpenFile> files_;
-  FileId nextId_ = 1;
+  win32::FileTable files_;
 };
 
 }  // namespace
 
 std::unique_ptr<HostServices> makePlatformHost(int /*argc*/, char** /*argv*/) {
+  // Before anything is opened or asked for its standard handles.
+  win32::openMissingStandardHandles();
   // The command tail comes from GetCommandLine: argv has lost its quoting.
   return std::make_unique<Win32Host>();
 }

@@ -100,9 +100,11 @@ TEST_F(Win32HostTest, AppendingStartsAtTheEndMarkAndKeepsWhatFollows) {
   EXPECT_EQ(contents("NEW.LOG"), "eins\r\nzwei\r\n");
 }
 
-TEST_F(Win32HostTest, LengthCreatesAMissingFileAndReadsAWriteProtectedOne) {
-  EXPECT_EQ(host_->lengthCreatingWhenAbsent("WOCHLAUF.PRG"), 0u);
-  EXPECT_TRUE(exists("WOCHLAUF.PRG"));
+TEST_F(Win32HostTest, StatusCreatesNothingAndAWriteProtectedScheduleIsRead) {
+  EXPECT_EQ(host_->fileStatus("WOCHLAUF.PRG").kind, FileKind::Missing);
+  EXPECT_FALSE(exists("WOCHLAUF.PRG"));
+  put("WOCHLAUF.PRG", "");
+  EXPECT_EQ(host_->fileStatus("WOCHLAUF.PRG").kind, FileKind::Regular);
   host_->deleteFile("WOCHLAUF.PRG");
   EXPECT_FALSE(exists("WOCHLAUF.PRG"));
 
@@ -113,7 +115,7 @@ TEST_F(Win32HostTest, LengthCreatesAMissingFileAndReadsAWriteProtectedOne) {
   HANDLE guard = CreateFileA("WOCHLAUF.PRG", GENERIC_READ, FILE_SHARE_READ, nullptr,
                              OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(guard, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(host_->lengthCreatingWhenAbsent("WOCHLAUF.PRG"), 14u);
+  EXPECT_EQ(host_->fileStatus("WOCHLAUF.PRG").length, 14u);
   const FileId schedule = host_->openForReading("WOCHLAUF.PRG");
   EXPECT_EQ(readAll(schedule), "Mo 1 x\r\nDi 2 y");
   host_->closeFile(schedule);
@@ -159,6 +161,16 @@ TEST_F(Win32HostTest, CommandsRunInTheHostsCurrentDirectory) {
   // A failed change is cmd.exe's kind of message, not a failure of the run.
   EXPECT_NO_THROW(host_->runCommand("cd gibt es nicht"));
   EXPECT_EQ(host_->currentDirectory(), directory_);
+}
+
+TEST_F(Win32HostTest, TheInterpreterWritesItsListingIntoTheClaimedScratchFile) {
+  ASSERT_TRUE(host_->claimScratchFile("wochlauf.dum"));
+  host_->runCommand("dir >wochlauf.dum");
+  const FileId listing = host_->openForReading("wochlauf.dum");
+  EXPECT_NE(readAll(listing).find(directory_), std::string::npos);
+  host_->closeFile(listing);
+  host_->releaseScratchFile();
+  EXPECT_FALSE(exists("wochlauf.dum"));
 }
 
 TEST_F(Win32HostTest, AnInterpreterThatCannotStartIsAFailureNamingTheCommand) {

@@ -1,0 +1,304 @@
+#include "host/win32/files.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "host/append_position.h"
+#include "host/file_failure.h"
+#include "host/win32/text.h"
+
+namespace wochlauf::win32 {
+
+namespace {
+
+// The lock of a log line is a byte far beyond any real data: Windows locks
+// are mandatory, and one over the text would stop every reader of the log.
+constexpr DWORD kLockOffsetHigh = 0x7fffffff;
+// ERROR_DISK_QUOTA_EXCEEDED, which not every SDK's headers name.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
+[[noreturn]] void fail(const std::string& name, FileAction action, DWORD error) {
+  throw HostFailure(fileFailureText(name, action, reasonOf(error)));
+}
+
+[[noreturn]] void fail(const std::string& name, FileAction action) {
+  fail(name, action, GetLastError());
+}
+
+bool seek(HANDLE handle, std::uint64_t position) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(position);
+  return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) != 0;
+}
+
+bool writeAll(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = bytes.size() > 0x10000 ? 0x10000 : static_cast<DWORD>(bytes.size());
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+enum class Standing { Gone, Busy, Foreign };
+
+// What stands under the scratch file's name when CREATE_NEW found it taken.
+// Nobody else may have it open for an exclusive open to succeed: then an
+// ended run left it, and closing the handle deletes it.
+Standing removeIfStale(const std::wstring& name) {
+  HANDLE handle = CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                              OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return Standing::Gone;
+    return error == ERROR_SHARING_VIOLATION ? Standing::Busy : Standing::Foreign;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool plain = GetFileInformationByHandle(handle, &info) != 0 &&
+                     (info.dwFileAttributes &
+                      (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  if (plain) {
+    FILE_DISPOSITION_INFO dispose{};
+    dispose.DeleteFile = TRUE;
+    SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose);
+  }
+  CloseHandle(handle);
+  return plain ? Standing::Gone : Standing::Foreign;
+}
+
+}  // namespace
+
+std::string reasonOf(unsigned long error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return std::string(reasonText(FileReason::Missing));
+    case ERROR_ACCESS_DENIED:
+      return std::string(reasonText(FileReason::NoPermission));
+    case ERROR_WRITE_PROTECT:
+      return std::string(reasonText(FileReason::ReadOnlyFileSystem));
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return std::string(reasonText(FileReason::DiskFull));
+    case kDiskQuotaExceeded:
+      return std::string(reasonText(FileReason::QuotaExceeded));
+    case ERROR_FILE_TOO_LARGE:
+      return std::string(reasonText(FileReason::TooLarge));
+    case ERROR_DIRECTORY:
+      return std::string(reasonText(FileReason::NotDirectory));
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return std::string(reasonText(FileReason::LinkLoop));
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return std::string(reasonText(FileReason::TooManyOpenFiles));
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_IO_DEVICE:
+      return std::string(reasonText(FileReason::IoError));
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return std::string(reasonText(FileReason::InUse));
+    case ERROR_OPERATION_ABORTED:
+      return std::string(reasonText(FileReason::Interrupted));
+    default:
+      return systemReason(error);
+  }
+}
+
+void openMissingStandardHandles() {
+  for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE handle = GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                   OPEN_EXISTING, 0, nullptr);
+    if (nul != INVALID_HANDLE_VALUE) SetStdHandle(which, nul);
+  }
+}
+
+FileStatus FileTable::status(const std::string& name) {
+  // No access asked for: only what the name leads to, links followed.
+  HANDLE handle = CreateFileW(fromOem(name).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      return {FileKind::Missing, 0};
+    }
+    fail(name, FileAction::Open, error);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  const DWORD error = GetLastError();
+  const DWORD type = GetFileType(handle);
+  CloseHandle(handle);
+  if (!known) fail(name, FileAction::Open, error);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {FileKind::Directory, 0};
+  if (type != FILE_TYPE_DISK) return {FileKind::Other, 0};
+  return {FileKind::Regular,
+          (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow};
+}
+
+FileId FileTable::openForReading(const std::string& name) {
+  HANDLE handle = CreateFileW(fromOem(name).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) fail(name, FileAction::Open);
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    throw HostFailure(fileFailureText(name, FileAction::Open, FileReason::NotRegularFile));
+  }
+  const FileId id = nextId_++;
+  files_[id] = OpenFile{handle, name, false};
+  return id;
+}
+
+std::size_t FileTable::read(FileId file, char* buffer, std::size_t capacity) {
+  OpenFile& open = find(file);
+  const DWORD wanted = capacity > 0x10000 ? 0x10000 : static_cast<DWORD>(capacity);
+  DWORD got = 0;
+  if (!ReadFile(open.handle, buffer, wanted, &got, nullptr)) fail(open.name, FileAction::Read);
+  return got;
+}
+
+FileId FileTable::openForAppending(const std::string& name) {
+  HANDLE handle = CreateFileW(fromOem(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) fail(name, FileAction::OpenForWriting);
+  const FileId id = nextId_++;
+  files_[id] = OpenFile{handle, name, true};
+  return id;
+}
+
+void FileTable::write(FileId file, std::string_view bytes) {
+  OpenFile& open = find(file);
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  // Waits while another run writes its line; that takes one WriteFile.
+  if (!LockFileEx(open.handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+    fail(open.name, FileAction::Write);
+  }
+  struct Unlock {
+    HANDLE handle;
+    OVERLAPPED at;
+    ~Unlock() { UnlockFileEx(handle, 0, 1, 0, &at); }
+  } unlock{open.handle, at};
+  writeAt(open, bytes);
+}
+
+void FileTable::writeAt(OpenFile& open, std::string_view bytes) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(open.handle, &size)) fail(open.name, FileAction::Write);
+  const auto length = static_cast<std::uint64_t>(size.QuadPart);
+  std::uint64_t start = length;
+  std::string padding;  // what the line writes over: ^Z and NUL after the mark
+  if (open.firstWrite) {
+    const std::uint64_t tailStart = length - std::min(length, kAppendTailLength);
+    char tail[kAppendTailLength];
+    DWORD got = 0;
+    if (!seek(open.handle, tailStart) ||
+        !ReadFile(open.handle, tail, static_cast<DWORD>(length - tailStart), &got, nullptr)) {
+      fail(open.name, FileAction::Read);
+    }
+    start = appendPosition(std::string_view(tail, got), tailStart + got);
+    padding.assign(tail + (start - tailStart), tail + got);
+  }
+  if (!seek(open.handle, start)) fail(open.name, FileAction::Write);
+  if (!writeAll(open.handle, bytes)) {
+    const DWORD error = GetLastError();
+    // No torn line stays behind: the file gets its old length back, and the
+    // padding that the line began to cover.
+    if (seek(open.handle, length) && SetEndOfFile(open.handle) && !padding.empty() &&
+        seek(open.handle, start)) {
+      writeAll(open.handle, padding);
+    }
+    fail(open.name, FileAction::Write, error);
+  }
+  open.firstWrite = false;
+}
+
+void FileTable::remove(const std::string& name) {
+  if (!DeleteFileW(fromOem(name).c_str())) fail(name, FileAction::Delete);
+}
+
+void FileTable::close(FileId file) {
+  const auto open = files_.find(file);
+  if (open == files_.end()) return;
+  CloseHandle(open->second.handle);
+  files_.erase(open);
+}
+
+void FileTable::closeAll() noexcept {
+  for (auto& [id, open] : files_) CloseHandle(open.handle);
+  files_.clear();
+  try {
+    releaseScratch();
+  } catch (const HostFailure&) {
+    // Nothing more can be done about it on the way out.
+  }
+}
+
+FileTable::OpenFile& FileTable::find(FileId file) {
+  const auto open = files_.find(file);
+  if (open == files_.end()) {
+    throw HostFailure("Interner Fehler: Datei Nummer " + std::to_string(file) +
+                      " ist nicht geoeffnet.");
+  }
+  return open->second;
+}
+
+bool FileTable::claimScratch(const std::string& name) {
+  if (scratch_ != INVALID_HANDLE_VALUE) return false;
+  const std::wstring wide = fromOem(name);
+  const auto giveUp = std::chrono::steady_clock::now() + scratchPatience_;
+  for (;;) {
+    // CREATE_NEW never follows a link: a name that exists, as whatever, fails.
+    // cmd.exe must be able to write into it and the probe to read it.
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      scratch_ = handle;
+      scratchName_ = name;
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+    const Standing standing = removeIfStale(wide);
+    if (standing == Standing::Foreign) return false;
+    if (standing == Standing::Busy) {
+      if (std::chrono::steady_clock::now() > giveUp) return false;
+      Sleep(5);
+    }
+  }
+}
+
+void FileTable::releaseScratch() {
+  if (scratch_ == INVALID_HANDLE_VALUE) return;
+  const std::string name = std::exchange(scratchName_, std::string());
+  // Deleted through a second handle while the first still holds the name:
+  // no other run can slip in between and have its own file deleted.
+  HANDLE remover = CreateFileW(fromOem(name).c_str(), DELETE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  DWORD error = GetLastError();
+  bool deleted = false;
+  if (remover != INVALID_HANDLE_VALUE) {
+    FILE_DISPOSITION_INFO dispose{};
+    dispose.DeleteFile = TRUE;
+    deleted = SetFileInformationByHandle(remover, FileDispositionInfo, &dispose,
+                                         sizeof dispose) != 0;
+    if (!deleted) error = GetLastError();
+    CloseHandle(remover);
+  }
+  CloseHandle(std::exchange(scratch_, INVALID_HANDLE_VALUE));
+  if (!deleted) fail(name, FileAction::Delete, error);
+}
+
+}  // namespace wochlauf::win32

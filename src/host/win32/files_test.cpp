@@ -1,0 +1,109 @@
+#include "host/win32/files.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace wochlauf::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A scratch directory that is current for the test.
+class Win32FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, buffer);
+    saved_ = buffer;
+    GetTempPathA(MAX_PATH, buffer);
+    directory_ = std::string(buffer) + "wochlauf_files_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(directory_.c_str(), nullptr);
+    ASSERT_TRUE(SetCurrentDirectoryA(directory_.c_str()));
+  }
+  void TearDown() override {
+    for (const char* name : {"WOCHLAUF.LOG", "WOCHLAUF.PRG", "wochlauf.dum", "weg"}) {
+      SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(name);
+    }
+    RemoveDirectoryA("verzeichnis");
+    RemoveDirectoryA("wochlauf.dum");
+    SetCurrentDirectoryA(saved_.c_str());
+    RemoveDirectoryA(directory_.c_str());
+  }
+  static void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static bool exists(const std::string& name) {
+    return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  std::string saved_;
+  std::string directory_;
+};
+
+TEST_F(Win32FilesTest, TwoTablesAppendingToOneLogLoseNoLine) {
+  put("WOCHLAUF.LOG", "alt\x1a" "Text\r\n");
+  FileTable first, second;
+  const FileId a = first.openForAppending("WOCHLAUF.LOG");
+  const FileId b = second.openForAppending("WOCHLAUF.LOG");
+  first.write(a, "a1\r\n");
+  second.write(b, "b1\r\n");
+  first.write(a, "a2\r\n");
+  second.write(b, "b2\r\n");
+  // Text after the mark is never written over; each line goes to the end.
+  EXPECT_EQ(contents("WOCHLAUF.LOG"), "alt\x1a" "Text\r\na1\r\nb1\r\na2\r\nb2\r\n");
+}
+
+TEST_F(Win32FilesTest, StatusTellsKindAndLengthAndCreatesNothing) {
+  put("WOCHLAUF.PRG", "Mo 1 x\r\n");
+  ASSERT_TRUE(CreateDirectoryA("verzeichnis", nullptr));
+  FileTable files;
+  EXPECT_EQ(files.status("fehlt").kind, FileKind::Missing);
+  EXPECT_FALSE(exists("fehlt"));
+  EXPECT_EQ(files.status("WOCHLAUF.PRG").kind, FileKind::Regular);
+  EXPECT_EQ(files.status("WOCHLAUF.PRG").length, 8u);
+  EXPECT_EQ(files.status("verzeichnis").kind, FileKind::Directory);
+  try {
+    files.openForReading("fehlt");
+    FAIL() << "no failure";
+  } catch (const HostFailure& failure) {
+    EXPECT_STREQ(failure.what(), "Die Datei fehlt kann nicht geoeffnet werden: "
+                                 "Datei oder Verzeichnis nicht vorhanden");
+  }
+}
+
+TEST_F(Win32FilesTest, TheScratchFileIsTheRunsOwnWhileItLives) {
+  // A stale one is replaced by an empty file of this run.
+  put("wochlauf.dum", "Verzeichnis von Q:\\ALT\r\n");
+  FileTable owner;
+  ASSERT_TRUE(owner.claimScratch("wochlauf.dum"));
+  EXPECT_EQ(contents("wochlauf.dum"), "");
+
+  // The interpreter writes into it and the probe reads it; another run
+  // neither takes it nor deletes it.
+  put("wochlauf.dum", "Verzeichnis von C:\\\r\n");
+  FileTable other(0ms);
+  EXPECT_FALSE(other.claimScratch("wochlauf.dum"));
+  EXPECT_EQ(contents("wochlauf.dum"), "Verzeichnis von C:\\\r\n");
+  owner.releaseScratch();
+  EXPECT_FALSE(exists("wochlauf.dum"));
+  EXPECT_TRUE(other.claimScratch("wochlauf.dum"));
+  other.closeAll();
+  EXPECT_FALSE(exists("wochlauf.dum"));
+
+  // A directory under the name is left alone.
+  ASSERT_TRUE(CreateDirectoryA("wochlauf.dum", nullptr));
+  EXPECT_FALSE(owner.claimScratch("wochlauf.dum"));
+  EXPECT_TRUE(exists("wochlauf.dum"));
+}
+
+}  // namespace
+}  // namespace wochlauf::win32
