@@ -1,82 +1,160 @@
 #include "schedule/schedule_file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace wochlauf {
 
-bool LineSplitter::feed(char byte) {
-  if (markSeen_ || byte == '\0') return false;
-  if (byte == '\x1a') {
-    markSeen_ = true;
-    return false;
-  }
-  const State before = state_;
-  state_ = State::Normal;
-  if (before == State::AfterLineEndCr && byte == '\n') return false;
-  if (before == State::AfterLoneLf && byte == '\r') {
-    line_ += '\r';
-    return false;
-  }
-  if (byte == '\r') {
-    ready_ = std::exchange(line_, std::string());
-    state_ = State::AfterLineEndCr;
-    return true;
-  }
-  if (byte == '\n') state_ = State::AfterLoneLf;
-  line_ += byte;
-  return false;
+LineSplitter::LineSplitter(std::size_t block) : block_(std::max<std::size_t>(block, 1)) {
+  // Room for one block beside an unfinished line of up to a block.
+  buffer_.resize(2 * block_);
 }
 
-bool LineSplitter::finish() {
-  // Only a line with content is pending: an empty line exists only where a
-  // CR ended it, and that has already been reported.
-  if (line_.empty()) return false;
-  ready_ = std::exchange(line_, std::string());
+std::span<char> LineSplitter::inputSpace() {
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    scan_ -= begin_;
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  // Only a line longer than a block gets here: grow by doubling, so that a
+  // long line costs a few copies, not one per block.
+  if (buffer_.size() - end_ < block_)
+    buffer_.resize(std::max(2 * buffer_.size(), end_ + block_));
+  return {buffer_.data() + end_, buffer_.size() - end_};
+}
+
+void LineSplitter::commit(std::size_t count) {
+  if (inputDone_) return;
+  char* const first = buffer_.data() + end_;
+  if (void* mark = std::memchr(first, '\x1a', count)) {
+    count = static_cast<std::size_t>(static_cast<char*>(mark) - first);
+    markSeen_ = true;
+    inputDone_ = true;
+  }
+  if (void* nul = std::memchr(first, '\0', count)) {
+    char* const kept = std::remove(static_cast<char*>(nul), first + count, '\0');
+    count = static_cast<std::size_t>(kept - first);
+  }
+  end_ += count;
+}
+
+void LineSplitter::feed(std::string_view bytes) {
+  while (!bytes.empty() && !inputDone_) {
+    const std::span<char> space = inputSpace();
+    const std::size_t count = std::min(space.size(), bytes.size());
+    std::memcpy(space.data(), bytes.data(), count);
+    commit(count);
+    bytes.remove_prefix(count);
+  }
+}
+
+bool LineSplitter::settleLineEnd() {
+  if (!afterLineEndCr_) return true;
+  if (begin_ == end_) return false;
+  if (buffer_[begin_] == '\n') ++begin_;
+  scan_ = std::max(scan_, begin_);
+  afterLineEndCr_ = false;
   return true;
 }
 
-std::string LineSplitter::takeLine() { return std::exchange(ready_, {}); }
-
-bool ScheduleFile::fill() {
-  while (!next_ && !inputDone_) {
-    if (bufferPos_ == buffer_.size()) {
-      buffer_.resize(4096);
-      const std::size_t got =
-          host_->readBytes(file_, buffer_.data(), buffer_.size());
-      buffer_.resize(got);
-      bufferPos_ = 0;
-      if (got == 0) {
-        inputDone_ = true;
-        if (splitter_.finish()) next_ = splitter_.takeLine();
-        break;
-      }
+LineSplitter::Next LineSplitter::next(std::string_view& line) {
+  if (!settleLineEnd()) return inputDone_ ? Next::End : Next::NeedInput;
+  const char* const data = buffer_.data();
+  while (scan_ < end_) {
+    const void* cr = std::memchr(data + scan_, '\r', end_ - scan_);
+    if (cr == nullptr) {
+      scan_ = end_;
+      break;
     }
-    if (splitter_.feed(buffer_[bufferPos_++])) next_ = splitter_.takeLine();
-    if (splitter_.markSeen()) {
-      // Nothing after the mark is read, not even by the host.
-      inputDone_ = true;
-      if (!next_ && splitter_.finish()) next_ = splitter_.takeLine();
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    if (at > begin_ && data[at - 1] == '\n') {
+      scan_ = at + 1;  // a CR right after a character LF is a character
+      continue;
+    }
+    line = std::string_view(data + begin_, at - begin_);
+    begin_ = scan_ = at + 1;
+    afterLineEndCr_ = true;
+    return Next::Line;
+  }
+  if (!inputDone_) return Next::NeedInput;
+  // Only a line with content is left at the end: an empty line exists only
+  // where a CR ended it, and that has been handed out already.
+  if (begin_ == end_) return Next::End;
+  line = std::string_view(data + begin_, end_ - begin_);
+  begin_ = scan_ = end_;
+  return Next::Line;
+}
+
+LineSplitter::Next LineSplitter::peek() {
+  if (settleLineEnd() && begin_ < end_) return Next::Line;
+  return inputDone_ ? Next::End : Next::NeedInput;
+}
+
+void ScheduleFile::readMore() {
+  if (std::exchange(readBefore_, true) && check_) check_();
+  const std::span<char> space = splitter_.inputSpace();
+  const std::size_t got = host_->readBytes(file_, space.data(), space.size());
+  if (got == 0) {
+    splitter_.finish();
+  } else {
+    splitter_.commit(got);  // after ^Z the host is not asked again
+  }
+}
+
+std::string_view ScheduleFile::nextLine() {
+  std::string_view line;
+  for (;;) {
+    switch (splitter_.next(line)) {
+      case LineSplitter::Next::Line:
+        return line;
+      case LineSplitter::Next::End:
+        return {};
+      case LineSplitter::Next::NeedInput:
+        readMore();
+        break;
     }
   }
-  return next_.has_value();
 }
 
-std::string ScheduleFile::readScheduleLine() {
-  if (!fill()) return {};
-  return *std::exchange(next_, std::nullopt);
+bool ScheduleFile::scheduleAtEnd() {
+  for (;;) {
+    switch (splitter_.peek()) {
+      case LineSplitter::Next::Line:
+        return false;
+      case LineSplitter::Next::End:
+        return true;
+      case LineSplitter::Next::NeedInput:
+        readMore();
+        break;
+    }
+  }
 }
-
-bool ScheduleFile::scheduleAtEnd() { return !fill(); }
 
 std::vector<std::string> splitScheduleLines(std::string_view bytes) {
   std::vector<std::string> lines;
   LineSplitter splitter;
-  for (char byte : bytes) {
-    if (splitter.feed(byte)) lines.push_back(splitter.takeLine());
-    if (splitter.markSeen()) break;
+  std::string_view line;
+  for (;;) {
+    switch (splitter.next(line)) {
+      case LineSplitter::Next::Line:
+        lines.emplace_back(line);
+        break;
+      case LineSplitter::Next::End:
+        return lines;
+      case LineSplitter::Next::NeedInput: {
+        if (bytes.empty()) {
+          splitter.finish();
+          break;
+        }
+        const std::size_t count = std::min(bytes.size(), LineSplitter::kDefaultBlock);
+        splitter.feed(bytes.substr(0, count));
+        bytes.remove_prefix(count);
+        break;
+      }
+    }
   }
-  if (splitter.finish()) lines.push_back(splitter.takeLine());
-  return lines;
 }
 
 }  // namespace wochlauf

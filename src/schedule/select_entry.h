@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace wochlauf {
 
@@ -23,6 +24,6 @@ struct Selection {
 
 // Passes the line over, selects it (counted, announced, echoed) or, for a
 // wait above an hour, ends the run after its three console lines.
-Selection selectEntry(const std::string& lineText, RunContext& ctx);
+Selection selectEntry(std::string_view lineText, RunContext& ctx);
 
 }  // namespace wochlauf
