@@ -60,6 +60,10 @@ void runScheduleLines(RunContext& ctx) {
   do {
     honourBreak(ctx);
     const std::string_view line = schedule.nextLine();
+    // Nearly every line of a long schedule is for another day: it is passed
+    // over before anything else is looked at, and nothing happens for it
+    // that an interruption could come between.
+    if (passedOverByDay(line, ctx.todayCode)) continue;
     honourBreak(ctx);
     const Selection selection = selectEntry(line, ctx);
     if (selection.result == SelectionResult::StopRun) stopReport(ctx);

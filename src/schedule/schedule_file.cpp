@@ -50,46 +50,14 @@ void LineSplitter::feed(std::string_view bytes) {
   }
 }
 
-bool LineSplitter::settleLineEnd() {
-  if (!afterLineEndCr_) return true;
-  if (begin_ == end_) return false;
-  if (buffer_[begin_] == '\n') ++begin_;
-  scan_ = std::max(scan_, begin_);
-  afterLineEndCr_ = false;
-  return true;
-}
-
-LineSplitter::Next LineSplitter::next(std::string_view& line) {
-  if (!settleLineEnd()) return inputDone_ ? Next::End : Next::NeedInput;
-  const char* const data = buffer_.data();
-  while (scan_ < end_) {
-    const void* cr = std::memchr(data + scan_, '\r', end_ - scan_);
-    if (cr == nullptr) {
-      scan_ = end_;
-      break;
-    }
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-    if (at > begin_ && data[at - 1] == '\n') {
-      scan_ = at + 1;  // a CR right after a character LF is a character
-      continue;
-    }
-    line = std::string_view(data + begin_, at - begin_);
-    begin_ = scan_ = at + 1;
-    afterLineEndCr_ = true;
-    return Next::Line;
-  }
+LineSplitter::Next LineSplitter::lastLine(std::string_view& line) {
   if (!inputDone_) return Next::NeedInput;
   // Only a line with content is left at the end: an empty line exists only
   // where a CR ended it, and that has been handed out already.
   if (begin_ == end_) return Next::End;
-  line = std::string_view(data + begin_, end_ - begin_);
+  line = std::string_view(buffer_.data() + begin_, end_ - begin_);
   begin_ = scan_ = end_;
   return Next::Line;
-}
-
-LineSplitter::Next LineSplitter::peek() {
-  if (settleLineEnd() && begin_ < end_) return Next::Line;
-  return inputDone_ ? Next::End : Next::NeedInput;
 }
 
 void ScheduleFile::readMore() {
@@ -103,7 +71,7 @@ void ScheduleFile::readMore() {
   }
 }
 
-std::string_view ScheduleFile::nextLine() {
+std::string_view ScheduleFile::nextLineAfterReads() {
   std::string_view line;
   for (;;) {
     switch (splitter_.next(line)) {
@@ -118,7 +86,7 @@ std::string_view ScheduleFile::nextLine() {
   }
 }
 
-bool ScheduleFile::scheduleAtEnd() {
+bool ScheduleFile::atEndAfterReads() {
   for (;;) {
     switch (splitter_.peek()) {
       case LineSplitter::Next::Line:

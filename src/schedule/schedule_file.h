@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
@@ -56,17 +57,47 @@ class LineSplitter {
   // The next line without its line end, as a view valid until the next call
   // of a non-const member. NeedInput: commit more input (or finish) and ask
   // again; the unfinished line is kept. End: no line is left.
-  Next next(std::string_view& line);
+  Next next(std::string_view& line) {
+    if (!settleLineEnd()) return inputDone_ ? Next::End : Next::NeedInput;
+    const char* const data = buffer_.data();
+    while (scan_ < end_) {
+      const void* cr = std::memchr(data + scan_, '\r', end_ - scan_);
+      if (cr == nullptr) {
+        scan_ = end_;
+        break;
+      }
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+      if (at > begin_ && data[at - 1] == '\n') {
+        scan_ = at + 1;  // a CR right after a character LF is a character
+        continue;
+      }
+      line = std::string_view(data + begin_, at - begin_);
+      begin_ = scan_ = at + 1;
+      afterLineEndCr_ = true;
+      return Next::Line;
+    }
+    return lastLine(line);
+  }
   // Whether a further line exists (Line), is undecided (NeedInput) or not
   // (End), without taking it.
-  Next peek();
+  Next peek() {
+    if (settleLineEnd() && begin_ < end_) return Next::Line;
+    return inputDone_ ? Next::End : Next::NeedInput;
+  }
 
   std::size_t capacity() const { return buffer_.size(); }
 
  private:
   // Takes the LF that completes a CR LF line end, once the byte is there.
   // False while that byte has not arrived.
-  bool settleLineEnd();
+  bool settleLineEnd() {
+    if (!afterLineEndCr_) return true;
+    if (begin_ == end_) return false;
+    if (buffer_[begin_] == '\n') ++begin_;
+    if (scan_ < begin_) scan_ = begin_;
+    afterLineEndCr_ = false;
+    return true;
+  }
 
   std::vector<char> buffer_;
   std::size_t block_;
@@ -76,6 +107,8 @@ class LineSplitter {
   bool afterLineEndCr_ = false;
   bool inputDone_ = false;
   bool markSeen_ = false;
+
+  Next lastLine(std::string_view& line);
 };
 
 // An open schedule file. The end test consumes nothing.
@@ -87,9 +120,17 @@ class ScheduleFile {
   std::string readScheduleLine() { return std::string(nextLine()); }
   // The same line as a view into the reader's buffer, valid until the next
   // call of any member of this file.
-  std::string_view nextLine();
+  std::string_view nextLine() {
+    std::string_view line;
+    if (splitter_.next(line) == LineSplitter::Next::Line) return line;
+    return nextLineAfterReads();
+  }
   // True when nothing more can be read: the end of the file or the ^Z mark.
-  bool scheduleAtEnd();
+  bool scheduleAtEnd() {
+    const LineSplitter::Next next = splitter_.peek();
+    if (next != LineSplitter::Next::NeedInput) return next == LineSplitter::Next::End;
+    return atEndAfterReads();
+  }
 
   // Called before every read of the file after the first, so that a run can
   // be interrupted while one huge line (or a sea of NULs) is being read.
@@ -100,6 +141,8 @@ class ScheduleFile {
 
  private:
   void readMore();
+  std::string_view nextLineAfterReads();
+  bool atEndAfterReads();
   HostServices* host_;
   FileId file_;
   LineSplitter splitter_;
