@@ -30,7 +30,7 @@ SIZES = {
     # countdown seconds, seconds at the /p prompt, key reactions, log bytes
     "klein": dict(lines=[10_000, 100_000], reps=3, files=1_000, countdown=2,
                   prompt=1, keys=1, log=1 << 20),
-    "voll": dict(lines=[1_000_000, 10_000_000], reps=9, files=100_000,
+    "voll": dict(lines=[10_000, 1_000_000, 10_000_000], reps=9, files=100_000,
                  countdown=20, prompt=20, keys=3, log=100 << 20),
 }
 
