@@ -35,14 +35,10 @@ Selection selectEntry(std::string_view lineText, RunContext& ctx) {
   const std::string_view line = trimLeadingBlanks(lineText);
   if (line.empty() || line.front() == ';') return {};
 
-  // The day test comes first and costs one blank search and one code search:
-  // nearly every line of a long schedule belongs to another day. A line
-  // without any blank has no wait field: it is passed over.
-  const auto blank = line.find(' ');
-  if (blank == std::string_view::npos) return {};
-  const std::string_view dayField = line.substr(0, blank);
+  // A line without any blank has no wait field: it is passed over.
+  if (line.find(' ') == std::string_view::npos) return {};
+  const auto [dayField, afterDay] = splitAtBlank(line);
   if (dayField.find(ctx.todayCode) == std::string_view::npos) return {};
-  const std::string_view afterDay = line.substr(blank + 1);
 
   // "Mo 10" without a blank after the wait is taken as "Mo 10 ".
   const auto [waitField, afterWait] = splitAtBlank(trimLeadingBlanks(afterDay));
