@@ -361,7 +361,7 @@ def main():
         # --- the checker, when it has been built --------------------------
         checker = args.checker
         if checker and os.access(checker, os.X_OK):
-            lines = size["lines"][0]
+            lines = max(n for n in size["lines"] if n <= 1_000_000)
             folder = os.path.join(scratch, f"plan-{lines}-13")
             log = os.path.join(scratch, "WOCHLAUF.LOG")
             if not os.path.exists(log):
