@@ -6,28 +6,31 @@
 
 namespace wochlauf {
 
-LineSplitter::LineSplitter(std::size_t block) : block_(std::max<std::size_t>(block, 1)) {
-  // Room for one block beside an unfinished line of up to a block.
-  buffer_.resize(2 * block_);
-}
+LineSplitter::LineSplitter(std::size_t block) : block_(std::max<std::size_t>(block, 1)) {}
 
 std::span<char> LineSplitter::inputSpace() {
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     scan_ -= begin_;
     end_ -= begin_;
     begin_ = 0;
   }
-  // Only a line longer than a block gets here: grow by doubling, so that a
-  // long line costs a few copies, not one per block.
-  if (buffer_.size() - end_ < block_)
-    buffer_.resize(std::max(2 * buffer_.size(), end_ + block_));
-  return {buffer_.data() + end_, buffer_.size() - end_};
+  if (capacity_ - end_ < block_) {
+    // At first room for one block beside an unfinished line of up to a
+    // block; later only a longer line gets here. Doubling keeps the copies
+    // of a long line few.
+    const std::size_t grown = std::max(2 * capacity_, end_ + block_);
+    std::unique_ptr<char[]> bigger(new char[std::max(grown, 2 * block_)]);
+    if (end_ > 0) std::memcpy(bigger.get(), buffer_.get(), end_);
+    buffer_ = std::move(bigger);
+    capacity_ = std::max(grown, 2 * block_);
+  }
+  return {buffer_.get() + end_, capacity_ - end_};
 }
 
 void LineSplitter::commit(std::size_t count) {
   if (inputDone_) return;
-  char* const first = buffer_.data() + end_;
+  char* const first = buffer_.get() + end_;
   if (void* mark = std::memchr(first, '\x1a', count)) {
     count = static_cast<std::size_t>(static_cast<char*>(mark) - first);
     markSeen_ = true;
@@ -55,7 +58,7 @@ LineSplitter::Next LineSplitter::lastLine(std::string_view& line) {
   // Only a line with content is left at the end: an empty line exists only
   // where a CR ended it, and that has been handed out already.
   if (begin_ == end_) return Next::End;
-  line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+  line = std::string_view(buffer_.get() + begin_, end_ - begin_);
   begin_ = scan_ = end_;
   return Next::Line;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,7 +60,7 @@ class LineSplitter {
   // again; the unfinished line is kept. End: no line is left.
   Next next(std::string_view& line) {
     if (!settleLineEnd()) return inputDone_ ? Next::End : Next::NeedInput;
-    const char* const data = buffer_.data();
+    const char* const data = buffer_.get();
     while (scan_ < end_) {
       const void* cr = std::memchr(data + scan_, '\r', end_ - scan_);
       if (cr == nullptr) {
@@ -85,7 +86,7 @@ class LineSplitter {
     return inputDone_ ? Next::End : Next::NeedInput;
   }
 
-  std::size_t capacity() const { return buffer_.size(); }
+  std::size_t capacity() const { return capacity_; }
 
  private:
   // Takes the LF that completes a CR LF line end, once the byte is there.
@@ -99,7 +100,10 @@ class LineSplitter {
     return true;
   }
 
-  std::vector<char> buffer_;
+  // Not a vector: filling a fresh block with zeros only to overwrite it
+  // would cost as much as scanning it.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t block_;
   std::size_t begin_ = 0;  // start of the unfinished line
   std::size_t scan_ = 0;   // bytes before this hold no line-ending CR

@@ -249,8 +249,10 @@ TEST(LineSplitter, BufferFollowsTheLongestLineNotTheLineCount) {
   for (int i = 0; i < 100000; ++i) bytes += "Di 5 echo " + std::to_string(i % 10) + "\r\n";
   host.files["WOCHLAUF.PRG"] = bytes;
   ScheduleFile shortLines(host, host.openForReading("WOCHLAUF.PRG"));
+  EXPECT_EQ(shortLines.nextLine(), "Di 5 echo 0");
   const std::size_t firstCapacity = shortLines.bufferCapacity();
-  long count = 0;
+  EXPECT_GE(firstCapacity, LineSplitter::kDefaultBlock);
+  long count = 1;
   while (!shortLines.scheduleAtEnd()) {
     EXPECT_EQ(shortLines.nextLine(), "Di 5 echo " + std::to_string(count % 10));
     ++count;
