@@ -94,7 +94,10 @@ void checkSelection(const Lines& lines, const char* today) {
   for (const std::string& line : lines) {
     const long countBefore = ctx.selectedCount;
     const std::size_t consoleBefore = host.console.size();
+    const bool quickSkip = wochlauf::passedOverByDay(line, today);
     const wochlauf::Selection selection = wochlauf::selectEntry(line, ctx);
+    check(!quickSkip || selection.result == wochlauf::SelectionResult::Skip,
+          "the quick day test passes over only what selection passes over");
     const std::size_t written = host.console.size() - consoleBefore;
     switch (selection.result) {
       case wochlauf::SelectionResult::Skip:

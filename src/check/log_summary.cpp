@@ -54,15 +54,20 @@ LogSummary::LogSummary(RunSink runs, DamageSink damage)
     : runSink_(std::move(runs)), damageSink_(std::move(damage)) {}
 
 void LogSummary::feed(std::string_view bytes) {
-  for (const char byte : bytes) {
-    if (splitter_.feed(byte)) line(splitter_.takeLine());
-    if (splitter_.markSeen()) break;
-  }
+  if (splitter_.inputDone()) return;
+  splitter_.feed(bytes);
+  takeLines();
 }
 
 void LogSummary::finish() {
-  if (splitter_.finish()) line(splitter_.takeLine());
+  splitter_.finish();
+  takeLines();
   if (open_) close(false);
+}
+
+void LogSummary::takeLines() {
+  std::string_view text;
+  while (splitter_.next(text) == LineSplitter::Next::Line) line(std::string(text));
 }
 
 void LogSummary::damage(long line, const std::string& reason) {

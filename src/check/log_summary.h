@@ -43,6 +43,7 @@ class LogSummary {
 
  private:
   void line(std::string text);
+  void takeLines();
   void close(bool ended);
   void damage(long line, const std::string& reason);
 

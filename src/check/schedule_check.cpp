@@ -191,18 +191,33 @@ void ScheduleCheck::emit(long line, Level level, const char* kind, std::string t
 void ScheduleCheck::feed(std::string_view bytes) {
   bytes_ += bytes.size();
   if (head_.size() < 3) head_ += bytes.substr(0, 3 - head_.size());
-  for (const char byte : bytes) {
+  // A NUL or the mark is reported with the line it stands in; the bytes
+  // between them go to the run's own splitter in one piece.
+  constexpr std::string_view kSpecial("\0\x1a", 2);
+  while (!bytes.empty()) {
     if (markSeen_) {
-      ++bytesAfterMark_;
-      continue;
+      bytesAfterMark_ += bytes.size();
+      return;
     }
-    if (byte == '\0') ++nulsInLine_;
-    if (byte == '\x1a') {
+    const std::size_t stop = bytes.find_first_of(kSpecial);
+    splitter_.feed(bytes.substr(0, stop));
+    takeLines();
+    if (stop == std::string_view::npos) return;
+    if (bytes[stop] == '\0') {
+      ++nulsInLine_;
+    } else {
       markSeen_ = true;
       markLine_ = lineCount_ + 1;
+      splitter_.feed(bytes.substr(stop, 1));
+      takeLines();
     }
-    if (splitter_.feed(byte)) line(splitter_.takeLine());
+    bytes.remove_prefix(stop + 1);
   }
+}
+
+void ScheduleCheck::takeLines() {
+  std::string_view text;
+  while (splitter_.next(text) == LineSplitter::Next::Line) line(std::string(text));
 }
 
 void ScheduleCheck::line(std::string text) {
@@ -406,7 +421,8 @@ void ScheduleCheck::checkFields(long number, const std::string& text,
 void ScheduleCheck::finish() {
   if (finished_) return;
   finished_ = true;
-  if (splitter_.finish()) line(splitter_.takeLine());
+  splitter_.finish();
+  takeLines();
   if (lineCount_ == 0) {
     // The run reads one empty line from a file with nothing before its mark.
     Outcomes outcomes;

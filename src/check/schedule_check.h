@@ -63,6 +63,7 @@ class ScheduleCheck {
 
  private:
   void line(std::string text);
+  void takeLines();
   void emit(long line, Level level, const char* kind, std::string text);
   void checkFields(long number, const std::string& text, const Outcomes& outcomes);
 

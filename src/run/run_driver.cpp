@@ -77,11 +77,19 @@ std::string outcomeOf(const RunContext& ctx) {
 
 void runScheduleLines(RunContext& ctx) {
   ScheduleFile& schedule = *ctx.scheduleFile;
+  // Reading one huge line, or a file of NULs, can take long: an interruption
+  // is honoured between the reads that fill it, too.
+  schedule.checkBetweenReads([&ctx] { honourBreak(ctx); });
   // The existence test has shown the file is not empty, so the first line is
-  // read without asking for the end first.
+  // read without asking for the end first. The line is a view into the
+  // reader's buffer: selection copies what it keeps before the next read.
   do {
     honourBreak(ctx);
-    const std::string line = schedule.readScheduleLine();
+    const std::string_view line = schedule.nextLine();
+    // Nearly every line of a long schedule is for another day: it is passed
+    // over before anything else is looked at, and nothing happens for it
+    // that an interruption could come between.
+    if (passedOverByDay(line, ctx.todayCode)) continue;
     honourBreak(ctx);
     const Selection selection = selectEntry(line, ctx);
     if (selection.result == SelectionResult::StopRun) stopReport(ctx);

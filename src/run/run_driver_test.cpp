@@ -46,8 +46,13 @@ class WatchedHost : public ScriptedHost {
     }
     return file;
   }
+  // The request arrives during this read of the schedule (0: never).
+  int breakDuringScheduleRead = 0;
+  int scheduleReads = 0;
+
   std::size_t readBytes(FileId file, char* buffer, std::size_t capacity) override {
     const std::size_t got = ScriptedHost::readBytes(file, buffer, capacity);
+    if (file == schedule_ && ++scheduleReads == breakDuringScheduleRead) breakAt(now);
     if (got == 0 && file == schedule_ && std::exchange(breakAtScheduleEnd, false))
       breakAt(now);
     return got;
@@ -532,6 +537,33 @@ TEST_F(WholeRun, InterruptionEndsTheRunRightBeforeTheNextStep) {
     const std::string transcript = host.transcript();
     ASSERT_GE(transcript.size(), c.consoleEnd.size());
     EXPECT_EQ(transcript.substr(transcript.size() - c.consoleEnd.size()), c.consoleEnd);
+  }
+}
+
+TEST_F(WholeRun, InterruptionWhileOneHugeLineIsRead) {
+  // One line of many reads, of text or of NULs (a sparse file): the request
+  // is honoured at the next read, not after the whole line.
+  const std::size_t huge = 16u << 20;
+  const struct {
+    const char* name;
+    std::string schedule;
+  } cases[] = {
+      {"text without a line end", std::string(huge, 'x') + "\r\nMo 1 eins\r\n"},
+      {"NULs only", std::string(huge, '\0') + "Mo 1 eins\r\n"},
+      {"a line of today", "Mo 1 " + std::string(huge, 'x') + "\r\nMo 1 eins\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    schedule(c.schedule);
+    host.consoleIsInteractive = false;
+    host.breakDuringScheduleRead = 2;
+    expectCleanEnd(runProgram(host));
+    EXPECT_EQ(host.scheduleReads, 2);
+    EXPECT_TRUE(commandsAfterProbe().empty());
+    EXPECT_EQ(logTexts(), (std::vector<std::string>{"START 1.05", "C:", "C:\\BATCH",
+                                                    "Mo 2004-04-12"}));
+    EXPECT_EQ(host.console.back().text, "*Unterbrochen*");
   }
 }
 

@@ -1,9 +1,17 @@
 // Reading the schedule file line by line. The line rules live in LineSplitter,
-// a byte-at-a-time state machine with no I/O, so every platform reads the file
-// the same way and the rules can be tested and fuzzed on their own.
+// which owns one growing byte buffer and no I/O, so every platform reads the
+// file the same way and the rules can be tested and fuzzed on their own.
+//
+// A schedule of millions of lines for other days must be passed over at the
+// speed of memory: the splitter scans whole blocks with memchr, hands out each
+// line as a view into its buffer, and allocates nothing per line.
 #pragma once
 
-#include <optional>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,44 +25,133 @@ namespace wochlauf {
 //  - An LF that is not part of such a line end is a character of the line, and
 //    so is a CR right after such an LF.
 //  - NUL is dropped; ^Z ends the input; the end of the input ends a last line.
+//
+// The caller writes input into inputSpace(), hands it over with commit() and
+// calls finish() at the end of the input. NULs and everything from ^Z on are
+// removed as a block is committed, so the buffer only ever holds line bytes;
+// then a CR is a character exactly when the line so far ends with an LF.
 class LineSplitter {
  public:
-  // Feeds one byte. Returns true when it completed a line, which is then
-  // available through takeLine(). After ^Z every byte is ignored.
-  bool feed(char byte);
-  // Signals the end of the input. Returns true when a last line without line
-  // end was pending (available through takeLine()).
-  bool finish();
-  std::string takeLine();
+  static constexpr std::size_t kDefaultBlock = 64 * 1024;
+
+  enum class Next { Line, NeedInput, End };
+
+  // `block`: the least room inputSpace() offers. The buffer grows beyond it
+  // only for a line that does not fit, so its size follows the longest line,
+  // never the number of lines.
+  explicit LineSplitter(std::size_t block = kDefaultBlock);
+
+  // Room for at least `block` bytes of input. Moves the unfinished line to the
+  // front of the buffer, which ends every view handed out before.
+  std::span<char> inputSpace();
+  // Takes the first `count` bytes written into inputSpace().
+  void commit(std::size_t count);
+  // Takes bytes from elsewhere (copying them into the buffer).
+  void feed(std::string_view bytes);
+  // No more input will come.
+  void finish() { inputDone_ = true; }
+
+  // True once ^Z was committed or finish() was called: more input is ignored.
+  bool inputDone() const { return inputDone_; }
   bool markSeen() const { return markSeen_; }
 
+  // The next line without its line end, as a view valid until the next call
+  // of a non-const member. NeedInput: commit more input (or finish) and ask
+  // again; the unfinished line is kept. End: no line is left.
+  Next next(std::string_view& line) {
+    if (!settleLineEnd()) return inputDone_ ? Next::End : Next::NeedInput;
+    const char* const data = buffer_.get();
+    while (scan_ < end_) {
+      const void* cr = std::memchr(data + scan_, '\r', end_ - scan_);
+      if (cr == nullptr) {
+        scan_ = end_;
+        break;
+      }
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+      if (at > begin_ && data[at - 1] == '\n') {
+        scan_ = at + 1;  // a CR right after a character LF is a character
+        continue;
+      }
+      line = std::string_view(data + begin_, at - begin_);
+      begin_ = scan_ = at + 1;
+      afterLineEndCr_ = true;
+      return Next::Line;
+    }
+    return lastLine(line);
+  }
+  // Whether a further line exists (Line), is undecided (NeedInput) or not
+  // (End), without taking it.
+  Next peek() {
+    if (settleLineEnd() && begin_ < end_) return Next::Line;
+    return inputDone_ ? Next::End : Next::NeedInput;
+  }
+
+  std::size_t capacity() const { return capacity_; }
+
  private:
-  enum class State { Normal, AfterLineEndCr, AfterLoneLf };
-  State state_ = State::Normal;
-  std::string line_;
-  std::string ready_;
+  // Takes the LF that completes a CR LF line end, once the byte is there.
+  // False while that byte has not arrived.
+  bool settleLineEnd() {
+    if (!afterLineEndCr_) return true;
+    if (begin_ == end_) return false;
+    if (buffer_[begin_] == '\n') ++begin_;
+    if (scan_ < begin_) scan_ = begin_;
+    afterLineEndCr_ = false;
+    return true;
+  }
+
+  // Not a vector: filling a fresh block with zeros only to overwrite it
+  // would cost as much as scanning it.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t block_;
+  std::size_t begin_ = 0;  // start of the unfinished line
+  std::size_t scan_ = 0;   // bytes before this hold no line-ending CR
+  std::size_t end_ = 0;    // end of the committed bytes
+  bool afterLineEndCr_ = false;
+  bool inputDone_ = false;
   bool markSeen_ = false;
+
+  Next lastLine(std::string_view& line);
 };
 
-// An open schedule file with look-ahead, so that the end test consumes nothing.
+// An open schedule file. The end test consumes nothing.
 class ScheduleFile {
  public:
   ScheduleFile(HostServices& host, FileId file) : host_(&host), file_(file) {}
 
   // The next line by the line rules, without its line end; "" at the end.
-  std::string readScheduleLine();
+  std::string readScheduleLine() { return std::string(nextLine()); }
+  // The same line as a view into the reader's buffer, valid until the next
+  // call of any member of this file.
+  std::string_view nextLine() {
+    std::string_view line;
+    if (splitter_.next(line) == LineSplitter::Next::Line) return line;
+    return nextLineAfterReads();
+  }
   // True when nothing more can be read: the end of the file or the ^Z mark.
-  bool scheduleAtEnd();
+  bool scheduleAtEnd() {
+    const LineSplitter::Next next = splitter_.peek();
+    if (next != LineSplitter::Next::NeedInput) return next == LineSplitter::Next::End;
+    return atEndAfterReads();
+  }
+
+  // Called before every read of the file after the first, so that a run can
+  // be interrupted while one huge line (or a sea of NULs) is being read.
+  // It may throw to end the run.
+  void checkBetweenReads(std::function<void()> check) { check_ = std::move(check); }
+
+  std::size_t bufferCapacity() const { return splitter_.capacity(); }
 
  private:
-  bool fill();  // makes sure a line is buffered when one is left
+  void readMore();
+  std::string_view nextLineAfterReads();
+  bool atEndAfterReads();
   HostServices* host_;
   FileId file_;
   LineSplitter splitter_;
-  std::optional<std::string> next_;
-  bool inputDone_ = false;
-  std::string buffer_;
-  std::size_t bufferPos_ = 0;
+  std::function<void()> check_;
+  bool readBefore_ = false;
 };
 
 // Convenience for tests and tools: all lines of a byte string.

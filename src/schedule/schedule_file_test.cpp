@@ -41,6 +41,33 @@ Lines readUntilEnd(HostServices& host) {
   return lines;
 }
 
+// The splitter with a tiny block, fed `piece` bytes at a time: line ends,
+// NULs and the mark fall on every possible buffer edge, and the buffer must
+// move and grow under unfinished lines.
+Lines splitInPieces(const std::string& bytes, std::size_t block, std::size_t piece) {
+  LineSplitter splitter(block);
+  Lines lines;
+  std::string_view line;
+  std::size_t at = 0;
+  for (;;) {
+    switch (splitter.next(line)) {
+      case LineSplitter::Next::Line:
+        lines.emplace_back(line);
+        break;
+      case LineSplitter::Next::End:
+        return lines;
+      case LineSplitter::Next::NeedInput:
+        if (at >= bytes.size()) {
+          splitter.finish();
+        } else {
+          splitter.feed(std::string_view(bytes).substr(at, piece));
+          at += piece;
+        }
+        break;
+    }
+  }
+}
+
 struct SplitCase {
   const char* name;
   std::string bytes;
@@ -60,6 +87,8 @@ const SplitCase kSplitCases[] = {
     {"LF LF CR are characters", "a\n\n\rb\r"s, {"a\n\n\rb"}},
     {"an LF after a CR LF begins the next line", "a\r\n\nb\r\n"s,
      {"a", "\nb"}},
+    {"an LF that begins a line makes a CR after it a character",
+     "a\r\n\n\rb\r"s, {"a", "\n\rb"}},
     {"CR CR LF gives an extra empty line", "a\r\r\nb\r\n"s, {"a", "", "b"}},
     {"empty lines", "\r\n\r\n\rx"s, {"", "", "", "x"}},
     {"a lone CR is one empty line", "\r"s, {""}},
@@ -83,6 +112,11 @@ TEST(LineRules, CutBytesIntoLines) {
   for (const SplitCase& c : kSplitCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(splitScheduleLines(c.bytes), c.lines);
+    for (const std::size_t block : {1u, 2u, 3u, 8u})
+      for (const std::size_t piece : {1u, 2u, 5u}) {
+        SCOPED_TRACE(::testing::Message() << "block " << block << ", piece " << piece);
+        EXPECT_EQ(splitInPieces(c.bytes, block, piece), c.lines);
+      }
 
     ScriptedHost host;
     host.files["WOCHLAUF.PRG"] = c.bytes;
@@ -164,20 +198,101 @@ TEST(LineRules, FileLargerThanOneReadKeepsLineEndsAcrossReads) {
   }
 }
 
-TEST(LineSplitter, ReportsEachLineAtItsEndAndTheMark) {
-  LineSplitter splitter;
-  EXPECT_FALSE(splitter.feed('a'));
-  EXPECT_TRUE(splitter.feed('\r'));
-  EXPECT_EQ(splitter.takeLine(), "a");
-  EXPECT_FALSE(splitter.feed('\n'));
-  EXPECT_FALSE(splitter.feed('b'));
+TEST(LineSplitter, HandsOutEachLineAtItsEndAndStopsAtTheMark) {
+  using Next = LineSplitter::Next;
+  LineSplitter splitter(4);
+  std::string_view line;
+  splitter.feed("a");
+  EXPECT_EQ(splitter.next(line), Next::NeedInput);  // no line end yet
+  splitter.feed("\r");
+  ASSERT_EQ(splitter.next(line), Next::Line);
+  EXPECT_EQ(line, "a");
+  // Whether another line follows depends on the byte after the CR: an LF
+  // there belongs to the line end.
+  EXPECT_EQ(splitter.peek(), Next::NeedInput);
+  splitter.feed("\n");
+  EXPECT_EQ(splitter.peek(), Next::NeedInput);
+  splitter.feed("b");
+  EXPECT_EQ(splitter.peek(), Next::Line);
+  EXPECT_EQ(splitter.next(line), Next::NeedInput);  // peeking took nothing
   EXPECT_FALSE(splitter.markSeen());
-  EXPECT_FALSE(splitter.feed('\x1a'));
+  splitter.feed("\x1a\r");  // the CR after the mark is never read
   EXPECT_TRUE(splitter.markSeen());
-  EXPECT_FALSE(splitter.feed('\r'));  // ignored after the mark
-  EXPECT_TRUE(splitter.finish());
-  EXPECT_EQ(splitter.takeLine(), "b");
-  EXPECT_FALSE(splitter.finish());
+  EXPECT_TRUE(splitter.inputDone());
+  splitter.feed("c\r");
+  ASSERT_EQ(splitter.next(line), Next::Line);
+  EXPECT_EQ(line, "b");
+  EXPECT_EQ(splitter.next(line), Next::End);
+  EXPECT_EQ(splitter.peek(), Next::End);
+}
+
+TEST(LineSplitter, EndOfInputEndsTheLastLine) {
+  using Next = LineSplitter::Next;
+  LineSplitter splitter;
+  std::string_view line;
+  splitter.feed("a\r\nb\n");
+  ASSERT_EQ(splitter.next(line), Next::Line);
+  EXPECT_EQ(line, "a");
+  EXPECT_EQ(splitter.next(line), Next::NeedInput);
+  splitter.finish();
+  ASSERT_EQ(splitter.next(line), Next::Line);
+  EXPECT_EQ(line, "b\n");
+  EXPECT_EQ(splitter.next(line), Next::End);
+}
+
+// The buffer follows the longest line, never the number of lines: many short
+// lines leave it at its first size, one long line grows it about to that
+// line's length, and the lines after it are read from the same buffer.
+TEST(LineSplitter, BufferFollowsTheLongestLineNotTheLineCount) {
+  ScriptedHost host;
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += "Di 5 echo " + std::to_string(i % 10) + "\r\n";
+  host.files["WOCHLAUF.PRG"] = bytes;
+  ScheduleFile shortLines(host, host.openForReading("WOCHLAUF.PRG"));
+  EXPECT_EQ(shortLines.nextLine(), "Di 5 echo 0");
+  const std::size_t firstCapacity = shortLines.bufferCapacity();
+  EXPECT_GE(firstCapacity, LineSplitter::kDefaultBlock);
+  long count = 1;
+  while (!shortLines.scheduleAtEnd()) {
+    EXPECT_EQ(shortLines.nextLine(), "Di 5 echo " + std::to_string(count % 10));
+    ++count;
+  }
+  EXPECT_EQ(count, 100000);
+  EXPECT_EQ(shortLines.bufferCapacity(), firstCapacity);
+
+  const std::string longLine(10 * LineSplitter::kDefaultBlock + 3, 'x');
+  host.files["WOCHLAUF.PRG"] = "a\r\n" + longLine + "\r\n" + bytes;
+  ScheduleFile oneLong(host, host.openForReading("WOCHLAUF.PRG"));
+  EXPECT_EQ(oneLong.nextLine(), "a");
+  EXPECT_EQ(oneLong.nextLine(), longLine);
+  const std::size_t grown = oneLong.bufferCapacity();
+  EXPECT_GE(grown, longLine.size());
+  EXPECT_LE(grown, 2 * (longLine.size() + LineSplitter::kDefaultBlock));
+  count = 0;
+  while (!oneLong.scheduleAtEnd()) {
+    ASSERT_EQ(oneLong.nextLine(), "Di 5 echo " + std::to_string(count % 10));
+    ++count;
+  }
+  EXPECT_EQ(count, 100000);
+  EXPECT_EQ(oneLong.bufferCapacity(), grown);
+}
+
+// A check between the reads of one huge line can end the reading; without
+// the check the whole line is read.
+TEST(LineSplitter, ChecksBetweenTheReadsOfOneLine) {
+  struct Stop {};
+  ScriptedHost host;
+  host.files["WOCHLAUF.PRG"] = std::string(50 * LineSplitter::kDefaultBlock, 'x');
+  ScheduleFile file(host, host.openForReading("WOCHLAUF.PRG"));
+  int checks = 0;
+  file.checkBetweenReads([&checks] {
+    if (++checks == 3) throw Stop{};
+  });
+  EXPECT_THROW(file.nextLine(), Stop);
+  EXPECT_EQ(checks, 3);
+
+  ScheduleFile unchecked(host, host.openForReading("WOCHLAUF.PRG"));
+  EXPECT_EQ(unchecked.nextLine().size(), 50 * LineSplitter::kDefaultBlock);
 }
 
 }  // namespace

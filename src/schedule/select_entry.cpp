@@ -21,7 +21,7 @@ constexpr float kLongestWait = 3600.0f;
 
 }  // namespace
 
-Selection selectEntry(const std::string& lineText, RunContext& ctx) {
+Selection selectEntry(std::string_view lineText, RunContext& ctx) {
   const std::string_view line = trimLeadingSpaces(lineText);
   if (line.empty() || line.front() == ';') return {};
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace wochlauf {
 
@@ -21,8 +22,29 @@ struct Selection {
   ScheduleEntry entry;  // meaningful for Select only
 };
 
+// A quick look at a line before any parsing: true when the line is certainly
+// passed over today, being empty, blank, a comment, or with a day field (the
+// whole line when it has no blank) that lacks today's two-letter code. It never says true for a
+// line that selectEntry would select or stop at, so a caller may skip
+// selectEntry for it; false means only that selectEntry must decide.
+inline bool passedOverByDay(std::string_view line, std::string_view today) {
+  if (today.size() != 2) return false;
+  const char* at = line.data();
+  const char* const end = at + line.size();
+  while (at != end && *at == ' ') ++at;
+  if (at == end || *at == ';') return true;
+  const char first = today[0];
+  const char second = today[1];
+  // Day fields are a few letters long: a plain loop beats a library search.
+  for (; at != end && *at != ' '; ++at) {
+    if (*at == first && at + 1 != end && at[1] == second) return false;
+  }
+  // Either the field lacks the code, or there is no blank at all.
+  return true;
+}
+
 // Passes the line over, selects it (counted, announced, echoed) or, for a
 // wait above an hour, ends the run after its three console lines.
-Selection selectEntry(const std::string& lineText, RunContext& ctx);
+Selection selectEntry(std::string_view lineText, RunContext& ctx);
 
 }  // namespace wochlauf

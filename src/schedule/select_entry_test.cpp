@@ -142,6 +142,10 @@ TEST_F(SelectEntry, HandlesEachKindOfLine) {
     lineCtx.todayCode = c.today;
 
     const Selection selection = selectEntry(c.line, lineCtx);
+    // The quick day test may only pass over what selection passes over.
+    if (passedOverByDay(c.line, c.today)) {
+      EXPECT_EQ(c.result, R::Skip);
+    }
 
     std::vector<std::string> console;
     for (const auto& event : lineHost.console) {
@@ -168,6 +172,38 @@ TEST_F(SelectEntry, HandlesEachKindOfLine) {
         EXPECT_EQ(console, (std::vector<std::string>{kAnnouncement, c.command}));
         break;
     }
+  }
+}
+
+TEST(PassedOverByDay, PassesOverOnlyLinesThatAreNotForToday) {
+  const struct {
+    const char* today;
+    const char* line;
+    bool passedOver;
+  } cases[] = {
+      {"Mo", "Di 5 x", true},
+      {"Mo", "Di 5 Mo", true},  // the code counts in the day field only
+      {"Mo", "DiM o 5 x", true},
+      {"Mo", "mo 5 x", true},
+      {"Mi", "Mo-Fr 5 x", true},
+      {"Mo", "", true},
+      {"Mo", "   ", true},
+      {"Mo", "   ;Mo 5 x", true},
+      {"Mo", "DiMi", true},  // no blank, no wait field
+      {"Mo", "M", true},
+      {"Mo", "Mo 5 x", false},
+      {"Mo", "   Mo 5 x", false},
+      {"Mo", "DiMo 5 x", false},
+      {"Fr", "Mo-Fr 5 x", false},
+      {"Mo", "Montag 0 x", false},  // the wait is selection's business
+      {"Mo", "\t;Mo 5 x", false},  // a tab is no blank: no comment
+      {"Mo", "Mo\t5 x", false},
+      {"Mo", "Mo 9999 x", false},
+      {"", "Di 5 x", false},  // no quick answer for a code of another length
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.today) + " \"" + c.line + "\"");
+    EXPECT_EQ(passedOverByDay(c.line, c.today), c.passedOver);
   }
 }
 
