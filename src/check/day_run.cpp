@@ -94,6 +94,8 @@ LineOutcome DayRun::feed(long lineNumber, const std::string& line) {
     return outcome;
   }
   RunContext& ctx = state_->ctx;
+  // The run's own quick day test first, as the driver does it.
+  if (passedOverByDay(line, ctx.todayCode)) return outcome;
   const Selection selection = selectEntry(line, ctx);
   host_->lines.clear();
   if (selection.result == SelectionResult::Skip) return outcome;

@@ -193,13 +193,16 @@ void ScheduleCheck::feed(std::string_view bytes) {
   if (head_.size() < 3) head_ += bytes.substr(0, 3 - head_.size());
   // A NUL or the mark is reported with the line it stands in; the bytes
   // between them go to the run's own splitter in one piece.
-  constexpr std::string_view kSpecial("\0\x1a", 2);
   while (!bytes.empty()) {
     if (markSeen_) {
       bytesAfterMark_ += bytes.size();
       return;
     }
-    const std::size_t stop = bytes.find_first_of(kSpecial);
+    const auto special = std::find_if(bytes.begin(), bytes.end(),
+                                      [](char c) { return c == '\0' || c == '\x1a'; });
+    const std::size_t stop = special == bytes.end()
+                                 ? std::string_view::npos
+                                 : static_cast<std::size_t>(special - bytes.begin());
     splitter_.feed(bytes.substr(0, stop));
     takeLines();
     if (stop == std::string_view::npos) return;
