@@ -28,6 +28,7 @@ struct RunContext {
   std::string monthText;
   std::string dayText;
   long selectedCount = 0;
+  bool lineFeedNoteShown = false;  // noteLineFeedLineEnds, once per run
 
   std::optional<ScheduleFile> scheduleFile;
   std::optional<FileId> logFile;

@@ -56,6 +56,7 @@ void runScheduleLines(RunContext& ctx) {
   do {
     honourBreak(ctx);
     const std::string line = schedule.readScheduleLine();
+    noteLineFeedLineEnds(ctx, line);
     honourBreak(ctx);
     const Selection selection = selectEntry(line, ctx);
     if (selection.result == SelectionResult::StopRun) stopReport(ctx);
