@@ -288,7 +288,9 @@ printf '%s +tools\\pwd.exe\r\n' "$every" >"$relative/WOCHLAUF.PRG"
 run "$relative" </dev/null
 check "relative directory: the program ran in it" \
   test "$(cat "$relative/tools/cwd.txt" 2>/dev/null)" = "$(winpath "$relative/tools")"
-check "relative directory: \"to\" was not run as a command" test ! -s "$relative/err.txt"
+# cmd.exe would answer "to" with a message that quotes it.
+check "relative directory: \"to\" was not run as a command" \
+  test -z "$(grep -a -F "'to'" "$relative/err.txt" "$relative/out.txt")"
 
 quoted=$WORK/quoted
 mkdir -p "$quoted/Tom & Jerry"
