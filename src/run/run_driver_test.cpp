@@ -500,6 +500,9 @@ TEST_F(WholeRun, ProbeReadsTheFirstListingHeader) {
        {"C:", "cd C:\\WORK"}},
       // No drive designation, so no drive change: "X" would be a command.
       {"shorter than a drive", "Verzeichnis von X\r\n", "X", "X", "X", {"cd X"}},
+      // Outside every drive a POSIX host names the directory by its path.
+      {"outside every drive", "Verzeichnis von /tmp/x\r\n", "/tmp/x", "/tmp/x", "/t",
+       {"cd /tmp/x"}},
       {"a tab is no blank", "Verzeichnis von C:\\A\tB\r\n", "C:\\A\tB", "C:\\A\tB", "C:",
        {"C:", "cd C:\\A\tB"}},
   };

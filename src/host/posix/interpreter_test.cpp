@@ -468,7 +468,9 @@ TEST_F(InterpreterTest, AnyStartDirectoryCanBeReturnedTo) {
     dir.mkdir(c.name);
     Interpreter sh = make(dir / c.name);
     const std::string shown = sh.currentDirectory();
-    if (c.outsideTheDrives) EXPECT_EQ(shown, dir / c.name);
+    if (c.outsideTheDrives) {
+      EXPECT_EQ(shown, dir / c.name);
+    }
     // The listing names the directory only where its header can hold it.
     sh.run("dir >" + dir / "listing.txt");
     const bool oneLine = c.name.find_first_of("\r\n") == std::string::npos;
