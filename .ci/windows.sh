@@ -338,6 +338,66 @@ check "console: ... the run ends at once" wait_for breaking "EXIT=0"
 check "console: ... nothing more is started or logged" \
   test ! -e "$breaking/nie.txt" -a "$(wc -l <"$breaking/WOCHLAUF.LOG")" -eq 5
 
+# 6. Launch faults: a failed directory change calls no program of the same
+#    name elsewhere, a drive root is entered as X:\, a relative directory's
+#    first two characters are no drive, quotes hold "&" in a cd path, and LF
+#    line ends hand over the first line only.
+every='MoDiMiDoFrSaSo 1'
+nochange=$WORK/nochange
+mkdir -p "$nochange"
+cp "$WORK/pwd.exe" "$nochange/pwd.exe"
+printf '%s +%s\\gibtsnicht\\pwd.exe\r\n' "$every" "$(winpath "$nochange")" >"$nochange/WOCHLAUF.PRG"
+run "$nochange" </dev/null
+status=$?
+check "failed cd: exit status 0" test "$status" -eq 0
+check "failed cd: the program of the same name in the start directory did not run" \
+  test ! -e "$nochange/cwd.txt"
+check "failed cd: the host's message" test -s "$nochange/err.txt"
+check "failed cd: the five plan lines and the end stay in the log" \
+  test "$(grep -a -c -F "$(winpath "$nochange")\\gibtsnicht" "$nochange/WOCHLAUF.LOG")" -eq 3 \
+  -a "$(grep -a -c ENDE "$nochange/WOCHLAUF.LOG")" -eq 1
+
+rooted=$WORK/rooted
+mkdir -p "$rooted"
+cp "$WORK/pwd.exe" "$WINEPREFIX/drive_c/pwd.exe"
+rm -f "$WINEPREFIX/drive_c/cwd.txt"
+# C:'s own directory is C:\windows when the program's entry comes.
+printf '%s cd C:\\windows\r\n%s +C:\\pwd.exe\r\n' "$every" "$every" >"$rooted/WOCHLAUF.PRG"
+run "$rooted" </dev/null
+check "drive root: the program ran in C:\\" \
+  test "$(cat "$WINEPREFIX/drive_c/cwd.txt" 2>/dev/null)" = 'C:\'
+check "drive root: the log keeps the directory as C:" \
+  test "$(grep -a -c -x -E '.{20}C:'$'\r' "$rooted/WOCHLAUF.LOG")" -eq 2
+
+relative=$WORK/relative
+mkdir -p "$relative/tools"
+cp "$WORK/pwd.exe" "$relative/tools/pwd.exe"
+printf '%s +tools\\pwd.exe\r\n' "$every" >"$relative/WOCHLAUF.PRG"
+run "$relative" </dev/null
+check "relative directory: the program ran in it" \
+  test "$(cat "$relative/tools/cwd.txt" 2>/dev/null)" = "$(winpath "$relative/tools")"
+# cmd.exe would answer "to" with a message that quotes it.
+check "relative directory: \"to\" was not run as a command" \
+  test -z "$(grep -a -F "'to'" "$relative/err.txt" "$relative/out.txt")"
+
+quoted=$WORK/quoted
+mkdir -p "$quoted/Tom & Jerry"
+cp "$WORK/pwd.exe" "$quoted/Tom & Jerry/pwd.exe"
+printf '%s cd "%s\\Tom & Jerry"\r\n%s pwd.exe\r\n' "$every" "$(winpath "$quoted")" "$every" \
+  >"$quoted/WOCHLAUF.PRG"
+run "$quoted" </dev/null
+check "quoted & in cd: the change held for the next entry" \
+  test "$(cat "$quoted/Tom & Jerry/cwd.txt" 2>/dev/null)" = "$(winpath "$quoted/Tom & Jerry")"
+
+lf=$WORK/lf
+mkdir -p "$lf"
+printf '%s echo eins>eins.txt\n%s echo zwei>zwei.txt\n' "$every" "$every" >"$lf/WOCHLAUF.PRG"
+run "$lf" </dev/null
+check "LF line ends: the first line ran" test -f "$lf/eins.txt"
+check "LF line ends: nothing after the first LF ran" test ! -e "$lf/zwei.txt"
+check "LF line ends: the note on the error output" \
+  contains "$lf/err.txt" "Hinweis: WOCHLAUF.PRG hat Zeilenenden nur mit LF statt CR LF."
+
 echo
 echo "windows: $passed passed, $failed failed"
 ((failed == 0))

@@ -19,7 +19,12 @@ class DayRun::Recorder final : public HostServices {
   std::vector<std::string> lines;
   bool keepLines = false;  // only what the launcher writes is kept: refusals
 
-  void runCommand(const std::string& text) override { commands.push_back(text); }
+  // Every change is taken to succeed: whether a directory exists on the day
+  // of the run cannot be known beforehand.
+  CommandOutcome runCommand(const std::string& text) override {
+    commands.push_back(text);
+    return CommandOutcome::Ran;
+  }
   std::string currentDirectory() override { return directory_; }
   void writeLine(const std::string& text) override {
     if (keepLines) lines.push_back(text);
@@ -121,9 +126,8 @@ LineOutcome DayRun::feed(long lineNumber, const std::string& line) {
     std::string refusal = lines[at];
     for (std::size_t more = at + 1; more < at + 3 && more < lines.size(); ++more)
       refusal += " / " + lines[more];
-    // Only a refused directory change still lets the program be called.
-    if (at + 2 >= lines.size() || lines[at + 2].find("PFAD") == std::string::npos)
-      step.programRefused = true;
+    // A refused directory is not entered, and its program is not called.
+    step.programRefused = true;
     step.refusals.push_back(std::move(refusal));
   }
   host_->lines.clear();

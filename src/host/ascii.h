@@ -48,6 +48,12 @@ constexpr std::string_view trimTrailingSpaces(std::string_view text) {
   return text;
 }
 
+// "C:", a letter and a colon with nothing else: the only text that selects a
+// drive. Any other two characters would be a command of their own.
+constexpr bool isDriveDesignation(std::string_view text) {
+  return text.size() == 2 && isAsciiLetter(text[0]) && text[1] == ':';
+}
+
 // --- The command interpreters: blank and tab -------------------------------
 constexpr bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 constexpr std::string_view trimSpacesAndTabs(std::string_view text) {

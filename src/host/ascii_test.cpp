@@ -40,5 +40,15 @@ TEST(Ascii, TheTwoTrimsDifferOnlyInTheTab) {
   }
 }
 
+TEST(Ascii, ADriveDesignationIsALetterAndAColonAlone) {
+  for (const char* text : {"C:", "z:", "A:"}) EXPECT_TRUE(isDriveDesignation(text)) << text;
+  // The first two characters of a relative directory, a root, a text that
+  // only starts with a drive, and the bytes next to the letters.
+  for (const char* text : {"", "C", "TO", "sh", "\\t", "C:\\", "CC:", ":C", "@:", "[:", "`:",
+                           "{:", "\x81:", "1:", " C:"}) {
+    EXPECT_FALSE(isDriveDesignation(text)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace wochlauf

@@ -33,6 +33,12 @@ class HostFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the host knows of a command line once it has run. It carries out
+// drive and directory changes itself, so it can tell when one did not take
+// effect (no such drive or directory); of any other command it only knows
+// that it ran.
+enum class CommandOutcome { Ran, ChangeFailed };
+
 class HostServices {
  public:
   virtual ~HostServices() = default;
@@ -41,8 +47,10 @@ class HostServices {
   // Runs one command line of a DOS-type interpreter and returns when it has
   // finished. Drive and directory changes ("C:", "cd C:\X") stay in force for
   // the tool and for every later command. "" starts an interactive
-  // interpreter. Throws HostFailure when the interpreter cannot be started.
-  virtual void runCommand(const std::string& text) = 0;
+  // interpreter. A drive or directory change that fails has shown the host's
+  // own message and changed nothing. Throws HostFailure when the interpreter
+  // cannot be started.
+  virtual CommandOutcome runCommand(const std::string& text) = 0;
 
   // The host's current directory in drive-letter form ("C:\WORK"). Used when
   // the interpreter's listing does not say where it is.

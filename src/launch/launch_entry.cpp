@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
+#include "host/ascii.h"
 #include "launch/split_command.h"
 #include "log/run_log.h"
 #include "run/run_context.h"
@@ -32,9 +34,9 @@ void refuse(RunContext& ctx, const std::string& what, const std::string& text,
 
 // Each command handed over is a step of its own: a pending interruption is
 // honoured before it, never while it runs.
-void handOver(RunContext& ctx, const std::string& commandLine) {
+CommandOutcome handOver(RunContext& ctx, const std::string& commandLine) {
   honourBreak(ctx);
-  ctx.host.runCommand(commandLine);
+  return ctx.host.runCommand(commandLine);
 }
 
 // Hands over a program call, with "call " in front for a batch file, or
@@ -58,28 +60,61 @@ void launchInOwnDirectory(RunContext& ctx, const std::string& command) {
   const LaunchPlan plan = splitDirectoryModeCommand(command);
   RunLog::writeLaunchPlan(ctx, plan);
 
-  // An empty command line would open an interactive interpreter in the
-  // middle of an unattended run, so a plan without a drive changes none.
-  if (!plan.programDrive.empty()) handOver(ctx, plan.programDrive);
-  if (plan.programDirectory.size() > kPathLimit)
+  // Only a drive designation changes the drive. The first two characters of
+  // a relative directory ("TO" of TOOLS\X.EXE) name no drive; on a POSIX
+  // host they would run as a program of their own, and an empty text would
+  // open an interactive interpreter in the middle of an unattended run.
+  if (isDriveDesignation(plan.programDrive) &&
+      handOver(ctx, plan.programDrive) == CommandOutcome::ChangeFailed)
+    return;
+
+  // A program whose directory could not be entered is not called: a program
+  // of the same name wherever the run happens to be would start instead.
+  if (plan.programDirectory.size() > kPathLimit) {
     refuse(ctx, "Der Pfad ", plan.programDirectory, kPathLimit,
            "DER PFAD WURDE NICHT AUSGEFUEHRT!");
-  else
-    handOver(ctx, "cd " + plan.programDirectory);
+    return;
+  }
+  // "cd X:" only shows the directory current on X:; a program in the root
+  // of a drive is started from that root.
+  const std::string directory = isDriveDesignation(plan.programDirectory)
+                                    ? plan.programDirectory + "\\"
+                                    : plan.programDirectory;
+  if (handOver(ctx, "cd " + directory) == CommandOutcome::ChangeFailed) return;
 
   // The blank stays also when there are no parameters.
   callOrRefuse(ctx, plan.programName + " " + plan.parameters,
                hasBatchMarker(command), "Das Programm mit Parametern ");
 }
 
+// A DOS interpreter runs one command line. Read by the CR LF rule, a
+// schedule saved with LF line ends is one long line whose command holds every
+// later line, other days' lines included; only the text up to the first LF is
+// a command.
+std::string commandLineOf(const std::string& commandText) {
+  const std::string_view text(commandText);
+  return std::string(trimTrailingSpaces(text.substr(0, text.find('\n'))));
+}
+
 }  // namespace
 
 void launchEntry(RunContext& ctx, const ScheduleEntry& entry) {
+  const std::string command = commandLineOf(entry.commandText);
   if (entry.directoryMode)
-    launchInOwnDirectory(ctx, entry.commandText);
+    launchInOwnDirectory(ctx, command);
   else
-    callOrRefuse(ctx, entry.commandText, hasBatchMarker(entry.commandText),
-                 "Das Kommando ");
+    callOrRefuse(ctx, command, hasBatchMarker(command), "Das Kommando ");
+}
+
+void noteLineFeedLineEnds(RunContext& ctx, std::string_view scheduleLine) {
+  if (ctx.lineFeedNoteShown || scheduleLine.find('\n') == std::string_view::npos) return;
+  ctx.lineFeedNoteShown = true;
+  HostServices& host = ctx.host;
+  host.writeError("Hinweis: " + ctx.scheduleFileName +
+                  " hat Zeilenenden nur mit LF statt CR LF.");
+  host.writeError("Was nach dem ersten LF einer Zeile steht, wird nicht gestartet.");
+  host.writeError("Umwandeln mit: unix2dos " + ctx.scheduleFileName + "  oder  sed -i 's/$/\\r/' " +
+                  ctx.scheduleFileName);
 }
 
 }  // namespace wochlauf

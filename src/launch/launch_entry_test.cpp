@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "run/run_context.h"
+#include "run/run_driver.h"
 #include "schedule/select_entry.h"
 #include "support/scripted_host.h"
 #include "support/step_fixture.h"
@@ -90,9 +92,22 @@ TEST_F(LaunchEntryTest, DirectoryModeHandsOverDriveDirectoryAndCall) {
       // interpreter); the empty directory change still is.
       {R"(\X.EXE /Q)", planLines("", "", "X.EXE", R"(\X.EXE)", "/Q"),
        {"cd ", "X.EXE /Q"}},
+      // The first two characters of a relative directory are no drive: "TO"
+      // (or "sh" on a POSIX host) would run as a command of its own. The log
+      // keeps them as split.
       {R"(TOOLS\SCAN.EXE)",
        planLines("TO", "TOOLS", "SCAN.EXE", R"(TOOLS\SCAN.EXE)", ""),
-       {"TO", "cd TOOLS", "SCAN.EXE "}},
+       {"cd TOOLS", "SCAN.EXE "}},
+      {R"(share\x.sh -v)", planLines("sh", "share", "x.sh", R"(share\x.sh)", "-v"),
+       {"cd share", "x.sh -v"}},
+      {R"("1:\X.EXE")", planLines("1:", "1:", "X.EXE", R"("1:\X.EXE")", ""),
+       {"cd 1:", "X.EXE "}},
+      // A program in the root of a drive starts from that root: "cd D:" would
+      // only show D:'s current directory. The log keeps "D:".
+      {R"(D:\X.EXE /Q)", planLines("D:", "D:", "X.EXE", R"(D:\X.EXE)", "/Q"),
+       {"D:", R"(cd D:\)", "X.EXE /Q"}},
+      {R"("e:\My Prog.exe")", planLines("e:", "e:", R"("My Prog.exe")", R"("e:\My Prog.exe")", ""),
+       {"e:", R"(cd e:\)", R"("My Prog.exe" )"}},
       {R"(C:\TOOLS\ /A)", planLines("C:", R"(C:\TOOLS)", "", R"(C:\TOOLS\)", "/A"),
        {"C:", R"(cd C:\TOOLS)", " /A"}},
       // Without a backslash there is neither a drive nor a directory.
@@ -227,14 +242,15 @@ TEST_F(LaunchEntryTest, LengthLimitsAtTheLimitAndOneAbove) {
        refusal("Das Kommando ", upperBat123, 122, "DAS PROGRAMM WURDE NICHT AUSGEFUEHRT!")},
 
       {"directory at 120", true, dir120 + "\\P.EXE", {"C:", "cd " + dir120, "P.EXE "}, {}},
-      // A refused directory change does not stop the program call.
-      {"directory at 121", true, dir121 + "\\P.EXE", {"C:", "P.EXE "},
+      // A refused directory change ends the launch of the entry: the program
+      // is not called wherever the run happens to be.
+      {"directory at 121", true, dir121 + "\\P.EXE", {"C:"},
        refusal("Der Pfad ", dir121, 120, "DER PFAD WURDE NICHT AUSGEFUEHRT!")},
       {"quoted directory at 120", true, "\"" + blankDir118 + "\\P.EXE\"",
        {"C:", "cd \"" + blankDir118 + "\"", "P.EXE "}, {}},
       // The refusal shows it between two pairs of quotes: its own and those
       // of the message.
-      {"quoted directory at 121", true, "\"" + blankDir119 + "\\P.EXE\"", {"C:", "P.EXE "},
+      {"quoted directory at 121", true, "\"" + blankDir119 + "\\P.EXE\"", {"C:"},
        refusal("Der Pfad ", "\"" + blankDir119 + "\"", 120,
                "DER PFAD WURDE NICHT AUSGEFUEHRT!")},
 
@@ -291,6 +307,112 @@ TEST_F(LaunchEntryTest, BreakIsHonouredBetweenTheStepsOfALaunch) {
   EXPECT_EQ(host.transcript(), "*Unterbrochen*");
   EXPECT_EQ(host.openFileCount(), 0u);
   EXPECT_EQ(logTexts().size(), 5u);
+}
+
+TEST_F(LaunchEntryTest, AChangeThatFailsEndsTheLaunchOfTheEntry) {
+  const struct {
+    const char* what;
+    const char* failing;
+    Lines commands;
+  } cases[] = {
+      {"no such drive", "Q:", {"Q:"}},
+      {"no such directory", R"(cd Q:\GIBTSNICHT)", {"Q:", R"(cd Q:\GIBTSNICHT)"}},
+      {"the root of a drive", R"(cd Q:\)", {"Q:", R"(cd Q:\)"}},
+  };
+  const Lines plan = {" Q:", R"( Q:\GIBTSNICHT)", " aufraeumen.bat", R"( Q:\GIBTSNICHT\aufraeumen.bat)", " "};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.commands.clear();
+    host.console.clear();
+    host.failingChanges = {c.failing};
+    host.files["WOCHLAUF.LOG"].clear();
+    ctx.logFile = host.openForAppending("WOCHLAUF.LOG");
+    const std::string command = std::string(c.failing) == R"(cd Q:\)"
+                                    ? R"(Q:\aufraeumen.bat)"
+                                    : R"(Q:\GIBTSNICHT\aufraeumen.bat)";
+    launch(command, true);
+    // No call of a program of the same name wherever the run happens to be.
+    EXPECT_EQ(host.commands, c.commands);
+    // The host's own message is all the console shows; the run log keeps the
+    // plan as split.
+    ASSERT_EQ(host.console.size(), 1u);
+    EXPECT_EQ(host.console[0].kind, ScriptedHost::Kind::Error);
+    EXPECT_EQ(host.console[0].text, "Wechsel nach " + std::string(c.failing) +
+                                         " nicht moeglich: scripted");
+    if (command == R"(Q:\aufraeumen.bat)") {
+      EXPECT_EQ(logTexts(), planLines("Q:", "Q:", "aufraeumen.bat", command, ""));
+    } else {
+      EXPECT_EQ(logTexts(), plan);
+    }
+  }
+}
+
+TEST_F(LaunchEntryTest, OnlyTheTextUpToTheFirstLineFeedIsHandedOver) {
+  const struct {
+    const char* what;
+    bool directoryMode;
+    std::string command;
+    Lines commands;
+    Lines log;
+  } cases[] = {
+      {"simple", false, "echo eins\nDi 1 echo zwei\n", {"echo eins"}, {}},
+      {"blanks before the LF", false, "echo eins  \nDi 1 x\n", {"echo eins"}, {}},
+      // A batch marker after the LF is another line's.
+      {"marker after the LF", false, "echo eins\nMo 1 nacht.bat\n", {"echo eins"}, {}},
+      {"marker before the LF", false, "nacht.bat\nMo 1 x\n", {"call nacht.bat"}, {}},
+      {"nothing before the LF", false, "\nMo 1 x", {""}, {}},
+      // The plan is the split of what is handed over.
+      {"directory mode", true, "C:\\T\\A.EXE /x\nDi 1 +C:\\U\\B.EXE\n",
+       {"C:", "cd C:\\T", "A.EXE /x"},
+       planLines("C:", "C:\\T", "A.EXE", "C:\\T\\A.EXE", "/x")},
+      // The limits measure the command line, not the lines after it.
+      {"long text after the LF", false, "echo eins\n" + std::string(200, 'x'), {"echo eins"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.commands.clear();
+    host.console.clear();
+    host.files["WOCHLAUF.LOG"].clear();
+    ctx.logFile = host.openForAppending("WOCHLAUF.LOG");
+    launch(c.command, c.directoryMode);
+    EXPECT_EQ(host.commands, c.commands);
+    EXPECT_EQ(logTexts(), c.log);
+    EXPECT_TRUE(host.console.empty());
+  }
+}
+
+// A schedule saved with LF line ends, in a whole run: the echo and the entry
+// line keep the text as read, the interpreter gets its first line, and the
+// error output says once what is wrong with the file and how to mend it.
+TEST(LaunchInAWholeRun, LineFeedLineEndsAreNotedOnceAndCutTheCommand) {
+  ScriptedHost host;
+  host.setClock(2004, 4, 12, 8, 15, 9);  // a Monday
+  host.consoleIsInteractive = false;
+  // A CR right after a lone LF would belong to the line; these come later.
+  const std::string first = "echo eins\nDi 1 echo zwei\nMo 1 echo drei";
+  host.files["WOCHLAUF.PRG"] = "; Plan\nMo 1 eins\r\nMo 1 " + first + "\r\nMo 1 x\ny\r\n";
+  EXPECT_EQ(runProgram(host), 0);
+  EXPECT_EQ(host.commands, (Lines{"dir >wochlauf.dum", "echo eins", "x", "C:", "cd C:\\WORK"}));
+
+  Lines notes;
+  for (const auto& event : host.console) {
+    if (event.kind == ScriptedHost::Kind::Error) notes.push_back(event.text);
+  }
+  EXPECT_EQ(notes, (Lines{"Hinweis: WOCHLAUF.PRG hat Zeilenenden nur mit LF statt CR LF.",
+                          "Was nach dem ersten LF einer Zeile steht, wird nicht gestartet.",
+                          "Umwandeln mit: unix2dos WOCHLAUF.PRG  oder  sed -i 's/$/\\r/' "
+                          "WOCHLAUF.PRG"}));
+  // The note comes with the first line that holds an LF (a comment here),
+  // before anything of the run is started.
+  const auto firstNote = std::find_if(host.console.begin(), host.console.end(),
+                                      [](const auto& e) { return e.kind == ScriptedHost::Kind::Error; });
+  EXPECT_EQ(std::find_if(host.console.begin(), firstNote,
+                         [](const auto& e) { return e.text == "Es werden gestartet:"; }),
+            firstNote);
+  EXPECT_NE(host.transcript().find("\n" + first + "\n"), std::string::npos) << "echo as read";
+  const std::string& log = host.files["WOCHLAUF.LOG"];
+  EXPECT_NE(log.find(" 1 $" + first + "$\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" 2 $x\ny$\r\n"), std::string::npos) << log;
 }
 
 }  // namespace

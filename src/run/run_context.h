@@ -31,6 +31,7 @@ struct RunContext {
   // The last entry that was handled to its end: a failure report says where
   // the run stopped.
   long finishedCount = 0;
+  bool lineFeedNoteShown = false;  // noteLineFeedLineEnds, once per run
 
   std::optional<ScheduleFile> scheduleFile;
   std::optional<FileId> logFile;

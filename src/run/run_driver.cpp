@@ -86,6 +86,7 @@ void runScheduleLines(RunContext& ctx) {
   do {
     honourBreak(ctx);
     const std::string_view line = schedule.nextLine();
+    noteLineFeedLineEnds(ctx, line);
     // Nearly every line of a long schedule is for another day: it is passed
     // over before anything else is looked at, and nothing happens for it
     // that an interruption could come between.

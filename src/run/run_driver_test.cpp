@@ -590,7 +590,11 @@ TEST_F(WholeRun, ProbeReadsTheFirstListingHeader) {
       {"no header before the end-of-file mark", "Verzeichnis\r\nverzeichnis von A:\\\r\n"
        "\x1a" "Verzeichnis von H:\\Q\r\n", "C:\\WORK", "C:\\WORK", "C:",
        {"C:", "cd C:\\WORK"}},
-      {"shorter than a drive", "Verzeichnis von X\r\n", "X", "X", "X", {"X", "cd X"}},
+      // No drive designation, so no drive change: "X" would be a command.
+      {"shorter than a drive", "Verzeichnis von X\r\n", "X", "X", "X", {"cd X"}},
+      // Outside every drive a POSIX host names the directory by its path.
+      {"outside every drive", "Verzeichnis von /tmp/x\r\n", "/tmp/x", "/tmp/x", "/t",
+       {"cd /tmp/x"}},
       {"a tab is no blank", "Verzeichnis von C:\\A\tB\r\n", "C:\\A\tB", "C:\\A\tB", "C:",
        {"C:", "cd C:\\A\tB"}},
   };
@@ -606,8 +610,9 @@ TEST_F(WholeRun, ProbeReadsTheFirstListingHeader) {
     ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(texts[1], c.drive);
     EXPECT_EQ(texts[2], c.directory);
-    const std::vector<std::string> last(host.commands.end() - 2, host.commands.end());
-    EXPECT_EQ(last, c.restore);
+    std::vector<std::string> expected{"x"};
+    expected.insert(expected.end(), c.restore.begin(), c.restore.end());
+    EXPECT_EQ(commandsAfterProbe(), expected);
   }
 }
 
@@ -700,7 +705,8 @@ TEST_F(WholeRun, ScheduleLineRulesReachTheRun) {
   } cases[] = {
       {"last line without line end", "Mo 1 eins\r\nMo 1 zwei", {"eins", "zwei"}},
       {"CR alone", "Mo 1 eins\rMo 1 zwei\r", {"eins", "zwei"}},
-      {"LF alone keeps one line", "Mo 1 eins\nMo 1 zwei\n", {"eins\nMo 1 zwei\n"}},
+      // One line, of which the interpreter gets the text up to the LF.
+      {"LF alone keeps one line", "Mo 1 eins\nMo 1 zwei\n", {"eins"}},
       {"NUL dropped", std::string("Mo 1 ei\0ns\r\n", 12), {"eins"}},
       {"end-of-file mark", "Mo 1 eins\r\nMo 1 zw\x1a" "ei\r\nMo 1 drei\r\n",
        {"eins", "zw"}},

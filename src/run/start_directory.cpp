@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/ascii.h"
 #include "run/run_context.h"
 
 namespace wochlauf {
@@ -81,9 +82,10 @@ void probeStartDirectory(RunContext& ctx) {
 }
 
 void restoreStartDirectory(RunContext& ctx) {
-  // As for a program drive: an empty command line would open an interactive
-  // interpreter at the end of an unattended run.
-  if (!ctx.startDrive.empty()) {
+  // As for a program drive: only a drive designation changes the drive. A
+  // start directory outside every drive has none, and any other text would
+  // run as a command (an empty one as an interactive interpreter).
+  if (isDriveDesignation(ctx.startDrive)) {
     honourBreak(ctx);
     ctx.host.runCommand(ctx.startDrive);
   }

@@ -15,6 +15,7 @@
 #include <glob.h>
 #include <poll.h>
 #include <pty.h>
+#include <ostream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -615,6 +616,8 @@ struct HelpRequest {
   const char* argument;
   const char* firstLine;
 };
+// A failing case names its argument, not the bytes of the record.
+void PrintTo(const HelpRequest& request, std::ostream* out) { *out << request.argument; }
 
 class WochlaufHelp : public Wochlauf, public ::testing::WithParamInterface<HelpRequest> {};
 

@@ -73,7 +73,7 @@ std::string ScriptedHost::timeTextAt(double at) const {
          twoDigits(seconds % 60);
 }
 
-void ScriptedHost::runCommand(const std::string& text) {
+CommandOutcome ScriptedHost::runCommand(const std::string& text) {
   commands.push_back(text);
   if (failingCommands.count(text) != 0)
     throw HostFailure("Befehl " + text + " kann nicht gestartet werden: scripted");
@@ -85,6 +85,9 @@ void ScriptedHost::runCommand(const std::string& text) {
   now += secondsPerCommand;
   if (const auto printed = printedBy.find(text); printed != printedBy.end()) show(printed->second);
   if (onCommand) onCommand(text);
+  if (failingChanges.count(text) == 0) return CommandOutcome::Ran;
+  writeError("Wechsel nach " + text + " nicht moeglich: scripted");
+  return CommandOutcome::ChangeFailed;
 }
 
 void ScriptedHost::newRow() {

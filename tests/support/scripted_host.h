@@ -65,6 +65,9 @@ class ScriptedHost : public HostServices {
   std::set<std::string> undeletable;  // deleteFile and releaseScratchFile fail
   bool scratchBusy = false;           // claimScratchFile: another run keeps the name
   std::set<std::string> failingCommands;  // runCommand throws HostFailure
+  // Drive or directory changes that do not take effect: runCommand writes
+  // the host's message to the error output and answers ChangeFailed.
+  std::set<std::string> failingChanges;
 
   // What happened.
   enum class Kind { Line, Text, Error };
@@ -92,7 +95,7 @@ class ScriptedHost : public HostServices {
   ScriptedHost();
 
   // HostServices
-  void runCommand(const std::string& text) override;
+  CommandOutcome runCommand(const std::string& text) override;
   std::string currentDirectory() override { return directory; }
   void writeLine(const std::string& text) override;
   void writeText(const std::string& text) override;

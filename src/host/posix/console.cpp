@@ -89,11 +89,19 @@ void Console::writeError(std::string_view text) {
   emit(err_, bytes);
 }
 
+void Console::endOpenLine() {
+  if (column_ == 0) return;
+  emit(out_, "\n");
+  column_ = 0;
+}
+
 void Console::emit(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
+  bool& gone = fd == out_ ? outGone_ : errGone_;
+  while (!bytes.empty() && !gone) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EPIPE) gone = true;
       return;  // a console that is gone takes no more output; the run goes on
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));

@@ -36,6 +36,10 @@ class Console {
   // without a round trip through the terminal, so the console takes the
   // start of a line, where a command's output nearly always ends.
   void startOfLine() { column_ = 0; }
+  // At the tool's end: a line left open (after "a" in the countdown, an
+  // interruption without the key prompt) is ended, so that what the shell
+  // writes next starts a line of its own.
+  void endOpenLine();
 
  private:
   void emit(int fd, std::string_view bytes);
@@ -44,6 +48,9 @@ class Console {
   int err_;
   bool utf8_;
   int column_ = 0;
+  // A reader that has gone away (EPIPE) takes nothing more; the run goes on.
+  bool outGone_ = false;
+  bool errGone_ = false;
 };
 
 }  // namespace wochlauf::posix

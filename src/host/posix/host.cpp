@@ -67,14 +67,15 @@ class PosixHost final : public HostServices {
         commandTail_(options.commandTail) {}
 
   ~PosixHost() override {
+    console_.endOpenLine();
     terminal_.restore();
     files_.closeAll();
   }
 
   // --- Command interpreter -------------------------------------------------
-  void runCommand(const std::string& text) override {
+  CommandOutcome runCommand(const std::string& text) override {
     terminal_.restore();
-    interpreter_.run(text);
+    return interpreter_.run(text);
   }
   std::string currentDirectory() override { return interpreter_.currentDirectory(); }
 

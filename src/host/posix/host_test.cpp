@@ -5,7 +5,10 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -112,6 +115,98 @@ TEST_F(PipeHostTest, CommandsRunInTheHostsCurrentDirectory) {
   host->runCommand("pwd > here.txt");
   EXPECT_EQ(dir.read("sub dir/here.txt"), dir / "sub dir" + "\n");
   EXPECT_EQ(host->commandTail(), "/P");
+}
+
+// Keeps an environment variable for the test and puts it back afterwards.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvVar() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The signal lines of /proc/self/status as a command sees them.
+struct ChildSignalState {
+  unsigned long long blocked = 0;
+  unsigned long long ignored = 0;
+};
+
+ChildSignalState readChildSignals(const std::string& file) {
+  ChildSignalState state;
+  const std::string text = ScratchDir::readFile(file);
+  for (const auto& [key, value] : {std::pair{"SigBlk:", &state.blocked},
+                                   std::pair{"SigIgn:", &state.ignored}}) {
+    const auto at = text.find(key);
+    EXPECT_NE(at, std::string::npos) << text;
+    if (at != std::string::npos) *value = std::stoull(text.substr(at + 7), nullptr, 16);
+  }
+  return state;
+}
+
+constexpr unsigned long long bit(int sig) { return 1ULL << (sig - 1); }
+
+TEST(HostSignals, CommandsStartWithTheMaskAndPipeHandlingTheToolWasStartedWith) {
+  ScratchDir dir;
+  const int console = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  struct Case {
+    const char* what;
+    bool pipeIgnoredAtStart;
+  };
+  for (const Case& c : {Case{"SIGPIPE at its default", false}, Case{"SIGPIPE ignored", true}}) {
+    SCOPED_TRACE(c.what);
+    // As if started by a parent that left two signals blocked, one of which
+    // the tool needs for itself.
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGHUP);
+    sigaddset(&blocked, SIGUSR1);
+    sigprocmask(SIG_SETMASK, &blocked, &before);
+    struct sigaction pipeBefore{}, pipeAtStart{};
+    pipeAtStart.sa_handler = c.pipeIgnoredAtStart ? SIG_IGN : SIG_DFL;
+    sigaction(SIGPIPE, &pipeAtStart, &pipeBefore);
+    {
+      HostOptions options;
+      options.keyboardFd = console;
+      options.consoleFd = console;
+      options.errorFd = console;
+      auto host = makePosixHost(options);
+      // The tool itself hears a hang-up, and a closed console kills it not.
+      sigset_t own;
+      sigprocmask(SIG_SETMASK, nullptr, &own);
+      EXPECT_FALSE(sigismember(&own, SIGHUP));
+      EXPECT_TRUE(sigismember(&own, SIGUSR1));
+      struct sigaction pipeNow{};
+      sigaction(SIGPIPE, nullptr, &pipeNow);
+      EXPECT_EQ(pipeNow.sa_handler, SIG_IGN);
+
+      // The empty command starts $SHELL itself, with no /bin/sh in between
+      // (dash clears its mask at start): here a "shell" that copies its own
+      // status over its script.
+      dir.write("shell", "#!/bin/cp /proc/self/status\n", true);
+      {
+        EnvVar shell("SHELL", dir / "shell");
+        host->runCommand("");
+      }
+      const ChildSignalState child = readChildSignals(dir / "shell");
+      EXPECT_EQ(child.blocked, bit(SIGHUP) | bit(SIGUSR1)) << std::hex << child.blocked;
+      EXPECT_EQ((child.ignored & bit(SIGPIPE)) != 0, c.pipeIgnoredAtStart) << std::hex << child.ignored;
+    }
+    sigaction(SIGPIPE, &pipeBefore, nullptr);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
+  close(console);
 }
 
 }  // namespace

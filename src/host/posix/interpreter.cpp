@@ -18,6 +18,7 @@
 #include "host/file_failure.h"
 #include "host/host_services.h"
 #include "host/posix/files.h"
+#include "host/posix/terminal.h"
 
 extern char** environ;
 
@@ -31,11 +32,6 @@ std::string withoutQuotes(std::string_view s) {
     if (c != '"') out.push_back(c);
   }
   return out;
-}
-
-// "X:" with nothing else.
-bool isDriveDesignation(std::string_view s) {
-  return s.size() == 2 && isAsciiLetter(s[0]) && s[1] == ':';
 }
 
 bool hasDrivePrefix(std::string_view s) {
@@ -224,10 +220,10 @@ std::optional<std::string> Interpreter::directoryOf(char letter) const {
 
 std::string Interpreter::showDirectory(const std::string& posixPath) const {
   if (auto shown = drives_.toDriveForm(posixPath)) return *shown;
-  // Outside every drive: no drive-letter form exists; show where it is.
-  std::string text = posixPath;
-  std::replace(text.begin(), text.end(), '/', '\\');
-  return text;
+  // Outside every drive no drive-letter form exists: the POSIX path itself,
+  // which resolve() reads back as that very directory, so a run started
+  // there can return to it.
+  return posixPath;
 }
 
 std::string Interpreter::currentDirectory() const {
@@ -235,7 +231,12 @@ std::string Interpreter::currentDirectory() const {
 }
 
 std::optional<Interpreter::Resolved> Interpreter::resolve(std::string_view dosPath) const {
-  std::string text = withoutQuotes(trimSpacesAndTabs(dosPath));
+  return resolveText(withoutQuotes(trimSpacesAndTabs(dosPath)));
+}
+
+std::optional<Interpreter::Resolved> Interpreter::resolveText(std::string text) const {
+  // A forward slash first is the POSIX path itself, on the current drive.
+  if (!text.empty() && text.front() == '/') return Resolved{drive_, normalisePosixPath(text)};
   char letter = drive_;
   if (hasDrivePrefix(text)) {
     letter = toUpperAscii(text[0]);
@@ -252,18 +253,17 @@ std::optional<Interpreter::Resolved> Interpreter::resolve(std::string_view dosPa
   return Resolved{letter, path};
 }
 
-void Interpreter::run(const std::string& text) {
+CommandOutcome Interpreter::run(const std::string& text) {
   if (text.empty()) {
     const char* shell = std::getenv("SHELL");
     const std::string program = (shell != nullptr && *shell != '\0') ? shell : "/bin/sh";
     spawn(program, {program}, text);
-    return;
+    return CommandOutcome::Ran;
   }
   const std::string_view command = trimSpacesAndTabs(text);
-  if (command.empty()) return;
+  if (command.empty()) return CommandOutcome::Ran;
   if (isDriveDesignation(command)) {
-    changeDrive(command[0]);
-    return;
+    return changeDrive(command[0]) ? CommandOutcome::Ran : CommandOutcome::ChangeFailed;
   }
 
   std::size_t nameLength = 0;
@@ -273,56 +273,67 @@ void Interpreter::run(const std::string& text) {
   const char next = rest.empty() ? ' ' : rest.front();
 
   if ((name == "cd" || name == "chdir") && std::strchr(" \\./\"", next) != nullptr) {
-    changeDirectory(rest);
-    return;
+    return changeDirectory(rest) ? CommandOutcome::Ran : CommandOutcome::ChangeFailed;
   }
   if (name == "dir" && std::strchr(" \\./\">", next) != nullptr) {
     listDirectory(rest);
-    return;
+    return CommandOutcome::Ran;
   }
   if (name == "call" && next == ' ') {
-    callBatch(rest);
-    return;
+    call(rest);
+    return CommandOutcome::Ran;
   }
   spawn("/bin/sh", {"sh", "-c", shellText(text)}, text);
+  return CommandOutcome::Ran;
 }
 
-void Interpreter::changeDrive(char letter) {
+bool Interpreter::changeDrive(char letter) {
   letter = toUpperAscii(letter);
   const auto target = directoryOf(letter);
   if (!target) {
     io_.error(std::string("Laufwerk ") + letter + ": ist nicht vorhanden.");
-    return;
+    return false;
   }
   if (chdir(target->c_str()) != 0) {
     io_.error("Wechsel nach " + showDirectory(*target) + " nicht moeglich: " +
               std::strerror(errno));
-    return;
+    return false;
   }
   drive_ = letter;
   directories_[letter] = *target;
   setenv("PWD", target->c_str(), 1);
+  return true;
 }
 
-void Interpreter::changeDirectory(std::string_view argument) {
+bool Interpreter::changeDirectory(std::string_view argument) {
   const std::string shown(trimSpacesAndTabs(argument));
   if (shown.empty()) {
     io_.output(currentDirectory());
-    return;
+    return true;
   }
   const std::string bare = withoutQuotes(shown);
   if (isDriveDesignation(bare)) {
     if (const auto dir = directoryOf(bare[0])) {
       io_.output(showDirectory(*dir));
-    } else {
-      io_.error(std::string("Laufwerk ") + toUpperAscii(bare[0]) + ": ist nicht vorhanden.");
+      return true;
     }
-    return;
+    io_.error(std::string("Laufwerk ") + toUpperAscii(bare[0]) + ": ist nicht vorhanden.");
+    return false;
   }
-  const auto target = resolve(bare);
+  auto target = resolve(bare);
+  // A POSIX name may hold a double quote, which the DOS reading drops: when
+  // that reading names no directory, the text as written is tried (without
+  // the pair that wraps a name with a blank).
+  const bool wrapped = shown.size() >= 2 && shown.front() == '"' && shown.back() == '"';
+  const std::string literal = wrapped ? shown.substr(1, shown.size() - 2) : shown;
+  if (literal != bare && (!target || !isDirectory(target->path))) {
+    if (auto asWritten = resolveText(literal); asWritten && isDirectory(asWritten->path)) {
+      target = asWritten;
+    }
+  }
   if (!target) {
     io_.error(std::string("Laufwerk ") + toUpperAscii(bare[0]) + ": ist nicht vorhanden.");
-    return;
+    return false;
   }
   struct stat info{};
   int error = 0;
@@ -337,10 +348,11 @@ void Interpreter::changeDirectory(std::string_view argument) {
   }
   if (error != 0) {
     io_.error("Ungueltiges Verzeichnis - " + bare + ": " + std::strerror(error));
-    return;
+    return false;
   }
   directories_[target->drive] = target->path;
   if (target->drive == drive_) setenv("PWD", target->path.c_str(), 1);
+  return true;
 }
 
 namespace {
@@ -374,7 +386,12 @@ std::string formatListing(const Listing& listing) {
   std::string text;
   text += "\r\n";
   text += std::string(" Datentraeger in Laufwerk ") + letter + ": hat keine Bezeichnung.\r\n";
-  text += " Verzeichnis von " + shown + "\r\n";
+  // A name with a line break cannot stand on one header line: a reader would
+  // take a part of it for the whole directory. Without the header, whoever
+  // needs the directory asks for it.
+  if (shown.find_first_of("\r\n") == std::string::npos) {
+    text += " Verzeichnis von " + shown + "\r\n";
+  }
   text += "\r\n";
   unsigned long long files = 0, dirs = 0, bytes = 0;
   for (const auto& e : listing.entries) {
@@ -503,10 +520,28 @@ void Interpreter::writeListing(int fd, const std::string& outputName,
   }
 }
 
-void Interpreter::callBatch(std::string_view arguments) {
+namespace {
+
+// ".bat" or ".cmd" in any letter case: what a DOS interpreter runs itself.
+bool isBatchName(const std::string& name) {
+  if (name.size() < 4) return false;
+  const std::string extension = lowerAscii(std::string_view(name).substr(name.size() - 4));
+  return extension == ".bat" || extension == ".cmd";
+}
+
+}  // namespace
+
+void Interpreter::call(std::string_view arguments) {
   std::vector<std::string> words = splitWords(arguments);
   if (words.empty()) return;
   const std::string file = words.front();
+  if (!isBatchName(file)) {
+    // A call of a program runs the program, as the line without "call"
+    // would; only a batch file is read by the shell.
+    const std::string line(trimSpacesAndTabs(arguments));
+    spawn("/bin/sh", {"sh", "-c", shellText(line)}, "call" + std::string(arguments));
+    return;
+  }
   std::string path;
   if (hasDrivePrefix(file) || file.find('\\') != std::string::npos ||
       file.find('/') != std::string::npos) {
@@ -575,12 +610,14 @@ void Interpreter::spawn(const std::string& program, const std::vector<std::strin
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  // The command starts with the signal mask the tool was started with and
+  // with the signals the tool ignores for itself only back at their default.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  const ChildSignals signals = childSignals();
+  posix_spawnattr_setsigmask(&attributes, &signals.mask);
+  posix_spawnattr_setsigdefault(&attributes, &signals.defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   if (io_.beforeChild) io_.beforeChild();
   pid_t pid = 0;

@@ -11,6 +11,8 @@
 // otherwise; WOCHLAUF_DRIVE_<LETTER>=<dir> maps further letters. A directory
 // is shown under the drive whose directory is its longest prefix, so with
 // D: = /srv/data the directory /srv/data/in reads D:\in however it was reached.
+// A path that starts with a forward slash is the POSIX path itself; a
+// directory outside every drive is shown that way.
 #pragma once
 
 #include <functional>
@@ -19,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/host_services.h"
 
 namespace wochlauf::posix {
 
@@ -82,9 +86,10 @@ class Interpreter {
   // Starts in `workingDirectory` (absolute), on the drive that shows it.
   Interpreter(DriveMap drives, const std::string& workingDirectory, InterpreterIo io);
 
-  // One command line, as runCommand. Throws HostFailure when the shell cannot
-  // be started.
-  void run(const std::string& text);
+  // One command line, as runCommand: ChangeFailed when a drive or directory
+  // change did not take effect (after its message). Throws HostFailure when
+  // the shell cannot be started.
+  CommandOutcome run(const std::string& text);
 
   // The current directory in drive-letter form, "C:\home\ann".
   std::string currentDirectory() const;
@@ -106,8 +111,9 @@ class Interpreter {
   std::string shellText(const std::string& text) const;
 
  private:
-  void changeDrive(char letter);
-  void changeDirectory(std::string_view argument);
+  std::optional<Resolved> resolveText(std::string text) const;  // quotes as they are
+  bool changeDrive(char letter);
+  bool changeDirectory(std::string_view argument);
   void listDirectory(std::string_view arguments);
   // The directory a dir lists: the first word that is no switch, or the
   // current one. Nothing (after the message) when the word names none.
@@ -116,7 +122,8 @@ class Interpreter {
   std::optional<int> openListingOutput(const std::string& outputName, bool append) const;
   std::vector<ListingEntry> collectEntries(const std::string& listed) const;
   void writeListing(int fd, const std::string& outputName, const std::string& text) const;
-  void callBatch(std::string_view arguments);
+  // "call": a batch file is run by the shell, any other program as itself.
+  void call(std::string_view arguments);
   void spawn(const std::string& program, const std::vector<std::string>& argv,
              const std::string& text);
   std::string showDirectory(const std::string& posixPath) const;

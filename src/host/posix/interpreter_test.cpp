@@ -201,9 +201,10 @@ TEST_F(InterpreterTest, CdAlonePrintsTheCurrentDirectory) {
 
 TEST_F(InterpreterTest, CdToAMissingDirectoryChangesNothing) {
   Interpreter sh = make(dir / "a");
-  for (const char* command : {"cd nowhere", "cd ..\\file.txt", "cd Q:\\x", "Q:"}) {
+  for (const char* command : {"cd nowhere", "cd ..\\file.txt", "cd Q:\\x", "Q:", "cd Q:"}) {
     errors.clear();
-    sh.run(command);
+    // The caller learns that the change did not take effect.
+    EXPECT_EQ(sh.run(command), CommandOutcome::ChangeFailed) << command;
     ASSERT_EQ(errors.size(), 1u) << command;
     EXPECT_EQ(cwd(), dir / "a") << command;
     EXPECT_EQ(sh.currentDirectory(), dir.driveForm("a")) << command;
@@ -214,6 +215,15 @@ TEST_F(InterpreterTest, CdToAMissingDirectoryChangesNothing) {
   errors.clear();
   sh.run("q:");
   EXPECT_EQ(errors[0], "Laufwerk Q: ist nicht vorhanden.");
+}
+
+TEST_F(InterpreterTest, ChangesThatTookEffectAndOtherCommandsRan) {
+  Interpreter sh = make(dir / "a");
+  for (const char* command : {"cd b", "cd", "cd D:", "D:", "cd \\in", "C:", "", "   ", "dir >x.txt",
+                              "true", "false", "cd", "call nothere.bat"}) {
+    if (std::string(command).empty()) continue;  // would start an interactive shell
+    EXPECT_EQ(sh.run(command), CommandOutcome::Ran) << command;
+  }
 }
 
 TEST_F(InterpreterTest, EachDriveKeepsItsOwnDirectory) {
@@ -422,6 +432,32 @@ TEST_F(InterpreterTest, OnlyCallAndABlankMakeABatchCall) {
   }
 }
 
+TEST_F(InterpreterTest, CallOfAProgramRunsTheProgramOnlyABatchGoesToTheShell) {
+  dir.write("a/x.bat", "echo batch \"$1\" > called.txt\n");
+  dir.write("a/X.CMD", "echo cmd \"$1\" > called.txt\n");
+  dir.write("a/NACHT.BAT", "echo BATCH \"$1\" > called.txt\n");
+  dir.write("a/tool.sh", "#!/bin/sh\necho tool \"$1\" > called.txt\n", true);
+  Interpreter sh = make(dir / "a");
+  const struct {
+    const char* command;
+    std::string result;
+  } cases[] = {
+      // The batch marker sits in a parameter: cat runs, and reads the batch.
+      {"call cat x.bat > called.txt", "echo batch \"$1\" > called.txt\n"},
+      {"call tool.sh eins", "tool eins\n"},
+      {"call \"tool.sh\" zwei", "tool zwei\n"},
+      {"call x.bat drei", "batch drei\n"},
+      {"CALL NACHT.BAT vier", "BATCH vier\n"},
+      {"call X.CMD fuenf", "cmd fuenf\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir / "a/called.txt");
+    sh.run(c.command);
+    EXPECT_EQ(dir.read("a/called.txt"), c.result) << c.command;
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(InterpreterTest, AFirstWordNamingAProgramHereRunsThatProgram) {
   dir.write("a/tool.sh", "#!/bin/sh\n", true);
   dir.write("a/My Prog.sh", "#!/bin/sh\n", true);
@@ -455,6 +491,63 @@ TEST_F(InterpreterTest, OtherCommandsRunInTheCurrentDirectoryThroughTheShell) {
   EXPECT_EQ(dir.read("a/pwd.txt"), dir / "a" + "\n" + dir / "a" + "\n");
   sh.run("exit 3");  // the exit status is not looked at
   EXPECT_EQ(childrenStarted, 3);
+}
+
+TEST_F(InterpreterTest, ASlashFirstIsThePosixPathWhateverDriveCIs) {
+  drives = DriveMap();
+  drives.map('C', dir / "cdrive");
+  dir.mkdir("cdrive/tmp");
+  Interpreter sh = make(dir / "cdrive");
+  EXPECT_EQ(sh.resolve("\\tmp")->path, dir / "cdrive/tmp");
+  EXPECT_EQ(sh.resolve(dir / "a")->path, dir / "a");
+  EXPECT_EQ(sh.resolve("\"" + dir / "My Dir" + "\"")->path, dir / "My Dir");
+  EXPECT_EQ(sh.resolve(dir / "a/../My Dir")->path, dir / "My Dir");
+}
+
+// Where a run started is where it returns to, however odd the name: the
+// form currentDirectory() and the listing give goes back through "cd".
+TEST_F(InterpreterTest, AnyStartDirectoryCanBeReturnedTo) {
+  const struct {
+    const char* what;
+    std::string name;
+    bool outsideTheDrives;
+  } cases[] = {
+      {"outside every drive", "outside", true},
+      {"outside every drive, with a blank", "out side", true},
+      {"a double quote", "a\"b", false},
+      {"a double quote and a blank", "a \"b\" c", false},
+      {"a line feed", "a\nb", false},
+      {"a carriage return", "a\rb", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    drives = DriveMap();
+    drives.map('C', c.outsideTheDrives ? dir / "cdrive" : "/");
+    dir.mkdir("cdrive/elsewhere");
+    dir.mkdir(c.name);
+    Interpreter sh = make(dir / c.name);
+    const std::string shown = sh.currentDirectory();
+    if (c.outsideTheDrives) {
+      EXPECT_EQ(shown, dir / c.name);
+    }
+    // The listing names the directory only where its header can hold it.
+    sh.run("dir >" + dir / "listing.txt");
+    const bool oneLine = c.name.find_first_of("\r\n") == std::string::npos;
+    EXPECT_EQ(dir.read("listing.txt").find(" Verzeichnis von " + shown + "\r\n") != std::string::npos,
+              oneLine);
+    EXPECT_EQ(dir.read("listing.txt").find("Verzeichnis von") != std::string::npos, oneLine);
+
+    // As the run wraps it for the restore: in quotes when it holds a blank.
+    const std::string restore =
+        "cd " + (shown.find(' ') != std::string::npos ? "\"" + shown + "\"" : shown);
+    ASSERT_EQ(sh.run(c.outsideTheDrives ? "cd \\elsewhere" : "cd " + dir.driveForm("cdrive")),
+              CommandOutcome::Ran);
+    EXPECT_EQ(sh.run(restore), CommandOutcome::Ran);
+    EXPECT_EQ(cwd(), dir / c.name);
+    EXPECT_EQ(sh.currentDirectory(), shown);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    errors.clear();
+  }
 }
 
 TEST_F(InterpreterTest, TheEmptyCommandStartsTheUsersShell) {

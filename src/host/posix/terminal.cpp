@@ -1,5 +1,6 @@
 #include "host/posix/terminal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -12,19 +13,29 @@ namespace {
 
 // Shared with the signal handlers, which may only read these and call
 // async-signal-safe functions (tcsetattr, tcgetpgrp, sigaction, raise).
-int g_fd = -1;
+// The termios copies are not atomic: each is written before the flag that
+// lets a handler read it (g_fd, g_keyMode), with a signal fence between, so
+// a handler never sees the flag set and the copy half written.
+volatile std::sig_atomic_t g_fd = -1;
 termios g_saved{};
 termios g_key{};
 volatile std::sig_atomic_t g_keyMode = 0;
 volatile std::sig_atomic_t g_break = 0;
 volatile std::sig_atomic_t g_terminate = 0;
 
+// Publishes what was written before to a signal handler that reads it
+// after seeing the flag written next.
+void publish() { std::atomic_signal_fence(std::memory_order_release); }
+void received() { std::atomic_signal_fence(std::memory_order_acquire); }
+
 bool ownsTerminal() {
   return g_fd >= 0 && tcgetpgrp(g_fd) == getpgrp();
 }
 
 void leaveKeyModeFromAnywhere() {
-  if (g_keyMode != 0 && g_fd >= 0) tcsetattr(g_fd, TCSANOW, &g_saved);
+  if (g_keyMode == 0 || g_fd < 0) return;
+  received();
+  tcsetattr(g_fd, TCSANOW, &g_saved);
 }
 
 void setDisposition(int sig, void (*handler)(int)) {
@@ -80,7 +91,10 @@ void onStop(int sig) {
 
 void onContinue(int) {
   const int savedErrno = errno;
-  if (g_keyMode != 0 && ownsTerminal()) tcsetattr(g_fd, TCSANOW, &g_key);
+  if (g_keyMode != 0 && ownsTerminal()) {
+    received();
+    tcsetattr(g_fd, TCSANOW, &g_key);
+  }
   errno = savedErrno;
 }
 
@@ -100,27 +114,34 @@ void restoreAtExit() {
 
 struct Watched {
   int sig;
-  void (*handler)(int);
+  void (*handler)(int);  // nullptr: ignored
   bool keepIgnored;  // ignored by whoever started us (nohup, background job)
 };
 
 constexpr Watched kWatched[] = {
     {SIGINT, onInterrupt, true},   {SIGTERM, onTerminate, false},
     {SIGHUP, onTerminate, true},   {SIGQUIT, onFatal, true},
-    {SIGPIPE, onFatal, true},      {SIGTSTP, onStop, true},
+    {SIGPIPE, nullptr, true},      {SIGTSTP, onStop, true},
     {SIGCONT, onContinue, false},
 };
 constexpr std::size_t kWatchedCount = sizeof(kWatched) / sizeof(kWatched[0]);
 struct sigaction g_previous[kWatchedCount];
+
+// The mask the tool was started with, and the signals only the tool ignores.
+// Written by SignalWatch before any command starts; never by a handler.
+bool g_startKnown = false;
+sigset_t g_startMask;
+sigset_t g_ignoredByUs;
 
 }  // namespace
 
 Terminal::Terminal(int fd) : fd_(fd) {
   isTerminal_ = isatty(fd) == 1 && tcgetattr(fd, &saved_) == 0;
   if (isTerminal_) {
-    g_fd = fd;
-    g_saved = saved_;
     g_keyMode = 0;
+    g_saved = saved_;
+    publish();
+    g_fd = fd;
   }
   static bool safetyNetInstalled = false;
   if (!safetyNetInstalled) {
@@ -155,6 +176,7 @@ bool Terminal::enterKeyMode() {
   key.c_cc[VMIN] = 0;
   key.c_cc[VTIME] = 0;
   g_key = key;
+  publish();
   g_keyMode = 1;
   if (tcsetattr(fd_, TCSANOW, &key) != 0) {
     g_keyMode = 0;
@@ -174,21 +196,46 @@ void Terminal::restore() {
 SignalWatch::SignalWatch() {
   g_break = 0;
   g_terminate = 0;
+  sigprocmask(SIG_SETMASK, nullptr, &g_startMask);
+  sigemptyset(&g_ignoredByUs);
+  sigset_t handled;
+  sigemptyset(&handled);
   for (std::size_t i = 0; i < kWatchedCount; ++i) {
     sigaction(kWatched[i].sig, nullptr, &g_previous[i]);
     if (kWatched[i].keepIgnored && g_previous[i].sa_handler == SIG_IGN) continue;
     struct sigaction action{};
-    action.sa_handler = kWatched[i].handler;
+    action.sa_handler = kWatched[i].handler != nullptr ? kWatched[i].handler : SIG_IGN;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a signal must end a poll() at once
     sigaction(kWatched[i].sig, &action, nullptr);
+    if (kWatched[i].handler == nullptr) {
+      sigaddset(&g_ignoredByUs, kWatched[i].sig);
+    } else {
+      sigaddset(&handled, kWatched[i].sig);
+    }
   }
+  g_startKnown = true;
+  sigprocmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
 SignalWatch::~SignalWatch() {
   for (std::size_t i = 0; i < kWatchedCount; ++i) {
     sigaction(kWatched[i].sig, &g_previous[i], nullptr);
   }
+  sigprocmask(SIG_SETMASK, &g_startMask, nullptr);
+  g_startKnown = false;
+}
+
+ChildSignals childSignals() {
+  ChildSignals child{};
+  if (g_startKnown) {
+    child.mask = g_startMask;
+    child.defaults = g_ignoredByUs;
+  } else {
+    sigprocmask(SIG_SETMASK, nullptr, &child.mask);
+    sigemptyset(&child.defaults);
+  }
+  return child;
 }
 
 bool SignalWatch::takeBreakRequest() {

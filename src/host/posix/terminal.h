@@ -7,6 +7,7 @@
 // has to deal with itself (Ctrl+\, Ctrl+Z, a second SIGTERM).
 #pragma once
 
+#include <csignal>
 #include <termios.h>
 
 namespace wochlauf::posix {
@@ -36,8 +37,12 @@ class Terminal {
 };
 
 // SIGINT, SIGTERM and SIGHUP are the interruption requests; their handlers
-// only set flags. SIGQUIT, SIGPIPE (a console pipe that closed) and SIGTSTP
-// leave the terminal as it was found before they take their usual effect. Installed for the life of the object.
+// only set flags. SIGQUIT and SIGTSTP leave the terminal as it was found
+// before they take their usual effect. SIGPIPE is ignored: a console that
+// has gone away (a closed pipe) must not end the run, whose entries still
+// start and are logged. The watched signals are unblocked, so that a mask
+// inherited from whoever started the tool cannot swallow Ctrl+C. Installed
+// for the life of the object.
 class SignalWatch {
  public:
   SignalWatch();
@@ -53,5 +58,15 @@ class SignalWatch {
   // someone at the keyboard, so no key prompt should wait for them.
   bool terminationRequested() const;
 };
+
+// What a started command gets of the tool's signal set-up: the signal mask
+// the tool was started with (not the tool's own, nor an empty one), and the
+// default action for the signals that the tool ignores but whoever started
+// it did not. Without a SignalWatch: the current mask and no defaults.
+struct ChildSignals {
+  sigset_t mask;
+  sigset_t defaults;
+};
+ChildSignals childSignals();
 
 }  // namespace wochlauf::posix

@@ -5,15 +5,18 @@
 namespace wochlauf::win32 {
 
 std::string commandTailOf(std::string_view commandLine) {
-  // The program name ends as the C runtime ends argv[0]: at the closing quote
-  // when it starts with one (no escapes inside), otherwise at a blank or tab.
+  // The program name ends as the C runtime ends argv[0]: at the first blank
+  // or tab outside double quotes, each of which opens or closes a quoted
+  // stretch wherever it stands (C:\"my dir"\w.exe); no escapes inside.
   std::size_t end = 0;
-  if (!commandLine.empty() && commandLine[0] == '"') {
-    const std::size_t close = commandLine.find('"', 1);
-    end = close == std::string_view::npos ? commandLine.size() : close + 1;
-  } else {
-    end = commandLine.find_first_of(" \t");
-    if (end == std::string_view::npos) end = commandLine.size();
+  bool quoted = false;
+  for (; end < commandLine.size(); ++end) {
+    const char c = commandLine[end];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      break;
+    }
   }
   std::string_view rest = commandLine.substr(end);
   const std::size_t first = rest.find_first_not_of(' ');

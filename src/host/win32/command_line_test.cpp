@@ -18,8 +18,15 @@ TEST(CommandTail, IsTheRawTextAfterTheProgramName) {
       {"WOCHLAUF /p /x", "/P /X"},
       {"wochlauf.exe \"a  b\"", "\"A  B\""},  // quotes and inner blanks as typed
       {"\"C:\\Program Files\\W\\wochlauf.exe\" /p", "/P"},
-      {"\"C:\\Program Files\\W\\wochlauf.exe\"/x", "/X"},  // no blank needed after quotes
+      // After the closing quote the name goes on to the next blank, as argv[0].
+      {"\"C:\\Program Files\\W\\wochlauf.exe\"/x", ""},
+      {"\"C:\\Program Files\\W\\wochlauf.exe\"/x /p", "/P"},
       {"\"C:\\Program Files\\W\\wochlauf.exe /p", ""},    // unclosed: all program name
+      // Quotes inside the path open and close a stretch with blanks.
+      {"C:\\\"my dir\"\\wochlauf.exe /p", "/P"},
+      {"C:\\\"my dir\"\\wochlauf.exe", ""},
+      {"\"C:\\my\"\" dir\\wochlauf.exe\" /p", "/P"},
+      {"wochlauf.exe\t/p", "\t/P"},  // a tab ends the name but is no blank of the tail
       {"wochlauf.exe \x81" "ber", "\x81" "BER"},            // only a-z are raised
   };
   for (const Case& c : cases) {

@@ -9,8 +9,20 @@ namespace wochlauf::win32 {
 
 namespace {
 
-bool isDriveOnly(std::string_view text) {
-  return text.size() == 2 && text[1] == ':' && isAsciiLetter(text[0]);
+bool isDriveOnly(std::string_view text) { return isDriveDesignation(text); }
+
+// cmd.exe's command separators and redirections, outside double quotes: a
+// quoted "Tom & Jerry" is a name like any other.
+bool isCompound(std::string_view line) {
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && std::string_view("&|<>^").find(c) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool startsWithWord(std::string_view text, std::string_view word) {
@@ -83,7 +95,7 @@ std::wstring expanded(const std::wstring& text) {
 DirectoryCommand parseDirectoryCommand(std::string_view text) {
   DirectoryCommand command;
   const std::string_view line = trimSpacesAndTabs(text);
-  if (line.find_first_of("&|<>^") != std::string_view::npos) return command;
+  if (isCompound(line)) return command;
   if (isDriveOnly(line)) {
     command.kind = DirectoryCommand::Kind::SelectDrive;
     command.drive = toUpperAscii(line[0]);

@@ -24,8 +24,8 @@ struct DirectoryCommand {
 };
 
 // Which of the forms above `text` is. "cd" alone and "cd X:" only show a
-// directory, and a text with redirection or command separators is a compound
-// command; cmd.exe handles those.
+// directory, and a text with redirection or command separators outside
+// double quotes is a compound command; cmd.exe handles those.
 DirectoryCommand parseDirectoryCommand(std::string_view text);
 
 // Carry out a parsed command on the process's current directory. Each gives 0

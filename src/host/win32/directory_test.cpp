@@ -35,6 +35,10 @@ TEST(DirectoryCommandParse, RecognisesWhatTheHostMustDoItself) {
       {"cd D:TOOLS", Kind::ChangeDirectory, 0, "D:TOOLS", false},
       {"cd /d D:\\X", Kind::ChangeDirectory, 0, "D:\\X", true},
       {"CD /D \"d:\\a b\"", Kind::ChangeDirectory, 0, "d:\\a b", true},
+      // Inside double quotes a metacharacter is part of the name.
+      {"cd \"C:\\Filme\\Tom & Jerry\"", Kind::ChangeDirectory, 0, "C:\\Filme\\Tom & Jerry", false},
+      {"cd \"C:\\a|b<c>d^e\"", Kind::ChangeDirectory, 0, "C:\\a|b<c>d^e", false},
+      {"cd C:\\\"Tom & Jerry\"\\x", Kind::ChangeDirectory, 0, "C:\\Tom & Jerry\\x", false},
       // Left to cmd.exe: showing a directory, other programs, compound commands.
       {"", Kind::PassOn, 0, "", false},
       {"cd", Kind::PassOn, 0, "", false},
@@ -46,6 +50,9 @@ TEST(DirectoryCommandParse, RecognisesWhatTheHostMustDoItself) {
       {"dir >wochlauf.dum", Kind::PassOn, 0, "", false},
       {"cd C:\\X & dir", Kind::PassOn, 0, "", false},
       {"cd C:\\X >nul", Kind::PassOn, 0, "", false},
+      {"cd \"C:\\Tom & Jerry\" & dir", Kind::PassOn, 0, "", false},
+      {"cd \"C:\\X\">nul", Kind::PassOn, 0, "", false},
+      {"cd \"C:\\X & \"Y & Z", Kind::PassOn, 0, "", false},
       {"1:", Kind::PassOn, 0, "", false},
       {"C:\\TOOLS\\SCAN.EXE /A", Kind::PassOn, 0, "", false},
   };

@@ -51,7 +51,7 @@ class Win32Host final : public HostServices {
   Win32Host(const Win32Host&) = delete;
   Win32Host& operator=(const Win32Host&) = delete;
 
-  void runCommand(const std::string& text) override {
+  CommandOutcome runCommand(const std::string& text) override {
     const win32::DirectoryCommand command = win32::parseDirectoryCommand(text);
     unsigned long error = 0;
     switch (command.kind) {
@@ -63,10 +63,12 @@ class Win32Host final : public HostServices {
         break;
       case win32::DirectoryCommand::Kind::PassOn:
         runInterpreter(text);
-        return;
+        return CommandOutcome::Ran;
     }
+    if (error == 0) return CommandOutcome::Ran;
     // What cmd.exe itself would say about a failed change; the run goes on.
-    if (error != 0) writeError(systemReason(error));
+    writeError(systemReason(error));
+    return CommandOutcome::ChangeFailed;
   }
 
   std::string currentDirectory() override { return win32::currentDirectoryText(); }

@@ -173,6 +173,36 @@ TEST_F(Win32HostTest, TheInterpreterWritesItsListingIntoTheClaimedScratchFile) {
   EXPECT_FALSE(exists("wochlauf.dum"));
 }
 
+TEST_F(Win32HostTest, TellsWhetherADriveOrDirectoryChangeTookEffect) {
+  ASSERT_TRUE(CreateDirectoryA("Tom & Jerry", nullptr));
+  const DWORD drives = GetLogicalDrives();
+  char missing = 0;
+  for (char d = 'Y'; d >= 'D' && missing == 0; --d) {
+    if ((drives & (1u << (d - 'A'))) == 0) missing = d;
+  }
+  ASSERT_NE(missing, 0);
+  const std::string drive = directory_.substr(0, 2);
+  const struct {
+    std::string command;
+    CommandOutcome outcome;
+    std::string directoryAfter;
+  } steps[] = {
+      {"cd gibt es nicht", CommandOutcome::ChangeFailed, directory_},
+      {std::string(1, missing) + ":", CommandOutcome::ChangeFailed, directory_},
+      // In double quotes "&" is part of the name, not a second command.
+      {"cd \"" + directory_ + "\\Tom & Jerry\"", CommandOutcome::Ran,
+       directory_ + "\\Tom & Jerry"},
+      {"cd " + drive + "\\", CommandOutcome::Ran, drive + "\\"},
+      {drive, CommandOutcome::Ran, drive + "\\"},
+      {"cd \"" + directory_ + "\"", CommandOutcome::Ran, directory_},
+      {"echo nichts >nul", CommandOutcome::Ran, directory_},
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(host_->runCommand(step.command), step.outcome) << step.command;
+    EXPECT_EQ(host_->currentDirectory(), step.directoryAfter) << step.command;
+  }
+}
+
 TEST_F(Win32HostTest, AnInterpreterThatCannotStartIsAFailureNamingTheCommand) {
   char saved[MAX_PATH];
   const DWORD length = GetEnvironmentVariableA("COMSPEC", saved, MAX_PATH);

@@ -1,0 +1,456 @@
+// Launch faults of the real wochlauf binary: what runs (and what must not)
+// when directory changes fail or name no drive, when the schedule has LF line
+// ends, when the console goes away, and what the started commands get of the
+// tool's signal set-up. Each case asserts the console, the error output, the
+// exit status and the run log line by line. The date is set with libfaketime
+// (Monday 4 March 2024), as in the whole-run tests beside this file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <glob.h>
+#include <poll.h>
+#include <pty.h>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/scratch_dir_posix.h"
+
+extern char** environ;
+
+namespace wochlauf::posix {
+namespace {
+
+using testing::ScratchDir;
+using Clock = std::chrono::steady_clock;
+using Lines = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+const std::string kHint = "(a) Abbruch Wochlauf, sonstige Taste sofort weiter";
+
+std::string fakeTimeLibrary() {
+  for (const char* pattern : {"/usr/lib/*/faketime/libfaketime.so.1",
+                              "/usr/lib*/faketime/libfaketime.so.1",
+                              "/usr/local/lib/faketime/libfaketime.so.1"}) {
+    glob_t found{};
+    const bool any = glob(pattern, 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+    std::string path = any ? found.gl_pathv[0] : "";
+    globfree(&found);
+    if (any) return path;
+  }
+  return "";
+}
+
+// "{dir}" is the scratch directory, "{C}" the same in drive-letter form,
+// "{dir2}" its first two characters.
+std::string expand(std::string text, const ScratchDir& dir) {
+  const std::pair<std::string, std::string> fields[] = {
+      {"{dir2}", dir.path().substr(0, 2)}, {"{dir}", dir.path()}, {"{C}", dir.driveForm()}};
+  for (const auto& [field, value] : fields) {
+    std::size_t at = 0;
+    while ((at = text.find(field, at)) != std::string::npos) {
+      text.replace(at, field.size(), value);
+      at += value.size();
+    }
+  }
+  return text;
+}
+
+// The run log's lines without their time stamps.
+Lines logLines(const std::string& bytes) {
+  Lines lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    if (line.size() >= 20 && line.compare(0, 11, "03-04-2024 ") == 0) line.erase(0, 20);
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+Lines withHeader(const std::string& drive, const std::string& directory, Lines entries) {
+  Lines lines{"START 1.05", drive, directory, "Mo 2024-03-04"};
+  lines.insert(lines.end(), entries.begin(), entries.end());
+  lines.push_back("ENDE");
+  lines.push_back("");
+  return lines;
+}
+
+// The signal lines of a /proc/<pid>/status text, as bit masks.
+unsigned long long statusMask(const std::string& status, const char* key) {
+  const auto at = status.find(key);
+  if (at == std::string::npos) return ~0ULL;
+  return std::stoull(status.substr(at + std::strlen(key)), nullptr, 16);
+}
+constexpr unsigned long long bit(int sig) { return 1ULL << (sig - 1); }
+
+struct RunSpec {
+  std::string startIn;  // below the scratch directory; "" for itself
+  std::vector<std::string> environment;
+  bool terminal = false;     // keyboard and console a pseudo-terminal
+  bool closedConsole = false;  // standard output a pipe nobody reads
+  std::vector<int> blocked;  // blocked when the tool starts
+  bool pipeIgnored = false;  // SIGPIPE ignored when the tool starts
+  // Once the console shows `trigger`: type `keys`, or send `signal`.
+  std::string trigger;
+  std::string keys;
+  int signal = 0;
+
+  RunSpec& in(std::string directory) { startIn = std::move(directory); return *this; }
+  RunSpec& with(std::string variable) { environment.push_back(std::move(variable)); return *this; }
+  RunSpec& onTerminal() { terminal = true; return *this; }
+  RunSpec& consoleClosed() { closedConsole = true; return *this; }
+  RunSpec& blocking(std::vector<int> signals) { blocked = std::move(signals); return *this; }
+  RunSpec& pipeIgnoredAtStart() { pipeIgnored = true; return *this; }
+  RunSpec& once(std::string text) { trigger = std::move(text); return *this; }
+  RunSpec& type(std::string bytes) { keys = std::move(bytes); return *this; }
+  RunSpec& send(int sig) { signal = sig; return *this; }
+};
+
+struct RunResult {
+  int status = -1;  // 128 + n for a run ended by signal n
+  std::string console;
+  std::string errors;  // the console's, for a terminal
+  bool terminalAsBefore = true;
+};
+
+RunResult runTool(const ScratchDir& dir, const RunSpec& spec, const std::string& fakeTime) {
+  std::vector<std::string> env;
+  for (const auto& e : spec.environment) env.push_back(expand(e, dir));
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool replaced = entry.rfind("WOCHLAUF_DRIVE_", 0) == 0 || entry.rfind("LC_", 0) == 0 ||
+                    entry.rfind("LANG=", 0) == 0 || entry.rfind("TZ=", 0) == 0 ||
+                    entry.rfind("FAKETIME", 0) == 0 || entry.rfind("LD_PRELOAD=", 0) == 0 ||
+                    entry.rfind("ASAN_OPTIONS=", 0) == 0;
+    for (const auto& own : env) replaced = replaced || entry.substr(0, entry.find('=')) == own.substr(0, own.find('='));
+    if (!replaced) env.push_back(entry);
+  }
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                "verify_asan_link_order=0");
+  env.push_back("LD_PRELOAD=" + fakeTime);
+  env.push_back("FAKETIME=@2024-03-04 10:00:00");
+  env.push_back("TZ=UTC0");
+  env.push_back("LC_ALL=C.UTF-8");
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string binary = WOCHLAUF_BINARY;
+  char* argv[] = {binary.data(), nullptr};
+
+  RunResult result;
+  int master = -1, slave = -1, keys[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+  termios before{};
+  if (spec.terminal) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return result;
+    tcgetattr(slave, &before);
+  } else if (pipe2(keys, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 ||
+             pipe2(err, O_CLOEXEC) != 0) {
+    return result;
+  }
+  const std::string where = dir.path() + (spec.startIn.empty() ? "" : "/" + spec.startIn);
+  const pid_t pid = fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    if (spec.terminal) {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+    } else {
+      dup2(keys[0], 0);
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+    }
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int sig : spec.blocked) sigaddset(&mask, sig);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    signal(SIGPIPE, spec.pipeIgnored ? SIG_IGN : SIG_DFL);
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (chdir(where.c_str()) != 0) _exit(126);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  int console = master, errors = -1, input = -1;
+  if (spec.terminal) {
+    close(slave);
+  } else {
+    close(keys[0]);
+    close(out[1]);
+    close(err[1]);
+    console = out[0];
+    errors = err[0];
+    input = keys[1];
+    if (spec.closedConsole) {
+      close(console);
+      console = -1;
+    }
+  }
+
+  const auto deadline = Clock::now() + 20s;
+  bool triggered = spec.trigger.empty();
+  bool exited = false;
+  int status = 0;
+  for (;;) {
+    if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+    pollfd fds[2] = {{console, POLLIN, 0}, {errors, POLLIN, 0}};
+    const int ready = poll(fds, 2, exited ? 100 : 20);
+    bool any = false;
+    for (int i = 0; i < 2 && ready > 0; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? result.console : result.errors).append(buffer, static_cast<std::size_t>(n));
+        any = true;
+      } else {
+        // The end, or EIO from a terminal whose last user is gone.
+        if (i == 0 && fds[i].fd != master) close(console);
+        if (i == 1) close(errors);
+        (i == 0 ? console : errors) = -1;
+      }
+    }
+    if (!triggered && result.console.find(spec.trigger) != std::string::npos) {
+      triggered = true;
+      if (spec.signal != 0) kill(pid, spec.signal);
+      const int to = spec.terminal ? master : input;
+      if (!spec.keys.empty() && write(to, spec.keys.data(), spec.keys.size()) < 0) break;
+    }
+    if (exited && !any && (errors < 0 || ready == 0) && (console < 0 || ready == 0)) break;
+    if (Clock::now() > deadline) {
+      ADD_FAILURE() << "the run did not end; its console:\n" << result.console;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+  }
+  if (spec.terminal) {
+    termios after{};
+    tcgetattr(master, &after);
+    result.terminalAsBefore = after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
+                              std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc) == 0;
+  }
+  for (int fd : {console, errors, input}) {
+    if (fd >= 0) close(fd);
+  }
+  if (master >= 0 && master != console) close(master);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+struct FaultCase {
+  const char* name;
+  std::function<void(const ScratchDir&)> prepare;  // files, directories
+  std::string schedule;                            // WOCHLAUF.PRG in the start directory
+  RunSpec spec;
+  std::string consoleHas;  // a part of the console, "" for no check
+  std::string consoleEnd;  // how the console ends, "" for no check
+  std::string errors;      // the whole error output
+  Lines log;
+  std::vector<std::pair<std::string, std::string>> files;  // name, content
+  std::vector<std::string> absent;
+  std::function<void(const ScratchDir&)> verify;  // anything more
+};
+// A failing case names itself, not the bytes of the record.
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kMarker = "#!/bin/sh\necho ran > \"$(dirname \"$0\")/ran.txt\"\n";
+const std::string kWhere = "#!/bin/sh\npwd > \"$(dirname \"$0\")/where.txt\"\n";
+// A "shell" that copies its own process status over its script.
+const std::string kStatusShell = "#!/bin/cp /proc/self/status\n";
+
+std::string longDirectory() { return "C:\\weit\\" + std::string(120, 'x'); }
+
+void childSignals(const ScratchDir& dir, unsigned long long blocked, bool pipeIgnored) {
+  const std::string status = dir.read("shell");
+  EXPECT_EQ(statusMask(status, "SigBlk:"), blocked) << status;
+  EXPECT_EQ((statusMask(status, "SigIgn:") & bit(SIGPIPE)) != 0, pipeIgnored) << status;
+}
+
+std::vector<FaultCase> faultCases() {
+  const auto write = [](std::vector<std::pair<std::string, std::string>> files,
+                        std::vector<std::string> dirs = {}) {
+    return [files, dirs](const ScratchDir& dir) {
+      for (const auto& d : dirs) dir.mkdir(expand(d, dir));
+      for (const auto& [name, bytes] : files) {
+        const std::string path = expand(name, dir);
+        if (const auto slash = path.rfind('/'); slash != std::string::npos) dir.mkdir(path.substr(0, slash));
+        dir.write(path, bytes, true);
+      }
+    };
+  };
+  const std::string lfSchedule =
+      "Mo 1 echo eins > eins.txt\nDi 1 echo zwei > zwei.txt\nMo 1 echo drei > drei.txt\n";
+  return {
+      {"a failed cd calls no program of the same name in the start directory",
+       write({{"aufraeumen.sh", kMarker}}), "Mo 1 +C:\\gibtsnicht\\aufraeumen.sh\r\n", {}, "", "",
+       std::string("Ungueltiges Verzeichnis - C:\\gibtsnicht: ") + std::strerror(ENOENT) + "\n",
+       withHeader("C:", "{C}",
+                  {"  1 $C:\\gibtsnicht\\aufraeumen.sh$", "C:", "C:\\gibtsnicht", "aufraeumen.sh",
+                   "C:\\gibtsnicht\\aufraeumen.sh", ""}),
+       {}, {"ran.txt"}, nullptr},
+      {"a refused directory calls no program either", write({{"aufraeumen.sh", kMarker}}),
+       "Mo 1 +" + longDirectory() + "\\aufraeumen.sh\r\n", {},
+       "Der Pfad \"" + longDirectory() +
+           "\" ist zu lang.\nDie Gesamtlaenge darf nicht mehr als 120 Zeichen betragen!\n"
+           "DER PFAD WURDE NICHT AUSGEFUEHRT!\n",
+       "", "",
+       withHeader("C:", "{C}",
+                  {"  1 $" + longDirectory() + "\\aufraeumen.sh$", "C:", longDirectory(),
+                   "aufraeumen.sh", longDirectory() + "\\aufraeumen.sh", ""}),
+       {}, {"ran.txt"}, nullptr},
+      {"a program in a drive's root starts from that root",
+       write({{"d/hello.sh", kWhere}}, {"d/sub"}), "Mo 1 +D:\\hello.sh\r\n",
+       RunSpec().in("d/sub").with("WOCHLAUF_DRIVE_D={dir}/d"), "Verzeichnis: D:\\sub\n", "", "",
+       withHeader("D:", "D:\\sub", {"  1 $D:\\hello.sh$", "D:", "D:", "hello.sh", "D:\\hello.sh", ""}),
+       {{"d/where.txt", "{dir}/d\n"}}, {}, nullptr},
+      // "sh" and "to" in PATH stand for whatever program a user might have of
+      // that name: neither may run.
+      {"the first two characters of a relative directory are no drive",
+       write({{"share/x.sh", kWhere}, {"bin/sh", kMarker}, {"bin/to", kMarker}}),
+       "Mo 1 +share\\x.sh\r\nMo 1 +tools\\x.sh\r\n",
+       RunSpec().with("PATH={dir}/bin:/usr/bin:/bin"), "", "",
+       "Ungueltiges Verzeichnis - tools: " + std::string(std::strerror(ENOENT)) + "\n",
+       withHeader("C:", "{C}",
+                  {"  1 $share\\x.sh$", "sh", "share", "x.sh", "share\\x.sh", "",
+                   "  2 $tools\\x.sh$", "to", "tools", "x.sh", "tools\\x.sh", ""}),
+       {{"share/where.txt", "{dir}/share\n"}}, {"bin/ran.txt"}, nullptr},
+      // Started outside every drive, the run names its directory by its POSIX
+      // path and returns to it; before, the return ran "\t" as a command.
+      {"a start directory outside every drive",
+       write({{"cdrive/x/prog.sh", kWhere}, {"bin/t", kMarker}}), "Mo 1 +C:\\x\\prog.sh\r\n",
+       RunSpec().with("WOCHLAUF_DRIVE_C={dir}/cdrive").with("PATH={dir}/bin:/usr/bin:/bin"),
+       "Verzeichnis: {dir}\n", "", "",
+       withHeader("{dir2}", "{dir}", {"  1 $C:\\x\\prog.sh$", "C:", "C:\\x", "prog.sh", "C:\\x\\prog.sh", ""}),
+       {{"cdrive/x/where.txt", "{dir}/cdrive/x\n"}}, {"bin/ran.txt"}, nullptr},
+      {"a start directory with a double quote is returned to",
+       write({{"x/prog.sh", kWhere}}, {"a\"b"}), "Mo 1 +{C}\\x\\prog.sh\r\n", RunSpec().in("a\"b"),
+       "Verzeichnis: {C}\\a\"b\n", "", "",
+       withHeader("C:", "{C}\\a\"b",
+                  {"  1 ${C}\\x\\prog.sh$", "C:", "{C}\\x", "prog.sh", "{C}\\x\\prog.sh", ""}),
+       {{"x/where.txt", "{dir}/x\n"}}, {}, nullptr},
+      {"a start directory with a carriage return is returned to",
+       write({{"x/prog.sh", kWhere}}, {"a\rb"}), "Mo 1 +{C}\\x\\prog.sh\r\n", RunSpec().in("a\rb"),
+       "Verzeichnis: {C}\\a\rb\n", "", "",
+       withHeader("C:", "{C}\\a\rb",
+                  {"  1 ${C}\\x\\prog.sh$", "C:", "{C}\\x", "prog.sh", "{C}\\x\\prog.sh", ""}),
+       {{"x/where.txt", "{dir}/x\n"}}, {}, nullptr},
+      {"a batch marker in a parameter calls the program, not the shell",
+       write({{"x.bat", "echo aus der Batchdatei\n"}}), "Mo 1 cat x.bat > kopie.txt\r\n", {}, "",
+       "", "", withHeader("C:", "{C}", {"  1 $cat x.bat > kopie.txt$"}),
+       {{"kopie.txt", "echo aus der Batchdatei\n"}}, {}, nullptr},
+      {"LF line ends: the first line only, and a note", nullptr, lfSchedule, {},
+       "Es werden gestartet:\n" + lfSchedule.substr(5) + "\n", "",
+       "Hinweis: WOCHLAUF.PRG hat Zeilenenden nur mit LF statt CR LF.\n"
+       "Was nach dem ersten LF einer Zeile steht, wird nicht gestartet.\n"
+       "Umwandeln mit: unix2dos WOCHLAUF.PRG  oder  sed -i 's/$/\\r/' WOCHLAUF.PRG\n",
+       withHeader("C:", "{C}", {"  1 $" + lfSchedule.substr(5) + "$"}), {{"eins.txt", "eins\n"}},
+       {"zwei.txt", "drei.txt"}, nullptr},
+      {"a console nobody reads does not stop the run", nullptr,
+       "Mo 0.5 echo eins > eins.txt\r\nMo 0.5 echo zwei > zwei.txt\r\n", RunSpec().consoleClosed(),
+       "", "", "",
+       withHeader("C:", "{C}", {"  1 $echo eins > eins.txt$", "  2 $echo zwei > zwei.txt$"}),
+       {{"eins.txt", "eins\n"}, {"zwei.txt", "zwei\n"}}, {}, nullptr},
+      {"commands get the signal mask the tool was started with", write({{"shell", kStatusShell}}),
+       "Mo 0.5 \r\n", RunSpec().with("SHELL={dir}/shell").blocking({SIGHUP, SIGUSR1}), "", "", "",
+       withHeader("C:", "{C}", {"  1 $$"}), {}, {},
+       [](const ScratchDir& dir) { childSignals(dir, bit(SIGHUP) | bit(SIGUSR1), false); }},
+      {"commands keep SIGPIPE ignored when the tool was started so",
+       write({{"shell", kStatusShell}}), "Mo 0.5 \r\n",
+       RunSpec().with("SHELL={dir}/shell").blocking({SIGUSR2}).pipeIgnoredAtStart(), "", "", "",
+       withHeader("C:", "{C}", {"  1 $$"}), {}, {},
+       [](const ScratchDir& dir) { childSignals(dir, bit(SIGUSR2), true); }},
+      // The line the countdown left open is ended at the tool's exit.
+      {"after a in the countdown the console line is ended", nullptr,
+       "Mo 30 echo eins\r\nMo 1 echo zwei > zwei.txt\r\n",
+       RunSpec().once(kHint + ".").type("a"), "", ".\n", "",
+       {"START 1.05", "C:", "{C}", "Mo 2024-03-04", "  1 $echo eins$"}, {}, {"zwei.txt"}, nullptr},
+      {"on a terminal too, which is left as it was found", nullptr,
+       "Mo 30 echo eins\r\nMo 1 echo zwei > zwei.txt\r\n",
+       RunSpec().onTerminal().once(kHint + ".").type("a"), "", ".\r\n", "",
+       {"START 1.05", "C:", "{C}", "Mo 2024-03-04", "  1 $echo eins$"}, {}, {"zwei.txt"}, nullptr},
+      {"after an interruption without the key prompt the console line is ended", nullptr,
+       "Mo 30 echo eins\r\nMo 1 echo zwei > zwei.txt\r\n",
+       RunSpec().once(kHint + ".").send(SIGTERM), "", "*Unterbrochen*\n", "",
+       {"START 1.05", "C:", "{C}", "Mo 2024-03-04", "  1 $echo eins$"}, {}, {"zwei.txt"}, nullptr},
+  };
+}
+
+class LaunchFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(LaunchFaults, RunAsTheyShould) {
+  const std::string fakeTime = fakeTimeLibrary();
+  if (fakeTime.empty()) {
+    if (std::getenv("CI") != nullptr) FAIL() << "libfaketime is missing (apt-get install faketime)";
+    GTEST_SKIP() << "libfaketime is missing (apt-get install faketime); these runs need it";
+  }
+  const FaultCase& c = GetParam();
+  ScratchDir dir(/*enter=*/false);
+  if (c.prepare) c.prepare(dir);
+  const std::string start = c.spec.startIn.empty() ? "" : c.spec.startIn + "/";
+  if (!c.spec.startIn.empty()) dir.mkdir(c.spec.startIn);
+  dir.write(start + "WOCHLAUF.PRG", expand(c.schedule, dir));
+
+  const RunResult run = runTool(dir, c.spec, fakeTime);
+  EXPECT_EQ(run.status, 0) << run.console << run.errors;
+  if (!c.consoleHas.empty()) {
+    EXPECT_NE(run.console.find(expand(c.consoleHas, dir)), std::string::npos) << run.console;
+  }
+  if (!c.consoleEnd.empty()) {
+    const std::string end = expand(c.consoleEnd, dir);
+    ASSERT_GE(run.console.size(), end.size()) << run.console;
+    EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end) << run.console;
+  }
+  if (!c.spec.terminal) {
+    EXPECT_EQ(run.errors, expand(c.errors, dir));
+  }
+  EXPECT_TRUE(run.terminalAsBefore);
+
+  Lines log;
+  for (const auto& line : c.log) log.push_back(expand(line, dir));
+  EXPECT_EQ(logLines(dir.read(start + "WOCHLAUF.LOG")), log);
+  for (const auto& [name, content] : c.files)
+    EXPECT_EQ(dir.read(expand(name, dir)), expand(content, dir)) << name;
+  for (const auto& name : c.absent) EXPECT_FALSE(dir.exists(name)) << name;
+  EXPECT_FALSE(dir.exists(start + "wochlauf.dum"));
+  if (c.verify) c.verify(dir);
+}
+
+std::string caseName(const ::testing::TestParamInfo<FaultCase>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char* p = info.param.name; *p != '\0'; ++p) {
+    const char ch = *p;
+    if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
+      name.push_back(upper && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch);
+      upper = false;
+    } else {
+      upper = true;
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LaunchFaults, ::testing::ValuesIn(faultCases()), caseName);
+
+}  // namespace
+}  // namespace wochlauf::posix
