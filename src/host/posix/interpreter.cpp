@@ -341,15 +341,6 @@ void Interpreter::changeDirectory(std::string_view argument) {
   if (target->drive == drive_) setenv("PWD", target->path.c_str(), 1);
 }
 
-namespace {
-
-// dir [directory] [/switches] [>file | >>file]
-struct DirArguments {
-  std::string_view words;  // before the redirection
-  std::string outputName;  // empty: the console
-  bool append = false;
-};
-
 DirArguments parseDirArguments(std::string_view arguments) {
   DirArguments parsed{arguments, {}, false};
   if (const auto gt = arguments.find('>'); gt != std::string_view::npos) {
@@ -363,8 +354,6 @@ DirArguments parseDirArguments(std::string_view arguments) {
   }
   return parsed;
 }
-
-}  // namespace
 
 std::string formatListing(const Listing& listing) {
   const std::string& shown = listing.shownDirectory;
