@@ -184,8 +184,10 @@ void checkResolve(const px::DriveMap& drives, const std::string& start, const st
   const std::string path = px::normalisePosixPath(posixPath);
   const auto shown = drives.toDriveForm(path);
   if (!shown || path.find_first_of("\\\"") != std::string::npos) return;
-  if (!path.empty() && isBlank(path.back())) return;  // the interpreter trims those
-  for (const std::string& form : {*shown, '"' + *shown + '"'}) {
+  // Unquoted, blanks at the end are trimmed, as a DOS interpreter does.
+  const bool trims = isBlank(path.back());
+  for (const std::string& form : {'"' + *shown + '"', *shown}) {
+    if (trims && form.front() != '"') continue;
     const auto reached = interpreter.resolve(form);
     check(reached && reached->path == path && reached->drive == *drives.driveShowing(path),
           "the drive form resolves to the path", input);
