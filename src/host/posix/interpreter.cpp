@@ -355,15 +355,6 @@ bool Interpreter::changeDirectory(std::string_view argument) {
   return true;
 }
 
-namespace {
-
-// dir [directory] [/switches] [>file | >>file]
-struct DirArguments {
-  std::string_view words;  // before the redirection
-  std::string outputName;  // empty: the console
-  bool append = false;
-};
-
 DirArguments parseDirArguments(std::string_view arguments) {
   DirArguments parsed{arguments, {}, false};
   if (const auto gt = arguments.find('>'); gt != std::string_view::npos) {
@@ -377,8 +368,6 @@ DirArguments parseDirArguments(std::string_view arguments) {
   }
   return parsed;
 }
-
-}  // namespace
 
 std::string formatListing(const Listing& listing) {
   const std::string& shown = listing.shownDirectory;

@@ -77,6 +77,17 @@ struct Listing {
   unsigned long long freeBytes = 0;
 };
 
+// dir [directory] [/switches] [>file | >>file]
+struct DirArguments {
+  std::string_view words;  // before the redirection
+  std::string outputName;  // empty: the console
+  bool append = false;
+};
+
+// The first '>' starts the redirection, a second one right after it appends;
+// the file name loses its outer blanks and its quotes.
+DirArguments parseDirArguments(std::string_view arguments);
+
 // The listing as a German DOS interpreter writes it, CR LF line ends: a
 // header naming the drive and directory, one line per entry, two count lines.
 std::string formatListing(const Listing& listing);
