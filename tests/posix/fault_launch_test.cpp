@@ -303,7 +303,7 @@ std::vector<FaultCase> faultCases() {
   return {
       {"a failed cd calls no program of the same name in the start directory",
        write({{"aufraeumen.sh", kMarker}}), "Mo 1 +C:\\gibtsnicht\\aufraeumen.sh\r\n", {}, "", "",
-       std::string("Ungueltiges Verzeichnis - C:\\gibtsnicht: ") + std::strerror(ENOENT) + "\n",
+       "Ungueltiges Verzeichnis - C:\\gibtsnicht: Datei oder Verzeichnis nicht vorhanden\n",
        withHeader("C:", "{C}",
                   {"  1 $C:\\gibtsnicht\\aufraeumen.sh$", "C:", "C:\\gibtsnicht", "aufraeumen.sh",
                    "C:\\gibtsnicht\\aufraeumen.sh", ""}),
@@ -329,7 +329,7 @@ std::vector<FaultCase> faultCases() {
        write({{"share/x.sh", kWhere}, {"bin/sh", kMarker}, {"bin/to", kMarker}}),
        "Mo 1 +share\\x.sh\r\nMo 1 +tools\\x.sh\r\n",
        RunSpec().with("PATH={dir}/bin:/usr/bin:/bin"), "", "",
-       "Ungueltiges Verzeichnis - tools: " + std::string(std::strerror(ENOENT)) + "\n",
+       "Ungueltiges Verzeichnis - tools: Datei oder Verzeichnis nicht vorhanden\n",
        withHeader("C:", "{C}",
                   {"  1 $share\\x.sh$", "sh", "share", "x.sh", "share\\x.sh", "",
                    "  2 $tools\\x.sh$", "to", "tools", "x.sh", "tools\\x.sh", ""}),

@@ -589,7 +589,7 @@ TEST_F(Wochlauf, AShellThatCannotStartEndsTheRunWithStatus1) {
   EXPECT_TRUE(waitFor(kHint + "."));
   EXPECT_EQ(finish(3000ms), 1);
   EXPECT_NE(output().find(dir / "no-such-shell"), std::string::npos) << output();
-  EXPECT_NE(output().find(std::strerror(ENOENT)), std::string::npos) << output();
+  EXPECT_NE(output().find("Datei oder Verzeichnis nicht vorhanden"), std::string::npos) << output();
   expectTerminalAsBefore();
 }
 

@@ -295,8 +295,7 @@ bool Interpreter::changeDrive(char letter) {
     return false;
   }
   if (chdir(target->c_str()) != 0) {
-    io_.error("Wechsel nach " + showDirectory(*target) + " nicht moeglich: " +
-              std::strerror(errno));
+    io_.error("Wechsel nach " + showDirectory(*target) + " nicht moeglich: " + reasonOf(errno));
     return false;
   }
   drive_ = letter;
@@ -347,7 +346,7 @@ bool Interpreter::changeDirectory(std::string_view argument) {
     error = errno;
   }
   if (error != 0) {
-    io_.error("Ungueltiges Verzeichnis - " + bare + ": " + std::strerror(error));
+    io_.error("Ungueltiges Verzeichnis - " + bare + ": " + reasonOf(error));
     return false;
   }
   directories_[target->drive] = target->path;
@@ -618,10 +617,10 @@ void Interpreter::spawn(const std::string& program, const std::vector<std::strin
     if (io_.afterChild) io_.afterChild();
     if (text.empty()) {
       throw HostFailure("Der Befehlsinterpreter " + program + " kann nicht gestartet werden: " +
-                        std::strerror(result));
+                        reasonOf(result));
     }
     throw HostFailure("Der Befehl \"" + text + "\" kann nicht ausgefuehrt werden, " + program +
-                      " startet nicht: " + std::strerror(result));
+                      " startet nicht: " + reasonOf(result));
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -211,7 +211,7 @@ TEST_F(InterpreterTest, CdToAMissingDirectoryChangesNothing) {
   }
   errors.clear();
   sh.run("cd nowhere");
-  EXPECT_EQ(errors[0], std::string("Ungueltiges Verzeichnis - nowhere: ") + std::strerror(ENOENT));
+  EXPECT_EQ(errors[0], std::string("Ungueltiges Verzeichnis - nowhere: ") + "Datei oder Verzeichnis nicht vorhanden");
   errors.clear();
   sh.run("q:");
   EXPECT_EQ(errors[0], "Laufwerk Q: ist nicht vorhanden.");
@@ -569,7 +569,7 @@ TEST_F(InterpreterTest, AShellThatCannotStartIsAHostFailure) {
   } catch (const HostFailure& failure) {
     const std::string message = failure.what();
     EXPECT_NE(message.find(dir / "no-such-shell"), std::string::npos) << message;
-    EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos) << message;
+    EXPECT_NE(message.find("Datei oder Verzeichnis nicht vorhanden"), std::string::npos) << message;
   }
 }
 
