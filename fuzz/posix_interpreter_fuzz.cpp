@@ -143,6 +143,13 @@ void checkResolve(const px::DriveMap& drives, const std::string& start, const st
     if (c != '"') text += c;
   }
   const bool named = text.size() >= 2 && isLetter(text[0]) && text[1] == ':';
+  if (!named && !text.empty() && text.front() == '/') {
+    // A POSIX path stands for itself, on the current drive.
+    check(resolved.has_value() && resolved->drive == interpreter.currentDrive() &&
+              resolved->path == px::normalisePosixPath(text),
+          "a path with a leading slash is the POSIX path itself", input);
+    return;
+  }
   const char letter = named ? upper(text[0]) : interpreter.currentDrive();
   const auto root = drives.root(letter);
   check(resolved.has_value() == root.has_value(), "a path resolves exactly on a known drive",
