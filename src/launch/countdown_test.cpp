@@ -33,8 +33,8 @@ class AdjustableHost : public ScriptedHost {
  public:
   std::optional<double> moveBackAt;
   double moveBackBy = 0;
-  void waitBriefly() override {
-    ScriptedHost::waitBriefly();
+  void waitForKeyOrNextSecond() override {
+    ScriptedHost::waitForKeyOrNextSecond();
     if (moveBackAt && now >= *moveBackAt) {
       now -= moveBackBy;
       moveBackAt.reset();

@@ -137,26 +137,63 @@ std::string ScriptedHost::ownText(std::string_view cp437) {
 }
 
 std::string ScriptedHost::pollKey() {
-  if (keys_.empty() || keys_.front().at > now) return {};
+  if (keys_.empty() || keys_.front().at > now) {
+    if (endlessKey.empty() || hungUp()) return {};
+    if (++endlessKeysTaken > 1'000'000) throw DrainsForever{};
+    return endlessKey;
+  }
   std::string key = keys_.front().key;
   keys_.erase(keys_.begin());
   return key;
 }
 
 bool ScriptedHost::breakRequested() {
+  if (hungUp() && !hangUpReported_) {
+    hangUpReported_ = true;
+    return true;
+  }
   if (breaks_.empty() || breaks_.front() > now) return false;
   breaks_.erase(breaks_.begin());
   return true;
 }
 
 bool ScriptedHost::keyboardEnded() {
-  return keyboardEnds && keys_.empty() && keysDuring_.empty();
+  if (hungUp()) return true;
+  return keyboardEnds && keys_.empty() && keysDuring_.empty() && endlessKey.empty();
 }
 
-void ScriptedHost::waitBriefly() {
-  // A key or a break that arrives within the wait ends it early.
-  double until = now + tickPerWait;
+void ScriptedHost::sleepUntil(double until) {
+  ++wakeUps;
   if (!keys_.empty() && keys_.front().at > now) until = std::min(until, keys_.front().at);
+  if (!breaks_.empty() && breaks_.front() > now) until = std::min(until, breaks_.front());
+  if (hangUpAt && *hangUpAt > now) until = std::min(until, *hangUpAt);
+  waited_ += until - now;
+  if (waited_ > longestWait) throw WaitsForever{};
+  now = until;
+}
+
+bool ScriptedHost::nothingToWaitFor() {
+  if (!breaks_.empty() && breaks_.front() <= now) return true;
+  if (!keys_.empty() && keys_.front().at <= now) return true;
+  return !endlessKey.empty() || keyboardEnded();
+}
+
+void ScriptedHost::waitForKeyOrNextSecond() {
+  if (nothingToWaitFor()) return;
+  // timeText rounds to the nearest second: its reading changes at each half
+  // second of the clock.
+  sleepUntil(std::floor(now + 0.5) + 0.5);
+}
+
+void ScriptedHost::waitForKey() {
+  if (nothingToWaitFor()) return;
+  if (keys_.empty() && breaks_.empty() && !hangUpAt) throw WaitsForever{};
+  sleepUntil(now + longestWait + 1);
+}
+
+void ScriptedHost::pause(int milliseconds) {
+  ++wakeUps;
+  double until = now + milliseconds / 1000.0;
   if (!breaks_.empty() && breaks_.front() > now) until = std::min(until, breaks_.front());
   waited_ += until - now;
   if (waited_ > longestWait) throw WaitsForever{};

@@ -24,7 +24,9 @@ class Terminal {
   // from the background would stop the process.
   bool inForeground() const;
   // Switches to key mode when the keyboard is a terminal we may use. Returns
-  // whether the terminal is now in key mode.
+  // whether the terminal is now in key mode. Once in key mode the terminal's
+  // owner is asked again only after job control has stopped or continued
+  // the tool, so a waiting loop costs no system call here.
   bool enterKeyMode();
   // The settings found at the start, again.
   void restore();
@@ -33,6 +35,7 @@ class Terminal {
   int fd_;
   bool isTerminal_ = false;
   termios saved_{};
+  long checkedJobEpoch_ = -1;
 };
 
 // SIGINT, SIGTERM and SIGHUP are the interruption requests; their handlers
@@ -50,6 +53,18 @@ class SignalWatch {
   // SIGTERM or SIGHUP arrived: the tool is asked to end, not interrupted by
   // someone at the keyboard, so no key prompt should wait for them.
   bool terminationRequested() const;
+  // A request arrived that takeBreakRequest has not taken yet.
+  bool breakPending() const;
+  // The keyboard's terminal hung up: the same as the SIGHUP that does not
+  // always come (ignored under nohup, sent to the session leader only).
+  void reportHangUp();
+
+  // Readable after every signal handled here (an interruption request, a
+  // continue after a stop): a wait that polls it as well cannot sleep
+  // through a signal that came just before it began. drainWakeUps empties
+  // it; a caller drains first, then looks at breakPending, then polls.
+  int wakeFd() const;
+  void drainWakeUps();
 };
 
 }  // namespace wochlauf::posix
