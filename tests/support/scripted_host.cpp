@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "host/append_position.h"
 #include "host/console_columns.h"
@@ -148,17 +149,16 @@ std::string ScriptedHost::pollKey() {
 }
 
 bool ScriptedHost::breakRequested() {
-  if (hungUp() && !hangUpReported_) {
-    hangUpReported_ = true;
-    return true;
-  }
   if (breaks_.empty() || breaks_.front() > now) return false;
   breaks_.erase(breaks_.begin());
   return true;
 }
 
 bool ScriptedHost::keyboardEnded() {
-  if (hungUp()) return true;
+  if (hungUp()) {
+    noticeHangUp();
+    return true;
+  }
   return keyboardEnds && keys_.empty() && keysDuring_.empty() && endlessKey.empty();
 }
 
@@ -170,6 +170,13 @@ void ScriptedHost::sleepUntil(double until) {
   waited_ += until - now;
   if (waited_ > longestWait) throw WaitsForever{};
   now = until;
+  if (hungUp()) noticeHangUp();
+}
+
+void ScriptedHost::noticeHangUp() {
+  // As a POSIX host does when it finds its terminal gone: once.
+  if (std::exchange(hangUpReported_, true)) return;
+  breakAt(now);
 }
 
 bool ScriptedHost::nothingToWaitFor() {

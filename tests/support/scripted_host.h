@@ -48,7 +48,8 @@ class ScriptedHost : public HostServices {
   long endlessKeysTaken = 0;
   struct DrainsForever {};
   // The terminal hangs up at this clock reading: keyboard input ends, and
-  // the host asks for an interruption as a POSIX terminal's SIGHUP does.
+  // the host asks for an interruption (as SIGHUP would) once it notices, in
+  // keyboardEnded or a wait. The console is no longer interactive.
   std::optional<double> hangUpAt;
   bool consoleIsInteractive = true;
   bool utf8Console = false;       // ownText converts code page 437 to UTF-8
@@ -103,7 +104,7 @@ class ScriptedHost : public HostServices {
   std::string pollKey() override;
   bool breakRequested() override;
   bool keyboardEnded() override;
-  bool interactiveConsole() override { return consoleIsInteractive; }
+  bool interactiveConsole() override { return consoleIsInteractive && !hungUp(); }
   void waitForKeyOrNextSecond() override;
   void waitForKey() override;
   void pause(int milliseconds) override;
@@ -134,6 +135,7 @@ class ScriptedHost : public HostServices {
   bool hungUp() const { return hangUpAt && now >= *hangUpAt; }
   // A wait would return at once.
   bool nothingToWaitFor();
+  void noticeHangUp();
   bool hangUpReported_ = false;
   void newRow();
   std::vector<std::string> rows_{std::string()};
