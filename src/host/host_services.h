@@ -65,11 +65,13 @@ class HostServices {
   // console, neither redirected.
   virtual bool interactiveConsole() = 0;
   // The waits give up the processor so that no waiting loop spins a core.
-  // Each returns at once when a key is already waiting, an interruption
-  // request is pending or keyboard input has ended; otherwise it sleeps until
-  // one of these happens and, for the first, at the latest until the moment
-  // timeText() reads its next second. A wait may also end early (a signal of
-  // job control, a console event that is no key): callers loop.
+  // Each returns at once when a key is already waiting or an interruption
+  // request is pending, and otherwise sleeps until one of these happens.
+  // waitForKeyOrNextSecond sleeps at the latest until the moment timeText()
+  // reads its next second, also when keyboard input has ended; waitForKey
+  // has no limit, but returns at once when keyboard input has ended. A wait
+  // may also end early (a signal of job control, a console event that is no
+  // key): callers loop.
   virtual void waitForKeyOrNextSecond() = 0;
   virtual void waitForKey() = 0;
   // About `milliseconds`, or less when an interruption request arrives. Keys

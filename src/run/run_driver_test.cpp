@@ -274,6 +274,15 @@ TEST_F(WholeRun, AHangUpAtTheKeyPromptEndsTheRun) {
   EXPECT_LT(host.now, start + 31) << "it went on waiting after the hang-up";
 }
 
+TEST_F(WholeRun, AHangUpInACountdownLetsAnUnattendedRunGoOn) {
+  schedule("Mo 5 eins\r\nMo 5 zwei\r\n");
+  host.hangUpAt = host.now + 2;
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(commandsAfterProbe(), (std::vector<std::string>{"eins", "zwei", "C:", "cd C:\\BATCH"}));
+  EXPECT_EQ(logTexts().back(), "");
+  EXPECT_EQ(host.transcript().find("*Unterbrochen*"), std::string::npos);
+}
+
 TEST_F(WholeRun, AKeySourceThatNeverRunsDryDoesNotHoldTheRun) {
   // `yes | wochlauf` and `yes p | wochlauf /p`.
   for (const char* tail : {"", "/p"}) {

@@ -655,6 +655,29 @@ TEST_F(Wochlauf, AHangUpAtThePromptEndsTheRunAsAnInterruption) {
   }
 }
 
+TEST_F(Wochlauf, ACountdownWithTheKeyboardAtItsEndSleepsOnTheClock) {
+  dir.write("WOCHLAUF.PRG", schedule({"Mo 2 echo eins"}));
+  start({}, Keyboard::ClosedPipe);
+  ASSERT_TRUE(waitFor(kHint + "..."));
+  EXPECT_LT(toolCpuSeconds(pid()), 0.2) << "it spun through the wait";
+  EXPECT_EQ(finish(), 0);
+}
+
+TEST_F(Wochlauf, AHangUpInACountdownUnderNohupLetsTheRunGoOn) {
+  ignoreHangUp_ = true;
+  outputFile_ = "ausgabe.txt";
+  dir.write("WOCHLAUF.PRG", schedule({"Mo 2 echo eins > eins.txt", "Mo 1 echo zwei > zwei.txt"}));
+  start();
+  const auto deadline = Clock::now() + 5s;
+  while (dir.read("ausgabe.txt").find(kHint) == std::string::npos && Clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  hangUp();
+  EXPECT_EQ(finish(8000ms), 0);
+  EXPECT_TRUE(dir.exists("zwei.txt"));
+  EXPECT_EQ(logLines().back(), "") << "the run ended normally";
+  EXPECT_EQ(dir.read("ausgabe.txt").find("*Unterbrochen*"), std::string::npos);
+}
+
 TEST_F(Wochlauf, AHangUpAtTheKeyPromptEndsTheRun) {
   for (const bool ignoreHangUp : {false, true}) {
     SCOPED_TRACE(ignoreHangUp ? "SIGHUP ignored" : "SIGHUP delivered");

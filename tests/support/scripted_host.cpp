@@ -154,12 +154,15 @@ bool ScriptedHost::breakRequested() {
   return true;
 }
 
-bool ScriptedHost::keyboardEnded() {
-  if (hungUp()) {
-    noticeHangUp();
-    return true;
-  }
+bool ScriptedHost::inputEnded() const {
+  if (hungUp()) return true;
   return keyboardEnds && keys_.empty() && keysDuring_.empty() && endlessKey.empty();
+}
+
+bool ScriptedHost::keyboardEnded() {
+  // Only the prompts ask: there a hang-up becomes an interruption request.
+  if (hungUp()) noticeHangUp();
+  return inputEnded();
 }
 
 void ScriptedHost::sleepUntil(double until) {
@@ -170,7 +173,6 @@ void ScriptedHost::sleepUntil(double until) {
   waited_ += until - now;
   if (waited_ > longestWait) throw WaitsForever{};
   now = until;
-  if (hungUp()) noticeHangUp();
 }
 
 void ScriptedHost::noticeHangUp() {
@@ -179,10 +181,10 @@ void ScriptedHost::noticeHangUp() {
   breakAt(now);
 }
 
-bool ScriptedHost::nothingToWaitFor() {
+bool ScriptedHost::nothingToWaitFor() const {
   if (!breaks_.empty() && breaks_.front() <= now) return true;
   if (!keys_.empty() && keys_.front().at <= now) return true;
-  return !endlessKey.empty() || keyboardEnded();
+  return !endlessKey.empty() && !hungUp();
 }
 
 void ScriptedHost::waitForKeyOrNextSecond() {
@@ -193,7 +195,7 @@ void ScriptedHost::waitForKeyOrNextSecond() {
 }
 
 void ScriptedHost::waitForKey() {
-  if (nothingToWaitFor()) return;
+  if (nothingToWaitFor() || inputEnded()) return;
   if (keys_.empty() && breaks_.empty() && !hangUpAt) throw WaitsForever{};
   sleepUntil(now + longestWait + 1);
 }

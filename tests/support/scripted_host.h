@@ -48,8 +48,8 @@ class ScriptedHost : public HostServices {
   long endlessKeysTaken = 0;
   struct DrainsForever {};
   // The terminal hangs up at this clock reading: keyboard input ends, and
-  // the host asks for an interruption (as SIGHUP would) once it notices, in
-  // keyboardEnded or a wait. The console is no longer interactive.
+  // once a prompt asks keyboardEnded the host asks for an interruption (as
+  // SIGHUP would). The console is no longer interactive.
   std::optional<double> hangUpAt;
   bool consoleIsInteractive = true;
   bool utf8Console = false;       // ownText converts code page 437 to UTF-8
@@ -133,9 +133,10 @@ class ScriptedHost : public HostServices {
   // Moves the clock on to `until`, or to the first key or break before it.
   void sleepUntil(double until);
   bool hungUp() const { return hangUpAt && now >= *hangUpAt; }
-  // A wait would return at once.
-  bool nothingToWaitFor();
+  // A wait would return at once: a key or a break is waiting.
+  bool nothingToWaitFor() const;
   void noticeHangUp();
+  bool inputEnded() const;
   bool hangUpReported_ = false;
   void newRow();
   std::vector<std::string> rows_{std::string()};

@@ -97,14 +97,21 @@ class PosixHost final : public HostServices {
 
   bool breakRequested() override { return signals_.takeBreakRequest(); }
 
+  // Only the prompts ask this. A terminal that has hung up ends a prompt as
+  // an interruption (the SIGHUP that does not always come: ignored under
+  // nohup, or sent to the session leader alone); elsewhere, in a countdown,
+  // a hang-up only ends the keys, and an unattended run goes on.
   bool keyboardEnded() override {
-    if (ended_) return true;
-    if (!keys_.empty() || pushedBack_) return false;
-    if (terminal_.isTerminal()) {
+    if (!ended_ && keys_.empty() && !pushedBack_ && terminal_.isTerminal()) {
       pollfd p{keyboard_, POLLIN, 0};
       if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) endKeyboard();
-      return ended_;
     }
+    if (ended_ && terminal_.isTerminal() && !hangUpReported_) {
+      hangUpReported_ = true;
+      signals_.reportHangUp();
+    }
+    if (ended_) return true;
+    if (!keys_.empty() || pushedBack_ || terminal_.isTerminal()) return false;
     // The only way to tell a pipe's end from a pause is to read: keep the
     // byte for the next pollKey.
     pushedBack_ = readPipeByte();
@@ -195,11 +202,13 @@ class PosixHost final : public HostServices {
   // looks again at least once a second, in case the tool came to the front
   // without being continued.
   void waitForInput(std::optional<timespec> limit) {
-    if (!keys_.empty() || pushedBack_ || ended_) return;
+    if (!keys_.empty() || pushedBack_) return;
+    // With the keyboard at its end only the clock is left to wait for.
+    if (ended_ && !limit) return;
     signals_.drainWakeUps();
     if (signals_.breakPending()) return;
-    const bool watchKeyboard = !terminal_.isTerminal() || terminal_.enterKeyMode();
-    if (!watchKeyboard) {
+    const bool watchKeyboard = !ended_ && (!terminal_.isTerminal() || terminal_.enterKeyMode());
+    if (!watchKeyboard && !ended_) {
       const timespec second{1, 0};
       if (!limit || limit->tv_sec >= 1) limit = second;
     }
@@ -212,8 +221,7 @@ class PosixHost final : public HostServices {
   }
 
   // ppoll on the self-pipe and, when asked, the keyboard. True when the
-  // keyboard is readable; a hang-up ends keyboard input for good and, on a
-  // terminal, counts as the interruption request that SIGHUP would be.
+  // keyboard is readable; a hang-up ends keyboard input for good.
   bool sleepOn(bool keyboard, const timespec* limit) {
     pollfd fds[2] = {{signals_.wakeFd(), POLLIN, 0}, {keyboard_, POLLIN, 0}};
     if (ppoll(fds, keyboard ? 2 : 1, limit, nullptr) <= 0 || !keyboard) return false;
@@ -228,10 +236,7 @@ class PosixHost final : public HostServices {
     return (seen & POLLIN) != 0;
   }
 
-  void endKeyboard() {
-    ended_ = true;
-    if (terminal_.isTerminal()) signals_.reportHangUp();
-  }
+  void endKeyboard() { ended_ = true; }
 
   bool readTerminalBytes(int timeoutMs) {
     pollfd p{keyboard_, POLLIN, 0};
@@ -280,6 +285,7 @@ class PosixHost final : public HostServices {
   std::deque<std::string> keys_;
   std::optional<char> pushedBack_;
   bool ended_ = false;
+  bool hangUpReported_ = false;
   std::string commandTail_;
 };
 

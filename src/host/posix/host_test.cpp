@@ -112,14 +112,19 @@ TEST_F(PipeHostTest, WaitsEndForAKeyTypedBeforeOrDuringThem) {
   EXPECT_EQ(host->pollKey(), "y");
 }
 
-TEST_F(PipeHostTest, WaitsReturnAtOnceAtTheEndOfTheInput) {
-  // At the end of the input the pipe is always "readable": the waits must
-  // report the end rather than sleep on it or spin.
+TEST_F(PipeHostTest, AtTheEndOfTheInputOnlyTheClockIsWaitedFor) {
+  // At the end of the input the pipe is always "readable": the wait for a
+  // key must report the end rather than sleep on it, and the clock wait must
+  // still sleep rather than spin.
   endKeys();
   host->waitForKey();
   EXPECT_TRUE(host->keyboardEnded());
   host->waitForKey();
-  host->waitForKeyOrNextSecond();
+  for (int i = 0; i < 2; ++i) {
+    const std::string before = host->timeText();
+    host->waitForKeyOrNextSecond();
+    EXPECT_NE(host->timeText(), before) << "the clock wait returned at once";
+  }
   EXPECT_TRUE(host->keyboardEnded());
   EXPECT_EQ(host->pollKey(), "");
 }

@@ -55,8 +55,8 @@ class SignalWatch {
   bool terminationRequested() const;
   // A request arrived that takeBreakRequest has not taken yet.
   bool breakPending() const;
-  // The keyboard's terminal hung up: the same as the SIGHUP that does not
-  // always come (ignored under nohup, sent to the session leader only).
+  // The keyboard's terminal hung up while the tool waits for an answer: the
+  // same as the SIGHUP that does not always come.
   void reportHangUp();
 
   // Readable after every signal handled here (an interruption request, a

@@ -209,8 +209,11 @@ void KeyInput::wait(DWORD milliseconds) {
     WaitForMultipleObjects(breakEvent != nullptr ? 2 : 1, handles, FALSE, milliseconds);
     return;
   }
-  if (!keyIncomplete() || ended() || !armBreakEvent()) return;
-  const DWORD span = milliseconds < kPipeLookMs ? milliseconds : kPipeLookMs;
+  if (!keyIncomplete()) return;
+  const bool over = ended();  // reads ahead what there is
+  if (!keyIncomplete() || (over && milliseconds == INFINITE) || !armBreakEvent()) return;
+  // At the end of the input only the clock is left to wait for.
+  const DWORD span = over || milliseconds < kPipeLookMs ? milliseconds : kPipeLookMs;
   if (breakEvent != nullptr) {
     WaitForSingleObject(breakEvent, span);
   } else {
