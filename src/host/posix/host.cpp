@@ -137,6 +137,7 @@ class PosixHost final : public HostServices {
     const timespec span{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
     sleepOn(false, &span);
   }
+
   // --- Clock -------------------------------------------------------------------
   std::string dateText() override { return currentClockTexts().date; }
   std::string timeText() override { return currentClockTexts().time; }
