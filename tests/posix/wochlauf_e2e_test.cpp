@@ -635,6 +635,7 @@ TEST_F(Wochlauf, AHangUpAtThePromptEndsTheRunAsAnInterruption) {
     outputFile_ = "ausgabe.txt";  // the console's text outlives the terminal
     dir.write("WOCHLAUF.PRG", schedule({"Mo 5 echo eins > eins.txt"}));
     std::filesystem::remove(dir / "WOCHLAUF.LOG");
+    std::filesystem::remove(dir / "ausgabe.txt");  // the last round's text
     start({"/p"});
     const auto deadline = Clock::now() + 5s;
     while (dir.read("ausgabe.txt").find(kPrompt) == std::string::npos && Clock::now() < deadline)
