@@ -297,11 +297,11 @@ on_console prompting "$prompting" /p
 check "console: the prompt shows its u umlaut" \
   wait_for prompting "Obiges Programm starten (p), übergehen (u), WOCHLAUF abbrechen (a)"
 sleep 0.5
-keys prompting C-c F1 Up x
+keys prompting C-c F1 Up x M-a M-p
 sleep 1
 capture prompting  # the screen as the keys left it
-check "console: Ctrl+C, function and cursor keys do not answer the prompt" \
-  test ! -e "$prompting/eins.txt" -a -z "$(grep -F '*Unterbrochen*' "$screen_file")"
+check "console: Ctrl+C, function, cursor and Alt keys do not answer the prompt" \
+  test ! -e "$prompting/eins.txt" -a -z "$(grep -F -e '*Unterbrochen*' -e 'EXIT=' "$screen_file")"
 keys prompting P
 check "console: P starts the entry" wait_for prompting "echo zwei>zwei.txt"
 check "console: the started entry's command ran" test -f "$prompting/eins.txt"

@@ -81,9 +81,19 @@ class HostServices {
   // True when keyboard input and console output are both the interactive
   // console, neither redirected.
   virtual bool interactiveConsole() = 0;
-  // Gives up the processor until a key or an interruption arrives or a few
-  // tens of milliseconds pass, so that no waiting loop spins a core.
-  virtual void waitBriefly() = 0;
+  // The waits give up the processor so that no waiting loop spins a core.
+  // Each returns at once when a key is already waiting or an interruption
+  // request is pending, and otherwise sleeps until one of these happens.
+  // waitForKeyOrNextSecond sleeps at the latest until the moment timeText()
+  // reads its next second, also when keyboard input has ended; waitForKey
+  // has no limit, but returns at once when keyboard input has ended. A wait
+  // may also end early (a signal of job control, a console event that is no
+  // key): callers loop.
+  virtual void waitForKeyOrNextSecond() = 0;
+  virtual void waitForKey() = 0;
+  // About `milliseconds`, or less when an interruption request arrives. Keys
+  // typed meanwhile stay waiting.
+  virtual void pause(int milliseconds) = 0;
 
   // --- Clock -------------------------------------------------------------
   // "mm-dd-yyyy", read at each call.

@@ -57,10 +57,15 @@ std::string askConfirmation(RunContext& ctx) {
     const std::string answer = lowerAscii(host.pollKey());
     if (answer == "a") abortRun(ctx);
     if (answer == "p" || answer == "u") return answer;
+    if (!answer.empty()) continue;
     // With the keyboard input at its end no answer can come any more: end
-    // the run as "a" would rather than wait forever.
-    if (answer.empty() && host.keyboardEnded()) abortRun(ctx);
-    if (answer.empty()) host.waitBriefly();
+    // the run as "a" would rather than wait forever. A host that saw its
+    // terminal hang up has asked for an interruption, which comes first.
+    if (host.keyboardEnded()) {
+      honourBreak(ctx);
+      abortRun(ctx);
+    }
+    host.waitForKey();
   }
 }
 

@@ -184,6 +184,31 @@ TEST_F(ConfirmationTest, KeyboardThatEndsAfterTheAnswerStillAnswers) {
   EXPECT_EQ(host.openFileCount(), 1u);
 }
 
+TEST_F(ConfirmationTest, WaitsWithoutWakingUntilAKeyComes) {
+  // Ten minutes of waiting, two ignored keys, then the answer: the prompt
+  // wakes once for each key and never for the clock.
+  host.keyAt(host.now + 100, "x");
+  host.keyAt(host.now + 200, "\0H");
+  host.keyAt(host.now + 600, "u");
+  EXPECT_EQ(askConfirmation(ctx), "u");
+  EXPECT_EQ(host.wakeUps, 3);
+}
+
+TEST_F(ConfirmationTest, AKeySourceThatNeverRunsDryStillAnswers) {
+  // `yes p`: the flush before the prompt ends, and a "p" answers.
+  host.endlessKey = "p";
+  EXPECT_EQ(askConfirmation(ctx), "p");
+  EXPECT_LE(host.endlessKeysTaken, kMostKeysFlushed + 1);
+}
+
+TEST_F(ConfirmationTest, AHangUpAtThePromptInterruptsTheRun) {
+  host.hangUpAt = host.now + 30;
+  host.keyAt(host.now + 60, "p");  // never read: the terminal is gone
+  EXPECT_THROW(askConfirmation(ctx), RunEnded);
+  EXPECT_EQ(host.transcript(), kConfirmationPrompt + "\n*Unterbrochen*");
+  EXPECT_EQ(host.openFileCount(), 0u);
+}
+
 TEST_F(ConfirmationTest, BreakAtThePromptInterruptsTheRun) {
   host.breakAt(host.now + 1);
   host.keyAt(host.now + 2, "p");

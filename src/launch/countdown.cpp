@@ -58,7 +58,8 @@ void runCountdown(RunContext& ctx, const ScheduleEntry& entry) {
     if (key == "a") abortRun(ctx);
     if (!key.empty()) break;
     if (elapsed > wait) break;
-    host.waitBriefly();
+    // Nothing can change before the clock's next second or a key.
+    host.waitForKeyOrNextSecond();
   }
   host.writeLine("");
 }

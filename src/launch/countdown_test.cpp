@@ -34,8 +34,8 @@ class AdjustableHost : public ScriptedHost {
  public:
   std::optional<double> moveBackAt;
   double moveBackBy = 0;
-  void waitBriefly() override {
-    ScriptedHost::waitBriefly();
+  void waitForKeyOrNextSecond() override {
+    ScriptedHost::waitForKeyOrNextSecond();
     if (moveBackAt && now >= *moveBackAt) {
       now -= moveBackBy;
       moveBackAt.reset();
@@ -158,6 +158,44 @@ TEST_F(CountdownTest, DotsAtTheListedSecondsAndEndAfterTheWait) {
       EXPECT_EQ(host.openFileCount(), 1u);
     }
   }
+}
+
+TEST_F(CountdownTest, WakesOncePerClockSecond) {
+  // The clock reading is the only thing a countdown waits for: one wake-up
+  // per second it reads, and none in between.
+  for (const double startFraction : {0.0, 0.3, 0.6}) {
+    for (const float wait : {0.5f, 2.0f, 10.0f, 100.0f, 3600.0f}) {
+      SCOPED_TRACE("wait " + std::to_string(wait) + ", start +" + std::to_string(startFraction));
+      host.console.clear();
+      host.setClock(2004, 4, 12, 8, 0, startFraction);
+      host.wakeUps = 0;
+      countdown(wait);
+      EXPECT_EQ(host.wakeUps, endElapsed());
+    }
+  }
+}
+
+TEST_F(CountdownTest, AKeySourceThatNeverRunsDryEndsIt) {
+  // A pipe fed by `yes`: the flush takes what it may, then the next key
+  // ends the countdown in its first pass.
+  host.endlessKey = "y";
+  countdown(10);
+  expectLineShape(true);
+  EXPECT_EQ(dots(), Seconds{});
+  EXPECT_LE(host.endlessKeysTaken, kMostKeysFlushed + 1);
+  EXPECT_EQ(host.openFileCount(), 1u);
+}
+
+TEST_F(CountdownTest, AFlushEndsOnceTheClockHasMovedOn) {
+  // Keys that keep coming slowly: the flush gives up after about a second
+  // rather than after its count.
+  host.endlessKey = "y";
+  host.tickPerTimeRead = 0.3;
+  const double before = host.now;
+  flushKeyboard(ctx);
+  EXPECT_LT(host.endlessKeysTaken, kMostKeysFlushed);
+  EXPECT_GT(host.endlessKeysTaken, 64);
+  EXPECT_LE(host.now - before, 2.5);
 }
 
 TEST_F(CountdownTest, GoesOnAcrossMidnight) {

@@ -6,9 +6,10 @@ namespace {
 // Code page 437: byte 129 is the "ü".
 constexpr const char* kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\x81" "cken";
 
-// How many short waits make up the pause before the key prompt discards
-// keys typed ahead.
-constexpr int kPausePasses = 10;
+// The pause before the key prompt discards keys typed ahead.
+constexpr int kKeyPromptPauseMs = 250;
+// A flush reads the clock after this many keys to see whether its time is up.
+constexpr long kKeysBetweenClockReadings = 64;
 
 }  // namespace
 
@@ -27,7 +28,18 @@ void honourBreak(RunContext& ctx) {
 }
 
 void flushKeyboard(RunContext& ctx) {
-  while (!ctx.host.pollKey().empty()) {
+  // Only what is waiting now: a key source that never runs dry (a pipe fed
+  // by `yes`) must not hold the run here. So the flush ends after a bounded
+  // number of keys, and after the clock has moved on by a second or more.
+  HostServices& host = ctx.host;
+  std::string reading;
+  int clockChanges = 0;
+  for (long taken = 0; taken < kMostKeysFlushed; ++taken) {
+    if (host.pollKey().empty()) return;
+    if ((taken + 1) % kKeysBetweenClockReadings != 0) continue;
+    std::string now = host.timeText();
+    if (!reading.empty() && now != reading && ++clockChanges == 2) return;
+    reading = std::move(now);
   }
 }
 
@@ -36,16 +48,13 @@ void keyPrompt(RunContext& ctx) {
   if (!host.interactiveConsole()) return;
   host.writeLine("");
   host.writeText(host.ownText(kKeyPrompt));
-  for (int pass = 0; pass < kPausePasses; ++pass) {
-    flushKeyboard(ctx);
-    host.waitBriefly();
-  }
+  host.pause(kKeyPromptPauseMs);
   flushKeyboard(ctx);
   // A second interruption request also ends the wait; so does a keyboard
   // that can deliver nothing more.
   while (host.pollKey().empty() && !host.breakRequested() &&
          !host.keyboardEnded())
-    host.waitBriefly();
+    host.waitForKey();
   host.writeLine("");
 }
 

@@ -52,7 +52,9 @@ struct RunEnded {
 // and in every pass of every waiting loop, never while a command runs.
 void honourBreak(RunContext& ctx);
 
-// Throws away every key typed so far.
+// Throws away the keys typed so far: at most this many, and only for about
+// a second, so that a keyboard that never runs dry cannot hold the run.
+inline constexpr long kMostKeysFlushed = 4096;
 void flushKeyboard(RunContext& ctx);
 
 // "Beliebige Taste zum Fortsetzen drücken", only when keyboard and console

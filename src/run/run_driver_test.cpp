@@ -320,6 +320,54 @@ TEST_F(WholeRun, KeyPromptEndsWhenTheKeyboardEndsInItsPause) {
   }
 }
 
+TEST_F(WholeRun, KeyPromptWaitsWithoutWakingUp) {
+  schedule("Mo 4000 x\r\n");
+  host.keyAt(host.now + 600, "y");
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(host.console.back().text, "");
+  EXPECT_GE(host.console.back().at, host.now - 1);
+  // The short pause, then one wait that the key ends.
+  EXPECT_EQ(host.wakeUps, 2);
+}
+
+TEST_F(WholeRun, AHangUpAtTheKeyPromptEndsTheRun) {
+  schedule("Mo 4000 x\r\n");
+  const double start = host.now;
+  host.hangUpAt = start + 30;
+  expectCleanEnd(runProgram(host));
+  ASSERT_GE(host.console.size(), 2u);
+  EXPECT_EQ(host.console[host.console.size() - 2].text, kKeyPrompt);
+  EXPECT_EQ(host.console.back().text, "");
+  EXPECT_LT(host.now, start + 31) << "it went on waiting after the hang-up";
+}
+
+TEST_F(WholeRun, AHangUpInACountdownLetsAnUnattendedRunGoOn) {
+  schedule("Mo 5 eins\r\nMo 5 zwei\r\n");
+  host.hangUpAt = host.now + 2;
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(commandsAfterProbe(), (std::vector<std::string>{"eins", "zwei", "C:", "cd C:\\BATCH"}));
+  EXPECT_EQ(logTexts().back(), "");
+  EXPECT_EQ(host.transcript().find("*Unterbrochen*"), std::string::npos);
+}
+
+TEST_F(WholeRun, AKeySourceThatNeverRunsDryDoesNotHoldTheRun) {
+  // `yes | wochlauf` and `yes p | wochlauf /p`.
+  for (const char* tail : {"", "/p"}) {
+    SCOPED_TRACE(std::string("tail ") + tail);
+    fresh();
+    schedule("Mo 5 eins\r\nMo 5 zwei\r\n");
+    host.tail = tail;
+    host.consoleIsInteractive = false;
+    host.endlessKey = "p";
+    expectCleanEnd(runProgram(host));
+    EXPECT_EQ(commandsAfterProbe(), (std::vector<std::string>{"eins", "zwei", "C:", "cd C:\\BATCH"}));
+    const std::string answer = std::string(tail).empty() ? "" : "p";
+    EXPECT_EQ(logTexts(), (std::vector<std::string>{"START 1.05", "C:", "C:\\BATCH", "Mo 2004-04-12",
+                                                    "  1 $eins$" + answer, "  2 $zwei$" + answer,
+                                                    "ENDE", ""}));
+  }
+}
+
 TEST_F(WholeRun, AbortAtThePromptLeavesOnlyTheHeader) {
   schedule("Mo 5 +C:\\A\\B.EXE\r\nMo 5 zwei\r\n");
   host.tail = "/p";

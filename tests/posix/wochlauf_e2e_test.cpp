@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -82,6 +83,7 @@ class Wochlauf : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (toolGroup_ > 0) kill(-toolGroup_, SIGKILL);
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
@@ -97,6 +99,11 @@ class Wochlauf : public ::testing::Test {
   // keyboard terminal's settings before the run starts, as a user's stty would.
   void start(std::vector<std::string> args = {}, Keyboard keyboard = Keyboard::Terminal,
              std::vector<std::string> extraEnvironment = {}) {
+    if (pid_ > 0) {  // a run before that did not end
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
     // The first of two entries of a name is the one getenv finds.
     std::vector<std::string> env = extraEnvironment;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -163,10 +170,15 @@ class Wochlauf : public ::testing::Test {
     const bool terminal = keyboard == Keyboard::Terminal || keyboard == Keyboard::OtherTerminal;
     const std::string where = dir.path();
     started_ = Clock::now();
+    const std::string outputFile = outputFile_.empty() ? "" : dir / outputFile_;
+    const bool asJob = asJob_ && terminal;
+    const bool ignoreHangUp = ignoreHangUp_;
+    const int master = terminal ? output_ : -1;
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       if (terminal) {
+        close(master);  // else the terminal could never hang up
         setsid();
         ioctl(childIn, TIOCSCTTY, 0);
       }
@@ -175,15 +187,103 @@ class Wochlauf : public ::testing::Test {
       dup2(childOut, 2);
       if (childIn > 2) close(childIn);
       if (childOut > 2 && childOut != childIn) close(childOut);
+      if (!outputFile.empty()) {
+        const int file = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(file, 1);
+        close(file);
+      }
       rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
       if (chdir(where.c_str()) != 0) _exit(126);
+      if (ignoreHangUp) signal(SIGHUP, SIG_IGN);  // as nohup starts it
+      if (asJob) runAsForegroundJob();
       execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     close(childIn);
     if (childOut != childIn) close(childOut);
+    if (asJob) {
+      // The job's group becomes the terminal's foreground group.
+      const auto deadline = Clock::now() + 5s;
+      for (;;) {
+        toolGroup_ = tcgetpgrp(output_);
+        if ((toolGroup_ > 0 && toolGroup_ != pid_) || Clock::now() >= deadline) break;
+        std::this_thread::sleep_for(1ms);
+      }
+      ASSERT_TRUE(toolGroup_ > 0 && toolGroup_ != pid_) << "the job never came to the foreground";
+    }
   }
+
+  // In the forked child, as a job control shell does: this process stays
+  // the session leader, the tool runs as a child in a process group of its
+  // own in the foreground, so that a stop signal really stops it (in an
+  // orphaned group, as a session leader's is, the kernel drops it). Only
+  // the tool's process returns.
+  static void runAsForegroundJob() {
+    signal(SIGHUP, SIG_IGN);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(0, getpgrp());
+      signal(SIGTTOU, SIG_DFL);
+      signal(SIGHUP, SIG_DFL);
+      return;
+    }
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+
+  // Job control on the tool started with asJob(): what a shell does for
+  // Ctrl+Z and fg.
+  void signalJob(int sig) const { ASSERT_EQ(kill(-toolGroup_, sig), 0); }
+  // The state letter of the tool's process in /proc ('T' when stopped).
+  char toolState() const {
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(toolGroup_) + "/stat").c_str(), "r");
+    if (stat == nullptr) return '?';
+    int pid = 0;
+    char name[256] = {};
+    char state = '?';
+    if (std::fscanf(stat, "%d (%255[^)]) %c", &pid, name, &state) != 3) state = '?';
+    std::fclose(stat);
+    return state;
+  }
+  bool waitForToolState(char wanted, std::chrono::milliseconds limit = 3000ms) const {
+    const auto deadline = Clock::now() + limit;
+    while (toolState() != wanted) {
+      if (Clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+  // CPU time the tool has used so far, from /proc (user + system ticks).
+  double toolCpuSeconds(pid_t pid) const {
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (stat == nullptr) return -1;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    if (!read) return -1;
+    const char* after = std::strrchr(line, ')');
+    unsigned long user = 0, system = 0;
+    if (after == nullptr ||
+        std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
+                    &system) != 2)
+      return -1;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  // The terminal as if its window was closed: the master side goes away.
+  void hangUp() {
+    close(output_);
+    output_ = input_ = -1;
+  }
+
+  // Set before start().
+  bool asJob_ = false;
+  bool ignoreHangUp_ = false;
+  std::string outputFile_;  // standard output into this file of the scratch directory
 
   // Reads what the run wrote until `text` appears after the last match.
   bool waitFor(const std::string& text, std::chrono::milliseconds limit = 5000ms) {
@@ -248,6 +348,7 @@ class Wochlauf : public ::testing::Test {
     const termios now = terminalNow();
     return (now.c_lflag & (ICANON | ECHO)) == 0 && (now.c_lflag & ISIG) != 0;
   }
+  const termios& initialTerminal() const { return initial_; }
   void expectTerminalAsBefore() const {
     EXPECT_TRUE(sameTerminalSettings(terminalNow(), initial_))
         << "lflag now " << std::hex << terminalNow().c_lflag << ", before " << initial_.c_lflag;
@@ -296,6 +397,7 @@ class Wochlauf : public ::testing::Test {
  private:
   // Reads what is there until `deadline`; false at the end of the output.
   bool pump(Clock::time_point deadline) {
+    if (output_ < 0) return false;  // hung up by the test
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     pollfd p{output_, POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>(std::max<long>(0, left.count())));
@@ -308,6 +410,7 @@ class Wochlauf : public ::testing::Test {
   }
 
   std::string library_;
+  pid_t toolGroup_ = -1;
   pid_t pid_ = -1;
   int output_ = -1;
   int input_ = -1;
@@ -550,6 +653,114 @@ INSTANTIATE_TEST_SUITE_P(TermAndHup, WochlaufSignals, ::testing::Values(SIGTERM,
                          [](const ::testing::TestParamInfo<int>& param) {
                            return param.param == SIGTERM ? std::string("SIGTERM") : std::string("SIGHUP");
                          });
+
+// Job control in the middle of a wait: Ctrl+Z (SIGTSTP) gives the terminal
+// back as it was found, fg (SIGCONT) brings key mode back, and the wait goes
+// on as before: the countdown's dots come, the prompt takes its answer.
+TEST_F(Wochlauf, StoppedAndContinuedInAWaitTheTerminalAndTheWaitAreRight) {
+  dir.write("WOCHLAUF.PRG", schedule({"Mo 6 echo eins > eins.txt", "Mo 1 echo zwei > zwei.txt"}));
+  asJob_ = true;
+  start({"/p"});
+  ASSERT_TRUE(waitFor("echo eins > eins.txt\r\n" + kPrompt + "\r\n"));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(inKeyMode());
+  signalJob(SIGTSTP);
+  ASSERT_TRUE(waitForToolState('T')) << "the stop signal did not stop the tool";
+  EXPECT_TRUE(sameTerminalSettings(terminalNow(), initialTerminal())) << "stopped at the prompt";
+  signalJob(SIGCONT);
+  ASSERT_TRUE(waitForToolState('S'));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(inKeyMode()) << "continued at the prompt";
+  type("p");
+  ASSERT_TRUE(waitFor(kHint + "."));
+
+  signalJob(SIGTSTP);
+  ASSERT_TRUE(waitForToolState('T'));
+  EXPECT_TRUE(sameTerminalSettings(terminalNow(), initialTerminal())) << "stopped in the countdown";
+  signalJob(SIGCONT);
+  ASSERT_TRUE(waitForToolState('S'));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(inKeyMode()) << "continued in the countdown";
+  // The countdown of 2 s goes on by itself and ends with its third dot.
+  ASSERT_TRUE(waitFor("\r\necho zwei > zwei.txt\r\n" + kPrompt + "\r\n", 5000ms));
+  EXPECT_NE(output().find(kHint + "...\r\necho zwei"), std::string::npos) << output();
+  typeAtPrompt("a");
+  EXPECT_EQ(finish(3000ms), 0);
+  EXPECT_TRUE(dir.exists("eins.txt"));
+  EXPECT_FALSE(dir.exists("zwei.txt"));
+  expectTerminalAsBefore();
+}
+
+// The terminal goes away while a prompt waits. With SIGHUP the run is
+// interrupted; the hang-up alone (SIGHUP ignored, as under nohup) must end
+// it in the same way, at once and without spinning.
+TEST_F(Wochlauf, AHangUpAtThePromptEndsTheRunAsAnInterruption) {
+  for (const bool ignoreHangUp : {false, true}) {
+    SCOPED_TRACE(ignoreHangUp ? "SIGHUP ignored" : "SIGHUP delivered");
+    ignoreHangUp_ = ignoreHangUp;
+    outputFile_ = "ausgabe.txt";  // the console's text outlives the terminal
+    dir.write("WOCHLAUF.PRG", schedule({"Mo 5 echo eins > eins.txt"}));
+    std::filesystem::remove(dir / "WOCHLAUF.LOG");
+    std::filesystem::remove(dir / "ausgabe.txt");  // the last round's text
+    start({"/p"});
+    const auto deadline = Clock::now() + 5s;
+    while (dir.read("ausgabe.txt").find(kPrompt) == std::string::npos && Clock::now() < deadline)
+      std::this_thread::sleep_for(10ms);
+    ASSERT_NE(dir.read("ausgabe.txt").find(kPrompt), std::string::npos);
+    std::this_thread::sleep_for(300ms);
+    const pid_t tool = pid();
+    hangUp();
+    std::this_thread::sleep_for(300ms);
+    const double cpu = toolCpuSeconds(tool);
+    EXPECT_EQ(finish(3000ms), 0);
+    EXPECT_LT(cpu, 0.2) << "it spun after the hang-up";
+    const std::string out = dir.read("ausgabe.txt");
+    EXPECT_NE(out.find(kPrompt + "\n*Unterbrochen*"), std::string::npos) << out;
+    EXPECT_EQ(out.find(kKeyPrompt), std::string::npos) << out;
+    EXPECT_FALSE(dir.exists("eins.txt"));
+    EXPECT_EQ(logLines().size(), 4u) << "the header only: no line for the unanswered entry";
+  }
+}
+
+TEST_F(Wochlauf, ACountdownWithTheKeyboardAtItsEndSleepsOnTheClock) {
+  dir.write("WOCHLAUF.PRG", schedule({"Mo 2 echo eins"}));
+  start({}, Keyboard::ClosedPipe);
+  ASSERT_TRUE(waitFor(kHint + "..."));
+  EXPECT_LT(toolCpuSeconds(pid()), 0.2) << "it spun through the wait";
+  EXPECT_EQ(finish(), 0);
+}
+
+TEST_F(Wochlauf, AHangUpInACountdownUnderNohupLetsTheRunGoOn) {
+  ignoreHangUp_ = true;
+  outputFile_ = "ausgabe.txt";
+  dir.write("WOCHLAUF.PRG", schedule({"Mo 2 echo eins > eins.txt", "Mo 1 echo zwei > zwei.txt"}));
+  start();
+  const auto deadline = Clock::now() + 5s;
+  while (dir.read("ausgabe.txt").find(kHint) == std::string::npos && Clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  hangUp();
+  EXPECT_EQ(finish(8000ms), 0);
+  EXPECT_TRUE(dir.exists("zwei.txt"));
+  EXPECT_EQ(logLines().back(), "") << "the run ended normally";
+  EXPECT_EQ(dir.read("ausgabe.txt").find("*Unterbrochen*"), std::string::npos);
+}
+
+TEST_F(Wochlauf, AHangUpAtTheKeyPromptEndsTheRun) {
+  for (const bool ignoreHangUp : {false, true}) {
+    SCOPED_TRACE(ignoreHangUp ? "SIGHUP ignored" : "SIGHUP delivered");
+    ignoreHangUp_ = ignoreHangUp;
+    dir.write("WOCHLAUF.PRG", schedule({"Mo 4000 echo nie"}));
+    start();
+    ASSERT_TRUE(waitFor(kKeyPrompt));
+    std::this_thread::sleep_for(500ms);  // past the prompt's short pause
+    const pid_t tool = pid();
+    hangUp();
+    std::this_thread::sleep_for(300ms);
+    const double cpu = toolCpuSeconds(tool);
+    EXPECT_EQ(finish(3000ms), 0);
+    EXPECT_LT(cpu, 0.2) << "it spun after the hang-up";
+  }
+}
 
 TEST_F(Wochlauf, CtrlBackslashRestoresTheTerminalBeforeTheProcessDies) {
   dir.write("WOCHLAUF.PRG", schedule({"Mo 30 echo eins"}));

@@ -145,7 +145,11 @@ std::string ScriptedHost::ownText(std::string_view cp437) {
 }
 
 std::string ScriptedHost::pollKey() {
-  if (keys_.empty() || keys_.front().at > now) return {};
+  if (keys_.empty() || keys_.front().at > now) {
+    if (endlessKey.empty() || hungUp()) return {};
+    if (++endlessKeysTaken > 1'000'000) throw DrainsForever{};
+    return endlessKey;
+  }
   std::string key = keys_.front().key;
   keys_.erase(keys_.begin());
   return key;
@@ -157,14 +161,55 @@ bool ScriptedHost::breakRequested() {
   return true;
 }
 
-bool ScriptedHost::keyboardEnded() {
-  return keyboardEnds && keys_.empty() && keysDuring_.empty();
+bool ScriptedHost::inputEnded() const {
+  if (hungUp()) return true;
+  return keyboardEnds && keys_.empty() && keysDuring_.empty() && endlessKey.empty();
 }
 
-void ScriptedHost::waitBriefly() {
-  // A key or a break that arrives within the wait ends it early.
-  double until = now + tickPerWait;
+bool ScriptedHost::keyboardEnded() {
+  // Only the prompts ask: there a hang-up becomes an interruption request.
+  if (hungUp()) noticeHangUp();
+  return inputEnded();
+}
+
+void ScriptedHost::sleepUntil(double until) {
+  ++wakeUps;
   if (!keys_.empty() && keys_.front().at > now) until = std::min(until, keys_.front().at);
+  if (!breaks_.empty() && breaks_.front() > now) until = std::min(until, breaks_.front());
+  if (hangUpAt && *hangUpAt > now) until = std::min(until, *hangUpAt);
+  waited_ += until - now;
+  if (waited_ > longestWait) throw WaitsForever{};
+  now = until;
+}
+
+void ScriptedHost::noticeHangUp() {
+  // As a POSIX host does when it finds its terminal gone: once.
+  if (std::exchange(hangUpReported_, true)) return;
+  breakAt(now);
+}
+
+bool ScriptedHost::nothingToWaitFor() const {
+  if (!breaks_.empty() && breaks_.front() <= now) return true;
+  if (!keys_.empty() && keys_.front().at <= now) return true;
+  return !endlessKey.empty() && !hungUp();
+}
+
+void ScriptedHost::waitForKeyOrNextSecond() {
+  if (nothingToWaitFor()) return;
+  // timeText rounds to the nearest second: its reading changes at each half
+  // second of the clock.
+  sleepUntil(std::floor(now + 0.5) + 0.5);
+}
+
+void ScriptedHost::waitForKey() {
+  if (nothingToWaitFor() || inputEnded()) return;
+  if (keys_.empty() && breaks_.empty() && !hangUpAt) throw WaitsForever{};
+  sleepUntil(now + longestWait + 1);
+}
+
+void ScriptedHost::pause(int milliseconds) {
+  ++wakeUps;
+  double until = now + milliseconds / 1000.0;
   if (!breaks_.empty() && breaks_.front() > now) until = std::min(until, breaks_.front());
   waited_ += until - now;
   if (waited_ > longestWait) throw WaitsForever{};

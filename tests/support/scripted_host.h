@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,13 +20,14 @@ class ScriptedHost : public HostServices {
   // Clock, in seconds since 1970-01-01 00:00 of the local calendar.
   double now = 0;
   double tickPerTimeRead = 0;   // how far each timeText call moves the clock
-  double tickPerWait = 0.25;    // how far waitBriefly moves it (at most)
   double secondsPerCommand = 0;  // how long each command "runs"
-  // A run that waits longer than this in waitBriefly, added up over the
-  // host's life, would wait forever on a real console: the host throws
-  // WaitsForever instead of spinning.
+  // A run that waits longer than this, added up over the host's life, or
+  // waits for a key that no script will ever give, would wait forever on a
+  // real console: the host throws WaitsForever instead.
   double longestWait = 2 * 86400;
   struct WaitsForever {};
+  // How often the run gave up the processor (every wait and pause counts).
+  long wakeUps = 0;
   void setClock(int year, unsigned month, unsigned day, int hour = 8,
                 int minute = 0, double second = 0);
 
@@ -39,6 +41,16 @@ class ScriptedHost : public HostServices {
   void breakAt(double at);
   void breakDuring(const std::string& command);
   bool keyboardEnds = false;      // true: no more keys once the script is used up
+  // A key source that never runs dry (a pipe fed by `yes`): when set, every
+  // poll that finds no scripted key gives this one. A run that takes more
+  // than a million of them would never have ended: DrainsForever.
+  std::string endlessKey;
+  long endlessKeysTaken = 0;
+  struct DrainsForever {};
+  // The terminal hangs up at this clock reading: keyboard input ends, and
+  // once a prompt asks keyboardEnded the host asks for an interruption (as
+  // SIGHUP would). The console is no longer interactive.
+  std::optional<double> hangUpAt;
   bool consoleIsInteractive = true;
   bool utf8Console = false;       // ownText converts code page 437 to UTF-8
 
@@ -104,8 +116,10 @@ class ScriptedHost : public HostServices {
   std::string pollKey() override;
   bool breakRequested() override;
   bool keyboardEnded() override;
-  bool interactiveConsole() override { return consoleIsInteractive; }
-  void waitBriefly() override;
+  bool interactiveConsole() override { return consoleIsInteractive && !hungUp(); }
+  void waitForKeyOrNextSecond() override;
+  void waitForKey() override;
+  void pause(int milliseconds) override;
   std::string dateText() override;
   std::string timeText() override;
   std::string commandTail() override { return tail; }
@@ -130,6 +144,14 @@ class ScriptedHost : public HostServices {
     std::string key;
   };
   void show(std::string_view text);
+  // Moves the clock on to `until`, or to the first key or break before it.
+  void sleepUntil(double until);
+  bool hungUp() const { return hangUpAt && now >= *hangUpAt; }
+  // A wait would return at once: a key or a break is waiting.
+  bool nothingToWaitFor() const;
+  void noticeHangUp();
+  bool inputEnded() const;
+  bool hangUpReported_ = false;
   void newRow();
   std::vector<std::string> rows_{std::string()};
   int column_ = 0;

@@ -28,9 +28,16 @@ ClockTexts localClockTexts(std::time_t seconds, long nanoseconds) {
 }
 
 ClockTexts currentClockTexts() {
+  // The zone is read once: a tzset at every reading would look at the zone
+  // file again each time, many times a second in a countdown, and nothing
+  // in a run changes TZ.
+  static const bool zoneRead = (tzset(), true);
+  (void)zoneRead;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  return localClockTexts(now.tv_sec, now.tv_nsec);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return clockTexts(local, now.tv_nsec);
 }
 
 }  // namespace wochlauf::posix

@@ -16,10 +16,10 @@ struct ClockTexts {
 // "24:00:00" while the date is still that day's, as on the old PC clock.
 ClockTexts clockTexts(const std::tm& local, long nanoseconds);
 
-// The texts of an instant in the local time zone.
+// The texts of an instant in the local time zone, as TZ says at this call.
 ClockTexts localClockTexts(std::time_t seconds, long nanoseconds);
 
-// The texts of now.
+// The texts of now, in the time zone found at the first reading.
 ClockTexts currentClockTexts();
 
 }  // namespace wochlauf::posix

@@ -31,9 +31,6 @@ namespace posix {
 
 namespace {
 
-// How long waitBriefly sleeps when nothing happens: short against a second,
-// so the countdown samples every second of the clock.
-constexpr int kWaitMs = 25;
 // A terminal sends the bytes of one key press together; an ESC with nothing
 // after it for this long was the Escape key itself.
 constexpr int kSequencePauseMs = 30;
@@ -102,14 +99,21 @@ class PosixHost final : public HostServices {
 
   bool breakRequested() override { return signals_.takeBreakRequest(); }
 
+  // Only the prompts ask this. A terminal that has hung up ends a prompt as
+  // an interruption (the SIGHUP that does not always come: ignored under
+  // nohup, or sent to the session leader alone); elsewhere, in a countdown,
+  // a hang-up only ends the keys, and an unattended run goes on.
   bool keyboardEnded() override {
-    if (ended_) return true;
-    if (!keys_.empty() || pushedBack_) return false;
-    if (terminal_.isTerminal()) {
+    if (!ended_ && keys_.empty() && !pushedBack_ && terminal_.isTerminal()) {
       pollfd p{keyboard_, POLLIN, 0};
-      if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) ended_ = true;
-      return ended_;
+      if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) endKeyboard();
     }
+    if (ended_ && terminal_.isTerminal() && !hangUpReported_) {
+      hangUpReported_ = true;
+      signals_.reportHangUp();
+    }
+    if (ended_) return true;
+    if (!keys_.empty() || pushedBack_ || terminal_.isTerminal()) return false;
     // The only way to tell a pipe's end from a pause is to read: keep the
     // byte for the next pollKey.
     pushedBack_ = readPipeByte();
@@ -126,24 +130,14 @@ class PosixHost final : public HostServices {
     return in.st_rdev == out.st_rdev;
   }
 
-  void waitBriefly() override {
-    if (!keys_.empty() || pushedBack_) return;
-    const bool usable = !ended_ && (!terminal_.isTerminal() || terminal_.enterKeyMode());
-    if (!usable) {
-      poll(nullptr, 0, kWaitMs);
-      return;
-    }
-    pollfd p{keyboard_, POLLIN, 0};
-    if (poll(&p, 1, kWaitMs) != 1) return;  // time up, or a signal
-    if ((p.revents & POLLIN) == 0) {
-      // Hung up or closed: no key will come, but the caller asked for a pause.
-      ended_ = true;
-      poll(nullptr, 0, kWaitMs);
-    } else if (!terminal_.isTerminal()) {
-      // A pipe at its end, or a file, is always "readable".
-      pushedBack_ = readPipeByte();
-      if (ended_) poll(nullptr, 0, kWaitMs);
-    }
+  void waitForKeyOrNextSecond() override { waitForInput(untilNextSecond()); }
+  void waitForKey() override { waitForInput(std::nullopt); }
+
+  void pause(int milliseconds) override {
+    signals_.drainWakeUps();
+    if (signals_.breakPending()) return;
+    const timespec span{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+    sleepOn(false, &span);
   }
 
   // --- Clock -------------------------------------------------------------------
@@ -190,17 +184,74 @@ class PosixHost final : public HostServices {
     }
   }
 
+  // How long until timeText() reads its next second: it rounds to the
+  // nearest second, so its reading changes at each half second of the clock.
+  static timespec untilNextSecond() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    constexpr long kHalf = 500'000'000L;
+    // The sleep is timed by another clock than the one read here, which NTP
+    // may slew by up to half a millisecond a second: wake a little late
+    // rather than a little early.
+    constexpr long kMargin = 1'000'000L;
+    const long wait =
+        (now.tv_nsec < kHalf ? kHalf - now.tv_nsec : 3 * kHalf - now.tv_nsec) + kMargin;
+    return timespec{wait / 1'000'000'000L, wait % 1'000'000'000L};
+  }
+
+  // Sleeps until a key, an interruption request, the end of the keyboard or
+  // `limit`. A keyboard that may not be read (the tool in the background) is
+  // not watched: its input belongs to the foreground job. Then the wait
+  // looks again at least once a second, in case the tool came to the front
+  // without being continued.
+  void waitForInput(std::optional<timespec> limit) {
+    if (!keys_.empty() || pushedBack_) return;
+    // With the keyboard at its end only the clock is left to wait for.
+    if (ended_ && !limit) return;
+    signals_.drainWakeUps();
+    if (signals_.breakPending()) return;
+    const bool watchKeyboard = !ended_ && (!terminal_.isTerminal() || terminal_.enterKeyMode());
+    if (!watchKeyboard && !ended_) {
+      const timespec second{1, 0};
+      if (!limit || limit->tv_sec >= 1) limit = second;
+    }
+    if (!sleepOn(watchKeyboard, limit ? &*limit : nullptr) || !watchKeyboard) return;
+    if (!terminal_.isTerminal()) {
+      // A pipe at its end, or a file, is always "readable": keep the byte
+      // (or learn of the end) for the next pollKey.
+      pushedBack_ = readPipeByte();
+    }
+  }
+
+  // ppoll on the self-pipe and, when asked, the keyboard. True when the
+  // keyboard is readable; a hang-up ends keyboard input for good.
+  bool sleepOn(bool keyboard, const timespec* limit) {
+    pollfd fds[2] = {{signals_.wakeFd(), POLLIN, 0}, {keyboard_, POLLIN, 0}};
+    if (ppoll(fds, keyboard ? 2 : 1, limit, nullptr) <= 0 || !keyboard) return false;
+    const short seen = fds[1].revents;
+    // A terminal that hung up still reads as "readable"; a pipe whose writer
+    // has gone may still hold keys.
+    const bool gone = (seen & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (gone && (terminal_.isTerminal() || (seen & POLLIN) == 0)) {
+      endKeyboard();
+      return false;
+    }
+    return (seen & POLLIN) != 0;
+  }
+
+  void endKeyboard() { ended_ = true; }
+
   bool readTerminalBytes(int timeoutMs) {
     pollfd p{keyboard_, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) != 1) return false;
-    if ((p.revents & POLLIN) == 0) {
-      ended_ = true;
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || (p.revents & POLLIN) == 0) {
+      endKeyboard();
       return false;
     }
     unsigned char buffer[64];
     const ssize_t n = ::read(keyboard_, buffer, sizeof buffer);
     if (n <= 0) {
-      if (n == 0 || (errno != EINTR && errno != EAGAIN)) ended_ = true;
+      if (n == 0 || (errno != EINTR && errno != EAGAIN)) endKeyboard();
       return false;
     }
     std::vector<std::string> keys;
@@ -237,6 +288,7 @@ class PosixHost final : public HostServices {
   std::deque<std::string> keys_;
   std::optional<char> pushedBack_;
   bool ended_ = false;
+  bool hangUpReported_ = false;
   std::string commandTail_;
 };
 

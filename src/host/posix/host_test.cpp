@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <optional>
+#include <pthread.h>
 #include <string>
+#include <thread>
 #include <utility>
 #include <unistd.h>
 #include <vector>
@@ -33,6 +35,7 @@ class PipeHostTest : public ::testing::Test {
     host = makePosixHost(options);
   }
   ~PipeHostTest() override {
+    joinWriter();
     host.reset();
     close(keys_[0]);
     endKeys();
@@ -45,18 +48,30 @@ class PipeHostTest : public ::testing::Test {
     if (keys_[1] >= 0) close(keys_[1]);
     keys_[1] = -1;
   }
-  // How long `calls` waitBriefly calls take.
-  std::chrono::milliseconds timeWaits(int calls) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) host->waitBriefly();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start);
+  void typeLater(const std::string& bytes) {
+    writer_ = std::thread([this, bytes] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      type(bytes);
+    });
+  }
+  // After the wait it interrupts has begun (or just before: either way the
+  // wait must end).
+  void signalLater(int sig) {
+    const pthread_t waiting = pthread_self();
+    writer_ = std::thread([waiting, sig] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      pthread_kill(waiting, sig);
+    });
+  }
+  void joinWriter() {
+    if (writer_.joinable()) writer_.join();
   }
 
   ScratchDir dir;
   std::unique_ptr<HostServices> host;
 
  private:
+  std::thread writer_;
   int keys_[2] = {-1, -1};
   int console_ = -1;
 };
@@ -79,21 +94,56 @@ TEST_F(PipeHostTest, EachByteIsAKeyAndTheEndIsReported) {
   EXPECT_FALSE(host->interactiveConsole());
 }
 
-TEST_F(PipeHostTest, WaitBrieflySleepsButWakesForAKey) {
-  const auto idle = timeWaits(4);
-  EXPECT_GE(idle.count(), 4 * 20);
-  EXPECT_LE(idle.count(), 4 * 100);
+TEST_F(PipeHostTest, TheClockWaitSleepsUntilTheNextSecondReading) {
+  for (int i = 0; i < 3; ++i) {
+    const std::string before = host->timeText();
+    host->waitForKeyOrNextSecond();
+    EXPECT_NE(host->timeText(), before) << "woke before the reading could change";
+  }
+}
 
+TEST_F(PipeHostTest, WaitsEndForAKeyTypedBeforeOrDuringThem) {
   type("x");
-  EXPECT_LT(timeWaits(1).count(), 15) << "a waiting key ends the wait at once";
+  host->waitForKey();
   EXPECT_EQ(host->pollKey(), "x");
+  host->waitForKeyOrNextSecond();  // returns at once? then nothing was lost
+  EXPECT_EQ(host->pollKey(), "");
 
-  // At the end of the input the pipe is always "readable"; the wait must
-  // still give up the processor rather than spin.
+  typeLater("y");
+  host->waitForKey();
+  joinWriter();
+  EXPECT_EQ(host->pollKey(), "y");
+}
+
+TEST_F(PipeHostTest, AtTheEndOfTheInputOnlyTheClockIsWaitedFor) {
+  // At the end of the input the pipe is always "readable": the wait for a
+  // key must report the end rather than sleep on it, and the clock wait must
+  // still sleep rather than spin.
   endKeys();
-  EXPECT_GE(timeWaits(4).count(), 4 * 20);
+  host->waitForKey();
   EXPECT_TRUE(host->keyboardEnded());
-  EXPECT_GE(timeWaits(4).count(), 4 * 20);
+  host->waitForKey();
+  for (int i = 0; i < 2; ++i) {
+    const std::string before = host->timeText();
+    host->waitForKeyOrNextSecond();
+    EXPECT_NE(host->timeText(), before) << "the clock wait returned at once";
+  }
+  EXPECT_TRUE(host->keyboardEnded());
+  EXPECT_EQ(host->pollKey(), "");
+}
+
+TEST_F(PipeHostTest, AnInterruptionEndsAWaitWithoutTimeout) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    signalLater(sig);
+    host->waitForKey();
+    joinWriter();
+    EXPECT_TRUE(host->breakRequested());
+  }
+  // A request that came before the wait began ends it as well.
+  raise(SIGINT);
+  host->waitForKey();
+  host->pause(60'000);
+  EXPECT_TRUE(host->breakRequested());
 }
 
 TEST_F(PipeHostTest, InterruptionRequestsAreTakenOnceEach) {

@@ -368,8 +368,7 @@ DirArguments parseDirArguments(std::string_view arguments) {
   return parsed;
 }
 
-std::string formatListing(const Listing& listing) {
-  const std::string& shown = listing.shownDirectory;
+std::string formatListingHeader(const std::string& shown) {
   const char letter = shown.size() >= 2 && shown[1] == ':' ? shown[0] : '?';
   std::string text;
   text += "\r\n";
@@ -381,6 +380,11 @@ std::string formatListing(const Listing& listing) {
     text += " Verzeichnis von " + shown + "\r\n";
   }
   text += "\r\n";
+  return text;
+}
+
+std::string formatListing(const Listing& listing) {
+  std::string text = formatListingHeader(listing.shownDirectory);
   unsigned long long files = 0, dirs = 0, bytes = 0;
   for (const auto& e : listing.entries) {
     text += e.stamp + "    ";
@@ -408,6 +412,13 @@ void Interpreter::listDirectory(std::string_view arguments) {
   const std::optional<int> fd = openListingOutput(parsed.outputName, parsed.append);
   if (!fd) return;
 
+  // The tool's own start-up listing is read up to its header and no
+  // further: listing the entries there would cost a stat per file on every
+  // start, in a large directory far more than the rest of the run.
+  if (parsed.outputName == kProbeListingName && !parsed.append) {
+    writeListing(*fd, parsed.outputName, formatListingHeader(showDirectory(*listed)));
+    return;
+  }
   Listing listing;
   listing.shownDirectory = showDirectory(*listed);
   listing.entries = collectEntries(*listed);

@@ -91,6 +91,10 @@ DirArguments parseDirArguments(std::string_view arguments);
 // The listing as a German DOS interpreter writes it, CR LF line ends: a
 // header naming the drive and directory, one line per entry, two count lines.
 std::string formatListing(const Listing& listing);
+// Its header alone ("Verzeichnis von " and the directory in drive-letter
+// form): what dir writes into the tool's start-up listing file.
+std::string formatListingHeader(const std::string& shownDirectory);
+inline constexpr const char* kProbeListingName = "wochlauf.dum";
 
 class Interpreter {
  public:

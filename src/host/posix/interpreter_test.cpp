@@ -337,9 +337,9 @@ TEST(FormatListing, WritesHeaderEntriesAndCountsInColumns) {
 TEST_F(InterpreterTest, DirWritesAGermanListingWithCrLfLines) {
   Interpreter sh = make(dir / "a");
   dir.write("a/prog.sh", "12345");
-  sh.run("dir >wochlauf.dum");
-  ASSERT_TRUE(dir.exists("a/wochlauf.dum"));
-  const std::string listing = dir.read("a/wochlauf.dum");
+  sh.run("dir >liste.txt");
+  ASSERT_TRUE(dir.exists("a/liste.txt"));
+  const std::string listing = dir.read("a/liste.txt");
   EXPECT_EQ(listing.find('\n'), listing.find("\r\n") + 1) << "every line ends with CR LF";
   const auto lines = crLfLines(listing);
   for (const auto& line : lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
@@ -353,14 +353,34 @@ TEST_F(InterpreterTest, DirWritesAGermanListingWithCrLfLines) {
   };
   EXPECT_EQ(lineEnding("<DIR>          b"), 1) << listing;
   EXPECT_EQ(lineEnding("     5 prog.sh"), 1) << listing;
-  EXPECT_EQ(lineEnding(" wochlauf.dum"), 1) << "the target exists while dir lists";
+  EXPECT_EQ(lineEnding(" liste.txt"), 1) << "the target exists while dir lists";
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(childrenStarted, 0);
 
-  sh.run("DIR>> wochlauf.dum");
-  const std::string twice = dir.read("a/wochlauf.dum");
+  sh.run("DIR>> liste.txt");
+  const std::string twice = dir.read("a/liste.txt");
   EXPECT_EQ(twice.compare(0, listing.size(), listing), 0) << ">> appends";
   EXPECT_NE(twice.find(" Verzeichnis von ", listing.size()), std::string::npos);
+}
+
+TEST_F(InterpreterTest, TheStartUpListingHoldsTheHeaderAlone) {
+  dir.mkdir("a");
+  for (int i = 0; i < 50; ++i) dir.write("a/file" + std::to_string(i), "x");
+  Interpreter sh = make(dir / "a");
+  sh.run("dir >wochlauf.dum");
+  EXPECT_EQ(dir.read("a/wochlauf.dum"), formatListingHeader(dir.driveForm("a")));
+  // It follows the interpreter's own directory, as every listing does.
+  sh.run("cd ..");
+  sh.run("dir >wochlauf.dum");
+  EXPECT_EQ(dir.read("wochlauf.dum"), formatListingHeader(dir.driveForm()));
+  EXPECT_NE(dir.read("wochlauf.dum").find(" Verzeichnis von " + dir.driveForm() + "\r\n"),
+            std::string::npos);
+  // Any other target, and an append to it, get the whole listing.
+  sh.run("dir >>wochlauf.dum");
+  EXPECT_NE(dir.read("wochlauf.dum").find("<DIR>          a\r\n"), std::string::npos);
+  sh.run("dir >WOCHLAUF.DUM");
+  EXPECT_NE(dir.read("WOCHLAUF.DUM").find("<DIR>          a\r\n"), std::string::npos);
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(InterpreterTest, DirHeaderNamesTheDirectoryInDriveLetterForm) {

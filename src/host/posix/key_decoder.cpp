@@ -1,6 +1,7 @@
 #include "host/posix/key_decoder.h"
 
 #include <optional>
+#include <string_view>
 
 #include "host/ascii.h"
 
@@ -93,6 +94,39 @@ std::optional<char> keypadCharacter(unsigned char finalByte) {
   }
 }
 
+// The scan code a PC delivers for Alt with the key that types `byte` (US
+// layout; Shift changes no Alt code, so "!" is Alt+1).
+std::optional<unsigned char> altScanCode(unsigned char byte) {
+  static constexpr char kLetters[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+  const unsigned char lower = static_cast<unsigned char>(toLowerAscii(static_cast<char>(byte)));
+  if (lower >= 'a' && lower <= 'z') {
+    for (unsigned char i = 0; i < sizeof kLetters - 1; ++i) {
+      if (static_cast<unsigned char>(kLetters[i]) == lower) return static_cast<unsigned char>(0x10 + i);
+    }
+  }
+  // Alt with the digit row: 1 to 9, 0, -, = give 0x78 to 0x83.
+  static constexpr std::string_view kDigitRow = "1234567890-=";
+  static constexpr std::string_view kDigitRowShifted = "!@#$%^&*()_+";
+  for (const std::string_view row : {kDigitRow, kDigitRowShifted}) {
+    if (const auto at = row.find(static_cast<char>(byte)); at != std::string_view::npos)
+      return static_cast<unsigned char>(0x78 + at);
+  }
+  switch (byte) {
+    case '[': case '{': return 0x1A;
+    case ']': case '}': return 0x1B;
+    case ';': case ':': return 0x27;
+    case '\'': case '"': return 0x28;
+    case '`': case '~': return 0x29;
+    case '\\': case '|': return 0x2B;
+    case ',': case '<': return 0x33;
+    case '.': case '>': return 0x34;
+    case '/': case '?': return 0x35;
+    case ' ': return 0x39;
+    case 0x7F: return 0x0E;  // Alt+Backspace
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::string extendedKey(unsigned char scanCode) {
@@ -140,11 +174,19 @@ void KeyDecoder::escape(unsigned char byte, std::vector<std::string>& keys) {
     return;
   }
   if (isIntermediate(byte)) {
+    // ESC ( B and its kin, or Alt with one of these keys: what comes next
+    // decides.
     state_ = State::EscapeIntermediate;
+    intermediate_ = byte;
+    intermediates_ = 1;
     return;
   }
-  if (byte >= 0x30 && byte <= 0x7F) {  // Alt+key: no key of the tool
+  if (byte >= 0x30 && byte <= 0x7F) {
+    // Alt+key: a PC gives it as a key of its own, "\0" and the scan code,
+    // never as its letter (Alt+A must not answer "a"). A byte no PC key
+    // sends with Alt is swallowed.
     state_ = State::Ground;
+    if (const auto code = altScanCode(byte)) keys.push_back(extendedKey(*code));
     return;
   }
   keys.push_back("\x1b");
@@ -153,10 +195,21 @@ void KeyDecoder::escape(unsigned char byte, std::vector<std::string>& keys) {
 }
 
 void KeyDecoder::escapeIntermediate(unsigned char byte, std::vector<std::string>& keys) {
-  if (isIntermediate(byte)) return;
+  if (isIntermediate(byte)) {
+    ++intermediates_;
+    return;
+  }
   state_ = State::Ground;
   if (byte >= 0x30 && byte <= 0x7E) return;
-  ground(byte, keys);  // the sequence broke off; this byte is a key again
+  // No sequence after all: one such byte was Alt with its key, and this
+  // byte is a key again.
+  altKeyOfIntermediate(keys);
+  ground(byte, keys);
+}
+
+void KeyDecoder::altKeyOfIntermediate(std::vector<std::string>& keys) const {
+  if (intermediates_ != 1) return;
+  if (const auto code = altScanCode(intermediate_)) keys.push_back(extendedKey(*code));
 }
 
 void KeyDecoder::sequence(unsigned char byte, std::vector<std::string>& keys) {
@@ -202,6 +255,7 @@ void KeyDecoder::csiBracket(unsigned char byte, std::vector<std::string>& keys) 
 
 void KeyDecoder::timeout(std::vector<std::string>& keys) {
   if (state_ == State::Escape) keys.push_back("\x1b");
+  if (state_ == State::EscapeIntermediate) altKeyOfIntermediate(keys);
   if (state_ == State::Utf8) keys.push_back(character_);
   state_ = State::Ground;
 }

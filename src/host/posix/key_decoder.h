@@ -26,7 +26,9 @@ std::string extendedKey(unsigned char scanCode);
 // A byte-at-a-time state machine. Sequences follow the ECMA-48 shapes:
 //   CSI  = ESC [ params(0x30-0x3F)* intermediates(0x20-0x2F)* final(0x40-0x7E)
 //   SS3  = ESC O params* final
-//   ESC intermediates* final  (two-byte escapes, Alt+key)
+//   ESC intermediates* final  (two-byte escapes)
+// Alt with a key arrives as ESC and the key's byte; it is delivered as the
+// PC delivers it, "\0" and the key's Alt scan code.
 // Modifier parameters (ESC [ 1 ; 5 A for Ctrl+Up) are recognised and dropped:
 // the key is delivered with its plain scan code. A sequence that names no key
 // the tool knows is swallowed whole.
@@ -57,6 +59,7 @@ class KeyDecoder {
   void startSequence(State state);
   void finishCsi(unsigned char finalByte, std::vector<std::string>& keys);
   void finishSs3(unsigned char finalByte, std::vector<std::string>& keys);
+  void altKeyOfIntermediate(std::vector<std::string>& keys) const;
 
   bool utf8_;
   State state_ = State::Ground;
@@ -64,6 +67,8 @@ class KeyDecoder {
   bool unusable_ = false;       // intermediates or private markers seen
   std::string character_;       // UTF-8 bytes gathered so far
   std::size_t missing_ = 0;     // continuation bytes still expected
+  unsigned char intermediate_ = 0;  // the first byte after ESC in 0x20-0x2F
+  int intermediates_ = 0;           // how many of them came
 };
 
 }  // namespace wochlauf::posix

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace wochlauf::posix {
@@ -22,6 +23,18 @@ termios g_key{};
 volatile std::sig_atomic_t g_keyMode = 0;
 volatile std::sig_atomic_t g_break = 0;
 volatile std::sig_atomic_t g_terminate = 0;
+// Raised by every stop and continue: the terminal may have a new owner.
+volatile std::sig_atomic_t g_jobEpoch = 0;
+// The self-pipe: the handlers write a byte to its write end.
+int g_wakeRead = -1;
+int g_wakeWrite = -1;
+
+void wakeUp() {
+  if (g_wakeWrite < 0) return;
+  const char byte = 1;
+  // Full means a wake-up is waiting already.
+  [[maybe_unused]] const ssize_t n = ::write(g_wakeWrite, &byte, 1);
+}
 
 // Publishes what was written before to a signal handler that reads it
 // after seeing the flag written next.
@@ -51,7 +64,12 @@ void takeDefaultEffect(int sig) {
   raise(sig);
 }
 
-void onInterrupt(int) { g_break = 1; }
+void onInterrupt(int) {
+  const int savedErrno = errno;
+  g_break = 1;
+  wakeUp();
+  errno = savedErrno;
+}
 
 void onTerminate(int sig) {
   if (g_terminate != 0) {
@@ -64,6 +82,9 @@ void onTerminate(int sig) {
   }
   g_terminate = 1;
   g_break = 1;
+  const int savedErrno = errno;
+  wakeUp();
+  errno = savedErrno;
 }
 
 void onFatal(int sig) {
@@ -83,6 +104,7 @@ void onStop(int sig) {
   sigemptyset(&set);
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  g_jobEpoch = g_jobEpoch + 1;
   raise(sig);  // stopped here until continued; onContinue brings key mode back
   sigprocmask(SIG_BLOCK, &set, nullptr);
   setDisposition(sig, onStop);
@@ -91,10 +113,12 @@ void onStop(int sig) {
 
 void onContinue(int) {
   const int savedErrno = errno;
+  g_jobEpoch = g_jobEpoch + 1;
   if (g_keyMode != 0 && ownsTerminal()) {
     received();
     tcsetattr(g_fd, TCSANOW, &g_key);
   }
+  wakeUp();  // a wait must look again whether it may read the keyboard
   errno = savedErrno;
 }
 
@@ -164,6 +188,8 @@ bool Terminal::enterKeyMode() {
   // Sent to the background (Ctrl+Z, bg) the tool left the terminal as it
   // found it, and leaves it alone there. Back in front it may get no SIGCONT
   // (fg of a running job), so key mode is set up afresh then.
+  if (g_keyMode != 0 && checkedJobEpoch_ == g_jobEpoch) return true;
+  checkedJobEpoch_ = g_jobEpoch;
   if (!inForeground()) {
     g_keyMode = 0;
     return false;
@@ -196,6 +222,11 @@ void Terminal::restore() {
 SignalWatch::SignalWatch() {
   g_break = 0;
   g_terminate = 0;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    g_wakeRead = ends[0];
+    g_wakeWrite = ends[1];
+  }
   sigprocmask(SIG_SETMASK, nullptr, &g_startMask);
   sigemptyset(&g_ignoredByUs);
   sigset_t handled;
@@ -222,6 +253,12 @@ SignalWatch::~SignalWatch() {
   for (std::size_t i = 0; i < kWatchedCount; ++i) {
     sigaction(kWatched[i].sig, &g_previous[i], nullptr);
   }
+  if (g_wakeRead >= 0) {
+    const int readEnd = g_wakeRead, writeEnd = g_wakeWrite;
+    g_wakeRead = g_wakeWrite = -1;
+    ::close(readEnd);
+    ::close(writeEnd);
+  }
   sigprocmask(SIG_SETMASK, &g_startMask, nullptr);
   g_startKnown = false;
 }
@@ -247,5 +284,19 @@ bool SignalWatch::takeBreakRequest() {
 bool SignalWatch::breakPending() const { return g_break != 0; }
 
 bool SignalWatch::terminationRequested() const { return g_terminate != 0; }
+
+void SignalWatch::reportHangUp() {
+  g_terminate = 1;
+  g_break = 1;
+}
+
+int SignalWatch::wakeFd() const { return g_wakeRead; }
+
+void SignalWatch::drainWakeUps() {
+  if (g_wakeRead < 0) return;
+  char buffer[64];
+  while (::read(g_wakeRead, buffer, sizeof buffer) > 0) {
+  }
+}
 
 }  // namespace wochlauf::posix

@@ -25,7 +25,9 @@ class Terminal {
   // from the background would stop the process.
   bool inForeground() const;
   // Switches to key mode when the keyboard is a terminal we may use. Returns
-  // whether the terminal is now in key mode.
+  // whether the terminal is now in key mode. Once in key mode the terminal's
+  // owner is asked again only after job control has stopped or continued
+  // the tool, so a waiting loop costs no system call here.
   bool enterKeyMode();
   // The settings found at the start, again.
   void restore();
@@ -34,6 +36,7 @@ class Terminal {
   int fd_;
   bool isTerminal_ = false;
   termios saved_{};
+  long checkedJobEpoch_ = -1;
 };
 
 // SIGINT, SIGTERM and SIGHUP are the interruption requests; their handlers
@@ -57,6 +60,16 @@ class SignalWatch {
   // SIGTERM or SIGHUP arrived: the tool is asked to end, not interrupted by
   // someone at the keyboard, so no key prompt should wait for them.
   bool terminationRequested() const;
+  // The keyboard's terminal hung up while the tool waits for an answer: the
+  // same as the SIGHUP that does not always come.
+  void reportHangUp();
+
+  // Readable after every signal handled here (an interruption request, a
+  // continue after a stop): a wait that polls it as well cannot sleep
+  // through a signal that came just before it began. drainWakeUps empties
+  // it; a caller drains first, then looks at breakPending, then polls.
+  int wakeFd() const;
+  void drainWakeUps();
 };
 
 // What a started command gets of the tool's signal set-up: the signal mask

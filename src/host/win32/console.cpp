@@ -14,6 +14,22 @@ std::atomic<bool> commandRunning{false};
 // Keys come from the console: Ctrl+C is a key then, however it arrives.
 std::atomic<bool> ctrlCIsKey{false};
 std::atomic<unsigned> ctrlCKeys{0};
+// Set by the handler after each request, so that a wait wakes for it. A wait
+// resets it, then looks at the flags, then waits: a request in between
+// sets it again.
+HANDLE breakEvent = nullptr;
+
+void signalBreak() {
+  if (breakEvent != nullptr) SetEvent(breakEvent);
+}
+
+bool breakPending() { return breakRequested || ctrlCKeys > 0; }
+
+// False when the wait need not begin.
+bool armBreakEvent() {
+  if (breakEvent != nullptr) ResetEvent(breakEvent);
+  return !breakPending();
+}
 
 BOOL WINAPI onControl(DWORD event) {
   switch (event) {
@@ -26,10 +42,12 @@ BOOL WINAPI onControl(DWORD event) {
       } else {
         breakRequested = true;
       }
+      signalBreak();
       return TRUE;
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
       breakRequested = true;
+      signalBreak();
       return TRUE;
     default:
       return FALSE;
@@ -50,6 +68,15 @@ void restoreModeAtExit() {
 
 std::string keyOf(const KEY_EVENT_RECORD& key) {
   const char c = key.uChar.AsciiChar;
+  const DWORD state = key.dwControlKeyState;
+  const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0 &&
+                   (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) == 0;
+  if (c != '\0' && alt && key.wVirtualScanCode > 0 && key.wVirtualScanCode <= 0xFF) {
+    // The digit row, - and = have Alt codes of their own: 0x78 to 0x83.
+    const WORD scan = key.wVirtualScanCode;
+    const WORD code = scan >= 0x02 && scan <= 0x0D ? static_cast<WORD>(scan + 0x76) : scan;
+    return std::string{'\0', static_cast<char>(code)};
+  }
   if (c != '\0') return std::string(1, c);
   switch (key.wVirtualKeyCode) {
     case VK_SHIFT:
@@ -173,11 +200,24 @@ bool KeyInput::ended() {
   return pending_.empty() && ended_;
 }
 
-void KeyInput::waitBriefly() {
-  if (console_ && repeatsLeft_ == 0) {
-    WaitForSingleObject(input_, 30);
-  } else if (!console_) {
-    Sleep(30);
+void KeyInput::wait(DWORD milliseconds) {
+  // How often redirected input from a pipe is looked at while waiting.
+  constexpr DWORD kPipeLookMs = 50;
+  if (console_) {
+    if (repeatsLeft_ > 0 || !armBreakEvent()) return;
+    HANDLE handles[2] = {input_, breakEvent};
+    WaitForMultipleObjects(breakEvent != nullptr ? 2 : 1, handles, FALSE, milliseconds);
+    return;
+  }
+  if (!keyIncomplete()) return;
+  const bool over = ended();  // reads ahead what there is
+  if (!keyIncomplete() || (over && milliseconds == INFINITE) || !armBreakEvent()) return;
+  // At the end of the input only the clock is left to wait for.
+  const DWORD span = over || milliseconds < kPipeLookMs ? milliseconds : kPipeLookMs;
+  if (breakEvent != nullptr) {
+    WaitForSingleObject(breakEvent, span);
+  } else {
+    Sleep(span);
   }
 }
 
@@ -234,7 +274,19 @@ void ConsoleOutput::takeColumnFromCursor() {
                 : 0;
 }
 
-void installBreakHandler() { SetConsoleCtrlHandler(onControl, TRUE); }
+void installBreakHandler() {
+  if (breakEvent == nullptr) breakEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(onControl, TRUE);
+}
+
+void pauseUnlessBreak(DWORD milliseconds) {
+  if (!armBreakEvent()) return;
+  if (breakEvent != nullptr) {
+    WaitForSingleObject(breakEvent, milliseconds);
+  } else {
+    Sleep(milliseconds);
+  }
+}
 
 void removeBreakHandler() { SetConsoleCtrlHandler(onControl, FALSE); }
 

@@ -14,6 +14,8 @@ namespace wochlauf::win32 {
 // One key of a console input record: its character, or "\0" and the scan code
 // for a key without one (function and cursor keys), or "" for a key that
 // gives nothing on its own (Shift, Ctrl, Alt, the lock keys).
+// Alt with a character key is such a key without a character, as on a PC
+// (Alt+A must never be "a"); AltGr (Ctrl+Alt) types its character.
 std::string keyOf(const KEY_EVENT_RECORD& key);
 
 // Keys from standard input. On a console, Ctrl+C must arrive as the key with
@@ -31,8 +33,11 @@ class KeyInput {
   std::string poll();
   // Redirected input at its end; a console never ends.
   bool ended();
-  // Until input arrives or about 30 ms pass.
-  void waitBriefly();
+  // Until a key may be waiting, an interruption request comes, the input
+  // ends or `milliseconds` pass (INFINITE: no limit). Redirected input from
+  // a pipe cannot be waited on: it is looked at again every few tens of
+  // milliseconds.
+  void wait(DWORD milliseconds);
   bool isConsole() const { return console_; }
 
   // Around a command: the console mode as it was given to the tool.
@@ -88,6 +93,8 @@ class ConsoleOutput {
 void installBreakHandler();
 void removeBreakHandler();
 bool takeBreakRequest();
+// About `milliseconds`, or less when an interruption request comes.
+void pauseUnlessBreak(DWORD milliseconds);
 void setCommandRunning(bool running);
 
 }  // namespace wochlauf::win32

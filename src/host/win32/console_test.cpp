@@ -19,6 +19,11 @@ KEY_EVENT_RECORD keyDown(char c, WORD virtualKey, WORD scanCode) {
   return key;
 }
 
+KEY_EVENT_RECORD withState(KEY_EVENT_RECORD key, DWORD state) {
+  key.dwControlKeyState = state;
+  return key;
+}
+
 TEST(ConsoleKeys, CharactersAndScanCodes) {
   struct Case {
     KEY_EVENT_RECORD key;
@@ -36,6 +41,18 @@ TEST(ConsoleKeys, CharactersAndScanCodes) {
       {keyDown('\0', VK_CONTROL, 0x1D), "", "Ctrl alone"},
       {keyDown('\0', VK_MENU, 0x38), "", "Alt alone"},
       {keyDown('\0', VK_CAPITAL, 0x3A), "", "Caps Lock"},
+      // Alt with a character key is a key without a character, as on a PC.
+      {withState(keyDown('a', 'A', 0x1E), LEFT_ALT_PRESSED), std::string("\0\x1e", 2), "Alt+A"},
+      {withState(keyDown('A', 'A', 0x1E), LEFT_ALT_PRESSED | SHIFT_PRESSED),
+       std::string("\0\x1e", 2), "Alt+Shift+A"},
+      {withState(keyDown('p', 'P', 0x19), RIGHT_ALT_PRESSED), std::string("\0\x19", 2), "Alt+P"},
+      {withState(keyDown('1', '1', 0x02), LEFT_ALT_PRESSED), std::string("\0\x78", 2), "Alt+1"},
+      {withState(keyDown('=', VK_OEM_PLUS, 0x0D), LEFT_ALT_PRESSED), std::string("\0\x83", 2),
+       "Alt+="},
+      {withState(keyDown('\0', VK_F4, 0x3E), LEFT_ALT_PRESSED), std::string("\0>", 2), "Alt+F4"},
+      // AltGr is Ctrl+Alt: it types its character (@ on a German keyboard).
+      {withState(keyDown('@', 'Q', 0x10), RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED), "@", "AltGr+Q"},
+      {withState(keyDown('a', 'A', 0x1E), SHIFT_PRESSED | CAPSLOCK_ON), "a", "Shift and Caps Lock"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(keyOf(c.key), c.expected) << c.name;

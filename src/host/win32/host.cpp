@@ -92,7 +92,18 @@ class Win32Host final : public HostServices {
   bool breakRequested() override { return win32::takeBreakRequest(); }
   bool keyboardEnded() override { return keys_.ended(); }
   bool interactiveConsole() override { return keys_.isConsole() && output_.isConsole(); }
-  void waitBriefly() override { keys_.waitBriefly(); }
+  void waitForKeyOrNextSecond() override {
+    // timeText rounds to the nearest second: its reading changes at each
+    // half second of the clock. A millisecond late rather than early.
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const DWORD ms = now.wMilliseconds;
+    keys_.wait((ms < 500 ? 500 - ms : 1500 - ms) + 1);
+  }
+  void waitForKey() override { keys_.wait(INFINITE); }
+  void pause(int milliseconds) override {
+    win32::pauseUnlessBreak(static_cast<DWORD>(milliseconds));
+  }
 
   std::string dateText() override {
     SYSTEMTIME now;
