@@ -113,13 +113,24 @@ check "man -w 5 WOCHLAUF.PRG" test "$(man -w 5 WOCHLAUF.PRG 2>/dev/null)" = /usr
 check "man -w 5 WOCHLAUF.LOG" test "$(man -w 5 WOCHLAUF.LOG 2>/dev/null)" = /usr/share/man/man5/WOCHLAUF.LOG.5.gz
 check "man wochlauf renders" sh -c 'MANWIDTH=80 man wochlauf 2>/dev/null | grep -q "Programme nach Wochentag starten"'
 
+# The date of a run, set through libfaketime itself: the faketime wrapper
+# names a semaphore after its own pid, and one left by an earlier killed
+# process with the same pid makes it refuse to start.
+libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
+[ -n "$libfaketime" ] || { echo "libfaketime.so.1 is missing"; exit 1; }
+on_date() {  # on_date "yyyy-mm-dd hh:mm:ss" COMMAND...
+  local when=$1
+  shift
+  LD_PRELOAD=$libfaketime FAKETIME="@$when" "$@"
+}
+
 # A real run of the installed example on a Monday, with its input ended as in
 # a login script without a terminal.
 examples=/usr/share/doc/wochlauf/examples
 plan=$WORK/plan
 mkdir -p "$plan"
 cp "$examples/WOCHLAUF.PRG" "$examples/gruss.bat" "$plan/"
-(cd "$plan" && TZ=UTC0 faketime '2024-03-04 10:00:00' wochlauf </dev/null >"$WORK/run.txt" 2>&1)
+(cd "$plan" && TZ=UTC0 on_date '2024-03-04 10:00:00' wochlauf </dev/null >"$WORK/run.txt" 2>&1)
 check "example run: exit status 0" test $? -eq 0
 check "example run: banner line 3 names the installed README" \
   contains "$WORK/run.txt" "Siehe auch /usr/share/doc/wochlauf/README.md"
@@ -135,7 +146,7 @@ check "example run: no scratch listing left" test ! -e "$plan/wochlauf.dum"
 # The login script example, sourced as ~/.profile would.
 mkdir -p "$home/wochlauf"
 cp "$examples/WOCHLAUF.PRG" "$examples/gruss.bat" "$home/wochlauf/"
-(cd "$home" && HOME=$home TZ=UTC0 faketime '2024-03-04 10:00:00' \
+(cd "$home" && HOME=$home TZ=UTC0 on_date '2024-03-04 10:00:00' \
   sh -c ". $examples/wochlauf-anmeldung.sh && pwd" </dev/null >"$WORK/login.txt" 2>&1)
 check "login script: runs the schedule in ~/wochlauf" contains "$home/wochlauf/WOCHLAUF.LOG" " ENDE"
 check "login script: leaves the login's directory as it was" test "$(tail -n 1 "$WORK/login.txt")" = "$home"
@@ -150,7 +161,7 @@ fi
 rm -f "$home/wochlauf/WOCHLAUF.LOG"
 directory=$(sed -n 's/^WorkingDirectory=//p' "$unit" | sed "s|%h|$home|")
 command=$(sed -n 's/^ExecStart=//p' "$unit")
-(cd "$directory" && TZ=UTC0 faketime '2024-03-04 10:00:00' $command </dev/null >/dev/null 2>&1)
+(cd "$directory" && TZ=UTC0 on_date '2024-03-04 10:00:00' $command </dev/null >/dev/null 2>&1)
 check "systemd unit: its command runs the schedule in its directory" \
   contains "$home/wochlauf/WOCHLAUF.LOG" " ENDE"
 

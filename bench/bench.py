@@ -8,6 +8,7 @@ the exit status is 0 whatever the figures are.
 """
 
 import argparse
+import glob
 import os
 import pty
 import select
@@ -96,6 +97,16 @@ def run_timed(argv, cwd):
         if b"sem_open" not in proc.stderr:
             return took
     raise RuntimeError(f"{argv[0]} startet nicht: {proc.stderr.decode(errors='replace')}")
+
+
+def require_success(argv, cwd):
+    """A figure of a run that failed would measure nothing: 0 and 1 (findings)
+    are answers, anything else is an error."""
+    proc = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if proc.returncode not in (0, 1):
+        raise RuntimeError(f"{' '.join(argv)} endet mit {proc.returncode}: "
+                           f"{proc.stderr.decode(errors='replace').strip()}")
 
 
 def peak_rss(argv, cwd):
@@ -267,7 +278,12 @@ def main():
     args = parser.parse_args()
     size = SIZES[args.size]
     tool = os.path.abspath(args.tool)
-    fake = ["faketime", MONDAY]
+    # libfaketime itself rather than its wrapper, which refuses to start when
+    # an earlier killed process of the same pid left its semaphore behind.
+    preloads = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
+    if not preloads:
+        raise SystemExit("bench: libfaketime.so.1 fehlt (apt-get install faketime)")
+    fake = ["env", "LD_PRELOAD=" + preloads[0], "FAKETIME=@" + MONDAY]
 
     keep = os.environ.get("BENCH_DIR")
     scratch = keep or tempfile.mkdtemp(prefix="wochlauf-bench-")
@@ -361,31 +377,41 @@ def main():
         # --- the checker, when it has been built --------------------------
         checker = args.checker
         if checker and os.access(checker, os.X_OK):
-            lines = max(n for n in size["lines"] if n <= 1_000_000)
-            folder = os.path.join(scratch, f"plan-{lines}-13")
-            log = os.path.join(scratch, "WOCHLAUF.LOG")
-            if not os.path.exists(log):
-                write_log(log, size["log"])
-            medians, rss = interleaved({
-                "prüfen": ([checker, "WOCHLAUF.PRG"], folder),
-                "wc -l": (["wc", "-l", "WOCHLAUF.PRG"], folder),
-                "awk '$1 ~ /Mo/'": (["awk", "$1 ~ /Mo/", "WOCHLAUF.PRG"], folder),
-            }, size["reps"])
-            for anchor in ("wc -l", "awk '$1 ~ /Mo/'"):
-                add(f"wochlauf-pruefen, Plan {fmt_count(lines)} Zeilen", ms(medians["prüfen"]),
-                    anchor, ms(medians[anchor]), f"{medians['prüfen'] / medians[anchor]:.2f}×",
-                    mb(rss['prüfen']))
-            medians, rss = interleaved({
-                "protokoll": ([checker, "--protokoll=" + log], scratch),
-                "wc -l": (["wc", "-l", log], scratch),
-                "awk '/START/'": (["awk", "/START/ {n++} END {print n+0}", log], scratch),
-            }, size["reps"])
-            megabytes = os.path.getsize(log) / 1e6
-            for anchor in ("wc -l", "awk '/START/'"):
-                add(f"wochlauf-pruefen --protokoll, {megabytes:.0f} MB", ms(medians["protokoll"]),
-                    anchor, ms(medians[anchor]),
-                    f"{medians['protokoll'] / medians[anchor]:.2f}×",
-                    mb(rss['protokoll']))
+            try:
+                lines = max(n for n in size["lines"] if n <= 1_000_000)
+                folder = os.path.join(scratch, f"plan-{lines}-13")
+                log = os.path.join(scratch, "WOCHLAUF.LOG")
+                if not os.path.exists(log):
+                    write_log(log, size["log"])
+                medians, rss = interleaved({
+                    "prüfen": ([checker, "WOCHLAUF.PRG"], folder),
+                    "wc -l": (["wc", "-l", "WOCHLAUF.PRG"], folder),
+                    "awk '$1 ~ /Mo/'": (["awk", "$1 ~ /Mo/", "WOCHLAUF.PRG"], folder),
+                }, size["reps"])
+                for anchor in ("wc -l", "awk '$1 ~ /Mo/'"):
+                    add(f"wochlauf-pruefen, Plan {fmt_count(lines)} Zeilen", ms(medians["prüfen"]),
+                        anchor, ms(medians[anchor]), f"{medians['prüfen'] / medians[anchor]:.2f}×",
+                        mb(rss['prüfen']))
+                # The checker reads a schedule beside the summary: a one-line one,
+                # so the figure is the log's.
+                with open(os.path.join(scratch, "WOCHLAUF.PRG"), "wb") as f:
+                    f.write(b"Mo 1 echo eins\r\n")
+                for argv, cwd in (([checker, "WOCHLAUF.PRG"], folder),
+                                  ([checker, "--protokoll=" + log], scratch)):
+                    require_success(argv, cwd)
+                medians, rss = interleaved({
+                    "protokoll": ([checker, "--protokoll=" + log], scratch),
+                    "wc -l": (["wc", "-l", log], scratch),
+                    "awk '/START/'": (["awk", "/START/ {n++} END {print n+0}", log], scratch),
+                }, size["reps"])
+                megabytes = os.path.getsize(log) / 1e6
+                for anchor in ("wc -l", "awk '/START/'"):
+                    add(f"wochlauf-pruefen --protokoll, {megabytes:.0f} MB", ms(medians["protokoll"]),
+                        anchor, ms(medians[anchor]),
+                        f"{medians['protokoll'] / medians[anchor]:.2f}×",
+                        mb(rss['protokoll']))
+            except (RuntimeError, OSError) as failure:
+                add("wochlauf-pruefen", f"nicht gemessen: {failure}")
         else:
             add("wochlauf-pruefen", "nicht gebaut, nicht gemessen")
     finally:

@@ -38,7 +38,9 @@ class DayRun::Recorder final : public HostServices {
   bool breakRequested() override { return false; }
   bool keyboardEnded() override { return true; }
   bool interactiveConsole() override { return false; }
-  void waitBriefly() override {}
+  void waitForKeyOrNextSecond() override {}
+  void waitForKey() override {}
+  void pause(int) override {}
   std::string dateText() override { return "01-01-2001"; }
   std::string timeText() override { return "00:00:00"; }
   std::string commandTail() override { return {}; }

@@ -36,7 +36,6 @@ Commands runCommands(const std::string& schedule, int dayIndex,
   host.setClock(2004, 4, static_cast<unsigned>(12 + dayIndex));  // 12 April 2004: a Monday
   host.consoleIsInteractive = false;
   host.keyboardEnds = true;
-  host.tickPerWait = 1.0;
   host.longestWait = 1e12;
   runProgram(host);
   Commands commands = host.commands;
