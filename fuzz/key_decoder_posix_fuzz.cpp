@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/posix/key_decoder.h"
@@ -24,9 +25,21 @@ void check(bool holds, const char* what) {
   std::abort();
 }
 
-const std::set<unsigned char> kScanCodes = {0x03, 0x0F, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41,
-                                            0x42, 0x43, 0x44, 0x47, 0x48, 0x49, 0x4B, 0x4D, 0x4F,
-                                            0x50, 0x51, 0x52, 0x53, 0x85, 0x86};
+// Keys without a character, then Alt with a key: the PC's scan codes of the
+// letter rows, the digit row (0x78 to 0x83), punctuation, space, backspace.
+std::set<unsigned char> scanCodes() {
+  std::set<unsigned char> codes = {0x03, 0x0F, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41,
+                                   0x42, 0x43, 0x44, 0x47, 0x48, 0x49, 0x4B, 0x4D, 0x4F,
+                                   0x50, 0x51, 0x52, 0x53, 0x85, 0x86};
+  for (const auto& [first, last] : {std::pair{0x10, 0x19}, std::pair{0x1E, 0x26},
+                                    std::pair{0x2C, 0x32}, std::pair{0x78, 0x83}}) {
+    for (int code = first; code <= last; ++code) codes.insert(static_cast<unsigned char>(code));
+  }
+  for (const int code : {0x0E, 0x1A, 0x1B, 0x27, 0x28, 0x29, 0x2B, 0x33, 0x34, 0x35, 0x39})
+    codes.insert(static_cast<unsigned char>(code));
+  return codes;
+}
+const std::set<unsigned char> kScanCodes = scanCodes();
 
 bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 
