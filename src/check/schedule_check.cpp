@@ -82,15 +82,20 @@ bool innerTab(std::string_view field) {
 // A wait written as plain decimal digits with at most one point and an
 // exponent, or in the &H / &O notations; anything else the run reads only in
 // part ("10s" as 10, "1,5" as 1).
+bool plainNumberText(std::string_view text);
+
+bool ignorable(char c) { return c == '\t' || c == '\r' || c == '\n'; }
+
 bool plainNumber(std::string_view field) {
-  auto ignorable = [](char c) { return c == '\t' || c == '\r' || c == '\n'; };
+  if (std::none_of(field.begin(), field.end(), ignorable)) return plainNumberText(field);
   std::string kept;
-  std::string_view text = field;
-  if (std::any_of(field.begin(), field.end(), ignorable)) {
-    for (char c : field)
-      if (!ignorable(c)) kept += c;
-    text = kept;
-  }
+  for (char c : field)
+    if (!ignorable(c)) kept += c;
+  return plainNumberText(kept);
+}
+
+// The same, for a field without tabs and line ends.
+bool plainNumberText(std::string_view text) {
   if (!text.empty() && text.front() == '&') return true;
   std::size_t at = 0;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
@@ -315,10 +320,20 @@ void ScheduleCheck::line(std::string_view text) {
                            : ". Die Datei ohne Kennung speichern (ANSI bzw. Codepage 437)."));
   }
 
-  for (std::size_t i = 0; i < kDays; ++i) days_[i]->feed(number, text, outcomes_[i]);
+  const Step* step = nullptr;  // the first day's step, if any
+  unsigned stopDays = 0;
+  for (std::size_t i = 0; i < kDays; ++i) {
+    LineOutcome& outcome = outcomes_[i];
+    days_[i]->feed(number, text, outcome);
+    if (outcome.fate == LineFate::Step) {
+      if (step == nullptr) step = &outcome.step;
+    } else if (outcome.fate == LineFate::Stop) {
+      stopDays |= 1u << i;
+    }
+  }
   if (entryLine) {
     ++entryLines_;
-    checkFields(number, text);
+    checkFields(number, text, step, stopDays);
   }
   if (lines_) {
     lineText_.assign(text);
@@ -326,15 +341,9 @@ void ScheduleCheck::line(std::string_view text) {
   }
 }
 
-void ScheduleCheck::checkFields(long number, std::string_view text) {
+void ScheduleCheck::checkFields(long number, std::string_view text, const Step* step,
+                                unsigned stopDays) {
   const std::string_view line = trimLeading(text);
-  const Step* step = nullptr;
-  DayMask stopDays = 0;
-  for (std::size_t i = 0; i < kDays; ++i) {
-    const LineOutcome& outcome = outcomes_[i];
-    if (outcome.fate == LineFate::Step && step == nullptr) step = &outcome.step;
-    if (outcome.fate == LineFate::Stop) stopDays |= 1u << i;
-  }
   if (step != nullptr || stopDays != 0) ++selectable_;
 
   const auto blank = line.find(' ');

@@ -65,7 +65,9 @@ class ScheduleCheck {
   void line(std::string_view text);
   void takeLines();
   void emit(long line, Level level, const char* kind, std::string text);
-  void checkFields(long number, std::string_view text);
+  // `step`: the first day's step for the line, if any; `stopDays`: the days
+  // whose run stops at it, Monday as bit 0.
+  void checkFields(long number, std::string_view text, const Step* step, unsigned stopDays);
 
   FindingSink findings_;
   LineSink lines_;
