@@ -12,9 +12,17 @@
 namespace wochlauf::check {
 namespace {
 
+// The fields of a line are a few bytes long: plain loops beat library scans.
 std::string_view trimLeading(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+  std::size_t first = 0;
+  while (first < text.size() && text[first] == ' ') ++first;
+  return text.substr(first);
+}
+
+std::size_t findBlank(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at)
+    if (text[at] == ' ') return at;
+  return std::string_view::npos;
 }
 
 std::string_view trimTrailing(std::string_view text) {
@@ -346,7 +354,7 @@ void ScheduleCheck::checkFields(long number, std::string_view text, const Step* 
   const std::string_view line = trimLeading(text);
   if (step != nullptr || stopDays != 0) ++selectable_;
 
-  const auto blank = line.find(' ');
+  const auto blank = findBlank(line);
   if (blank == std::string_view::npos) {
     emit(number, Level::Note, "kein-feld",
          "Eintragszeile ohne Leerzeichen nach dem Tagesfeld " + quoted(line) +
@@ -355,7 +363,7 @@ void ScheduleCheck::checkFields(long number, std::string_view text, const Step* 
   }
   const std::string_view dayField = line.substr(0, blank);
   const std::string_view afterDay = trimLeading(line.substr(blank + 1));
-  const auto waitEnd = afterDay.find(' ');
+  const auto waitEnd = findBlank(afterDay);
   const std::string_view waitField = afterDay.substr(0, waitEnd);
   const std::string_view rest =
       waitEnd == std::string_view::npos ? std::string_view() : afterDay.substr(waitEnd + 1);
