@@ -118,7 +118,7 @@ bool DayRun::returns() const { return !stopped() && entries() > 0; }
 // The lines that the quick day test leaves to the run's selection.
 void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome) {
   RunContext& ctx = state_->ctx;
-  Selection selection = selectEntry(line, ctx);
+  const Selection selection = selectEntry(line, ctx);
   host_->lines.clear();
   if (selection.result == SelectionResult::Skip) return;
   if (selection.result == SelectionResult::StopRun) {
