@@ -15,14 +15,34 @@ class DayRun::Recorder final : public HostServices {
  public:
   explicit Recorder(std::string directory) : directory_(std::move(directory)) {}
 
-  std::vector<std::string> commands;
   std::vector<std::string> lines;
   bool keepLines = false;  // only what the launcher writes is kept: refusals
 
+  // Commands from now on go to `texts`, over what it held: a step takes the
+  // room of the step before, so a line costs no allocation once the longest
+  // command has been seen.
+  void recordInto(std::vector<std::string>& texts) {
+    into_ = &texts;
+    used_ = 0;
+  }
+  // The end of a recording: `texts` holds exactly what was handed over.
+  void endRecording() {
+    if (into_ != nullptr) into_->resize(used_);
+    into_ = nullptr;
+    used_ = 0;
+  }
+
   // Every change is taken to succeed: whether a directory exists on the day
-  // of the run cannot be known beforehand.
+  // of the run cannot be known beforehand. Outside a recording (the probe)
+  // nothing is kept.
   CommandOutcome runCommand(const std::string& text) override {
-    commands.push_back(text);
+    if (into_ != nullptr) {
+      if (used_ < into_->size())
+        (*into_)[used_] = text;
+      else
+        into_->push_back(text);
+      ++used_;
+    }
     return CommandOutcome::Ran;
   }
   std::string currentDirectory() override { return directory_; }
@@ -62,6 +82,8 @@ class DayRun::Recorder final : public HostServices {
 
  private:
   std::string directory_;
+  std::vector<std::string>* into_ = nullptr;
+  std::size_t used_ = 0;
 };
 
 struct DayRun::State {
@@ -82,7 +104,6 @@ DayRun::DayRun(WeekdayCode day, const std::string& startDirectory)
       state_(std::make_unique<State>(*host_)) {
   RunContext& ctx = state_->ctx;
   probeStartDirectory(ctx);
-  host_->commands.clear();
   host_->lines.clear();
   ctx.todayCode = day_;
   ctx.logFile = kDroppedLog;
@@ -94,34 +115,30 @@ long DayRun::entries() const { return state_->ctx.selectedCount; }
 
 bool DayRun::returns() const { return !stopped() && entries() > 0; }
 
-LineOutcome DayRun::feed(long lineNumber, const std::string& line) {
-  LineOutcome outcome;
-  if (stopped()) {
-    outcome.fate = LineFate::Unreached;
-    return outcome;
-  }
+// The lines that the quick day test leaves to the run's selection.
+void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome) {
   RunContext& ctx = state_->ctx;
-  // The run's own quick day test first, as the driver does it.
-  if (passedOverByDay(line, ctx.todayCode)) return outcome;
   const Selection selection = selectEntry(line, ctx);
   host_->lines.clear();
-  if (selection.result == SelectionResult::Skip) return outcome;
+  if (selection.result == SelectionResult::Skip) return;
   if (selection.result == SelectionResult::StopRun) {
     stopLine_ = lineNumber;
     outcome.fate = LineFate::Stop;
-    return outcome;
+    return;
   }
-  host_->keepLines = true;
-  launchEntry(ctx, selection.entry);
-  host_->keepLines = false;
   Step& step = outcome.step;
+  host_->keepLines = true;
+  host_->recordInto(step.commands);
+  launchEntry(ctx, selection.entry);
+  host_->endRecording();
+  host_->keepLines = false;
   step.line = lineNumber;
   step.number = ctx.selectedCount;
   step.wait = selection.entry.waitSeconds;
   step.directoryMode = selection.entry.directoryMode;
-  step.commandText = selection.entry.commandText;
-  step.commands = std::move(host_->commands);
-  host_->commands.clear();
+  step.commandText.assign(selection.entry.commandText);
+  step.programRefused = false;
+  step.refusals.clear();
   // A refusal is three console lines; the launcher writes nothing else.
   const std::vector<std::string>& lines = host_->lines;
   for (std::size_t at = 0; at < lines.size(); at += 3) {
@@ -136,14 +153,14 @@ LineOutcome DayRun::feed(long lineNumber, const std::string& line) {
   if (!step.programRefused) ++starts_;
   waitSum_ += static_cast<double>(step.wait);
   outcome.fate = LineFate::Step;
-  return outcome;
 }
 
 std::vector<std::string> DayRun::finish() {
-  if (!returns()) return {};
+  std::vector<std::string> commands;
+  if (!returns()) return commands;
+  host_->recordInto(commands);
   restoreStartDirectory(state_->ctx);
-  std::vector<std::string> commands = std::move(host_->commands);
-  host_->commands.clear();
+  host_->endRecording();
   return commands;
 }
 

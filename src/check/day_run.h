@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calendar/weekday.h"
+#include "schedule/select_entry.h"
 
 namespace wochlauf::check {
 
@@ -28,7 +30,10 @@ enum class LineFate { Passed, Step, Stop, Unreached };
 
 struct LineOutcome {
   LineFate fate = LineFate::Passed;
-  Step step;  // for LineFate::Step
+  // Meaningful for LineFate::Step only. It is filled in place, so its texts
+  // keep their room from one line to the next; for any other fate it may
+  // still hold the step of an earlier line.
+  Step step;
 };
 
 class DayRun {
@@ -40,7 +45,18 @@ class DayRun {
   DayRun(const DayRun&) = delete;
   DayRun& operator=(const DayRun&) = delete;
 
-  LineOutcome feed(long lineNumber, const std::string& line);
+  // What the run does with the line, written into `outcome`. Most lines name
+  // other days: the run's own quick day test settles them here, inline.
+  void feed(long lineNumber, std::string_view line, LineOutcome& outcome) {
+    if (stopped()) {
+      outcome.fate = LineFate::Unreached;
+      return;
+    }
+    outcome.fate = LineFate::Passed;
+    // day_ is the code this run's context was given as today.
+    if (passedOverByDay(line, day_)) return;
+    select(lineNumber, line, outcome);
+  }
   // The end of the schedule: the commands of the return to the start
   // directory, empty when the run stopped or selected nothing.
   std::vector<std::string> finish();
@@ -55,6 +71,8 @@ class DayRun {
   bool returns() const;
 
  private:
+  void select(long lineNumber, std::string_view line, LineOutcome& outcome);
+
   class Recorder;
   struct State;
   WeekdayCode day_;

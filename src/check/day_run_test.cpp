@@ -147,6 +147,49 @@ TEST(PreviewIsRun, AThousandEntriesAndMore) {
   EXPECT_EQ(highest, 1100 / 3 + 1 + 1100 / 3 + 1);
 }
 
+// Steps are filled in place from line to line: each must show its own line
+// only, after a step with more commands and after a refused one.
+TEST(DaySteps, EachStepHoldsOnlyWhatItsOwnLineHandsOver) {
+  struct Seen {
+    long line;
+    std::vector<std::string> commands;
+    std::size_t refusals;
+    bool programRefused;
+    bool directoryMode;
+    float wait;
+    std::string commandText;
+  };
+  std::vector<Seen> seen;
+  ScheduleCheck check("C:\\WORK", {}, [&](long, const std::string&, bool, const Outcomes& o) {
+    if (o[0].fate != LineFate::Step) return;
+    const Step& s = o[0].step;
+    seen.push_back({s.line, s.commands, s.refusals.size(), s.programRefused, s.directoryMode,
+                    s.wait, s.commandText});
+  });
+  check.feed(crlf({"Mo 1 +C:\\TOOLS\\SCAN.EXE /A", "Mo 3 " + std::string(123, 'c'),
+                   "Di 1 echo nur dienstags", "Mo 2 echo ok", "MoDi 4 x"}));
+  check.finish();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].commands, (Commands{"C:", "cd C:\\TOOLS", "SCAN.EXE /A"}));
+  EXPECT_TRUE(seen[0].directoryMode);
+  EXPECT_EQ(seen[1].line, 2);
+  EXPECT_TRUE(seen[1].commands.empty());
+  EXPECT_EQ(seen[1].refusals, 1u);
+  EXPECT_TRUE(seen[1].programRefused);
+  EXPECT_FALSE(seen[1].directoryMode);
+  EXPECT_EQ(seen[1].wait, 3.0f);
+  const Seen& ok = seen[2];
+  EXPECT_EQ(ok.line, 4);
+  EXPECT_EQ(ok.commands, Commands{"echo ok"});
+  EXPECT_EQ(ok.refusals, 0u);
+  EXPECT_FALSE(ok.programRefused);
+  EXPECT_FALSE(ok.directoryMode);
+  EXPECT_EQ(ok.wait, 2.0f);
+  EXPECT_EQ(ok.commandText, "echo ok");
+  EXPECT_EQ(seen[3].commands, Commands{"x"});
+  EXPECT_EQ(check.day(0).starts(), 3);
+}
+
 TEST(PreviewIsRun, TheScheduleReadersFuzzSeeds) {
   const auto seeds = std::filesystem::path(WOCHLAUF_SOURCE_DIR) / "fuzz" / "seeds" / "schedule_fuzz";
   int seen = 0;

@@ -1,7 +1,9 @@
 #include "check/schedule_check.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "check/text.h"
 #include "launch/split_command.h"
@@ -10,9 +12,17 @@
 namespace wochlauf::check {
 namespace {
 
+// The fields of a line are a few bytes long: plain loops beat library scans.
 std::string_view trimLeading(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+  std::size_t first = 0;
+  while (first < text.size() && text[first] == ' ') ++first;
+  return text.substr(first);
+}
+
+std::size_t findBlank(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at)
+    if (text[at] == ' ') return at;
+  return std::string_view::npos;
 }
 
 std::string_view trimTrailing(std::string_view text) {
@@ -30,29 +40,70 @@ std::string lowered(std::string_view text) {
   return out;
 }
 
+// The weekdays a field names, Monday as bit 0.
+using DayMask = unsigned;
+
+// The run's day codes, and for every pair of bytes the code it spells, made
+// once: every entry line is looked at through them. The codes are two
+// letters, as the run's quick day test takes them.
+struct CodeTable {
+  std::array<std::string_view, kDays> codes;
+  std::vector<std::uint8_t> byPair;  // 1 + the day's index, 0 for none
+};
+
+std::size_t pairOf(char first, char second) {
+  return static_cast<std::size_t>(static_cast<unsigned char>(first)) << 8 |
+         static_cast<unsigned char>(second);
+}
+
+const CodeTable& codeTable() {
+  static const CodeTable table = [] {
+    CodeTable made;
+    made.byPair.assign(std::size_t{1} << 16, 0);
+    for (std::size_t i = 0; i < kDays; ++i) {
+      made.codes[i] = weekCodes()[i];
+      if (made.codes[i].size() == 2)
+        made.byPair[pairOf(made.codes[i][0], made.codes[i][1])] = static_cast<std::uint8_t>(i + 1);
+    }
+    return made;
+  }();
+  return table;
+}
+
 int codeIndex(std::string_view two) {
-  const auto& codes = weekCodes();
-  for (int i = 0; i < kDays; ++i)
-    if (two == codes[static_cast<std::size_t>(i)]) return i;
-  return -1;
+  if (two.size() != 2) return -1;
+  return codeTable().byPair[pairOf(two[0], two[1])] - 1;
 }
 
 // A tab between other characters joins two fields the user meant to keep
 // apart; tabs at a field's ends change nothing the run does.
 bool innerTab(std::string_view field) {
-  const auto first = field.find_first_not_of('\t');
-  if (first == std::string_view::npos) return false;
-  const auto last = field.find_last_not_of('\t');
-  return field.substr(first, last - first + 1).find('\t') != std::string_view::npos;
+  std::size_t first = 0;
+  std::size_t end = field.size();
+  while (first < end && field[first] == '\t') ++first;
+  while (end > first && field[end - 1] == '\t') --end;
+  for (std::size_t at = first; at < end; ++at)
+    if (field[at] == '\t') return true;
+  return false;
 }
 
 // A wait written as plain decimal digits with at most one point and an
 // exponent, or in the &H / &O notations; anything else the run reads only in
 // part ("10s" as 10, "1,5" as 1).
+bool plainNumberText(std::string_view text);
+
+bool ignorable(char c) { return c == '\t' || c == '\r' || c == '\n'; }
+
 bool plainNumber(std::string_view field) {
-  std::string text;
+  if (std::none_of(field.begin(), field.end(), ignorable)) return plainNumberText(field);
+  std::string kept;
   for (char c : field)
-    if (c != '\t' && c != '\r' && c != '\n') text += c;
+    if (!ignorable(c)) kept += c;
+  return plainNumberText(kept);
+}
+
+// The same, for a field without tabs and line ends.
+bool plainNumberText(std::string_view text) {
   if (!text.empty() && text.front() == '&') return true;
   std::size_t at = 0;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
@@ -80,11 +131,12 @@ bool plainNumber(std::string_view field) {
 
 std::string quoted(std::string_view text) { return "\"" + visible(text) + "\""; }
 
-std::string dayList(const std::vector<int>& days) {
+std::string dayList(DayMask days) {
   std::string out;
-  for (int day : days) {
+  for (std::size_t day = 0; day < kDays; ++day) {
+    if ((days & (1u << day)) == 0) continue;
     if (!out.empty()) out += ", ";
-    out += weekCodes()[static_cast<std::size_t>(day)];
+    out += weekCodes()[day];
   }
   return out;
 }
@@ -94,12 +146,31 @@ std::string plural(long count, const char* one, const char* many) {
 }
 
 // The day codes in a field, found as the run finds them: anywhere.
-std::vector<int> codesIn(std::string_view field) {
-  std::vector<int> days;
-  for (int i = 0; i < kDays; ++i)
-    if (field.find(weekCodes()[static_cast<std::size_t>(i)]) != std::string_view::npos)
-      days.push_back(i);
+DayMask codesIn(std::string_view field) {
+  const std::vector<std::uint8_t>& byPair = codeTable().byPair;
+  DayMask days = 0;
+  for (std::size_t at = 0; at + 1 < field.size(); ++at) {
+    const unsigned code = byPair[pairOf(field[at], field[at + 1])];
+    if (code != 0) days |= 1u << (code - 1);
+  }
   return days;
+}
+
+// A word made of day codes only ("MoDiMi") names its days plainly.
+bool onlyCodes(std::string_view word) {
+  if (word.size() % 2 != 0) return false;
+  for (std::size_t at = 0; at < word.size(); at += 2)
+    if (codeIndex(word.substr(at, 2)) < 0) return false;
+  return true;
+}
+
+// "bat" in any letter case after a point.
+bool batInAnyCase(std::string_view text) {
+  for (std::size_t at = text.find('.'); at != std::string_view::npos && at + 4 <= text.size();
+       at = text.find('.', at + 1))
+    if (lower(text[at + 1]) == 'b' && lower(text[at + 2]) == 'a' && lower(text[at + 3]) == 't')
+      return true;
+  return false;
 }
 
 // English day abbreviations a user may write instead.
@@ -120,7 +191,7 @@ std::vector<int> meantDays(std::string_view field) {
       const std::string_view two = std::string_view(letters).substr(at, 2);
       int day = -1;
       for (int i = 0; i < kDays; ++i)
-        if (lowered(two) == lowered(weekCodes()[static_cast<std::size_t>(i)])) day = i;
+        if (lowered(two) == lowered(codeTable().codes[static_cast<std::size_t>(i)])) day = i;
       if (day < 0) day = englishDay(two);
       if (day >= 0 && std::find(days.begin(), days.end(), day) == days.end())
         days.push_back(day);
@@ -142,6 +213,17 @@ std::string joinedCodes(const std::vector<int>& days) {
   std::string out;
   for (int day : days) out += weekCodes()[static_cast<std::size_t>(day)];
   return out;
+}
+
+// The first NUL or end mark. Two library scans, the second only up to where
+// the first stopped, beat a loop that tests every byte for both.
+std::size_t firstSpecial(std::string_view bytes) {
+  const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
+  const std::size_t beforeNul =
+      nul == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data());
+  const void* mark = std::memchr(bytes.data(), '\x1a', beforeNul);
+  if (mark != nullptr) return static_cast<std::size_t>(static_cast<const char*>(mark) - bytes.data());
+  return nul == nullptr ? std::string_view::npos : beforeNul;
 }
 
 }  // namespace
@@ -198,11 +280,7 @@ void ScheduleCheck::feed(std::string_view bytes) {
       bytesAfterMark_ += bytes.size();
       return;
     }
-    const auto special = std::find_if(bytes.begin(), bytes.end(),
-                                      [](char c) { return c == '\0' || c == '\x1a'; });
-    const std::size_t stop = special == bytes.end()
-                                 ? std::string_view::npos
-                                 : static_cast<std::size_t>(special - bytes.begin());
+    const std::size_t stop = firstSpecial(bytes);
     splitter_.feed(bytes.substr(0, stop));
     takeLines();
     if (stop == std::string_view::npos) return;
@@ -220,10 +298,10 @@ void ScheduleCheck::feed(std::string_view bytes) {
 
 void ScheduleCheck::takeLines() {
   std::string_view text;
-  while (splitter_.next(text) == LineSplitter::Next::Line) line(std::string(text));
+  while (splitter_.next(text) == LineSplitter::Next::Line) line(text);
 }
 
-void ScheduleCheck::line(std::string text) {
+void ScheduleCheck::line(std::string_view text) {
   const long number = ++lineCount_;
   if (number == 1 && head_.rfind("\xEF\xBB\xBF", 0) == 0) bom_ = true;
   if (nulsInLine_ > 0) {
@@ -232,15 +310,17 @@ void ScheduleCheck::line(std::string text) {
              " in dieser Zeile; der Lauf laesst sie weg.");
     nulsInLine_ = 0;
   }
-  const long feeds = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+  // A line feed is rare: the library's scan settles most lines.
+  const long feeds = text.find('\n') == std::string_view::npos
+                         ? 0
+                         : static_cast<long>(std::count(text.begin(), text.end(), '\n'));
   if (feeds > 0 && firstLfLine_ == 0) firstLfLine_ = number;
   linesWithCrLf_ += feeds + ((text.empty() || text.back() != '\n') ? 1 : 0);
 
   const std::string_view trimmed = trimLeading(text);
   const bool entryLine = !trimmed.empty() && trimmed.front() != ';';
   if (number == 1 && bom_) {
-    const bool hidesComment =
-        trimLeading(std::string_view(text).substr(3)).rfind(';', 0) == 0;
+    const bool hidesComment = trimLeading(text.substr(3)).rfind(';', 0) == 0;
     emit(number, Level::Warning, "bom",
          std::string("Die Datei beginnt mit einer UTF-8-Kennung (Byte Order Mark): sie "
                      "gehoert fuer den Lauf zum ersten Feld") +
@@ -248,28 +328,33 @@ void ScheduleCheck::line(std::string text) {
                            : ". Die Datei ohne Kennung speichern (ANSI bzw. Codepage 437)."));
   }
 
-  Outcomes outcomes;
-  for (std::size_t i = 0; i < kDays; ++i) outcomes[i] = days_[i]->feed(number, text);
+  const Step* step = nullptr;  // the first day's step, if any
+  unsigned stopDays = 0;
+  for (std::size_t i = 0; i < kDays; ++i) {
+    LineOutcome& outcome = outcomes_[i];
+    days_[i]->feed(number, text, outcome);
+    if (outcome.fate == LineFate::Step) {
+      if (step == nullptr) step = &outcome.step;
+    } else if (outcome.fate == LineFate::Stop) {
+      stopDays |= 1u << i;
+    }
+  }
   if (entryLine) {
     ++entryLines_;
-    checkFields(number, text, outcomes);
+    checkFields(number, text, step, stopDays);
   }
-  if (lines_) lines_(number, text, entryLine, outcomes);
+  if (lines_) {
+    lineText_.assign(text);
+    lines_(number, lineText_, entryLine, outcomes_);
+  }
 }
 
-void ScheduleCheck::checkFields(long number, const std::string& text,
-                                const Outcomes& outcomes) {
+void ScheduleCheck::checkFields(long number, std::string_view text, const Step* step,
+                                unsigned stopDays) {
   const std::string_view line = trimLeading(text);
-  const Step* step = nullptr;
-  std::vector<int> stopDays;
-  for (int i = 0; i < kDays; ++i) {
-    const LineOutcome& outcome = outcomes[static_cast<std::size_t>(i)];
-    if (outcome.fate == LineFate::Step && step == nullptr) step = &outcome.step;
-    if (outcome.fate == LineFate::Stop) stopDays.push_back(i);
-  }
-  if (step != nullptr || !stopDays.empty()) ++selectable_;
+  if (step != nullptr || stopDays != 0) ++selectable_;
 
-  const auto blank = line.find(' ');
+  const auto blank = findBlank(line);
   if (blank == std::string_view::npos) {
     emit(number, Level::Note, "kein-feld",
          "Eintragszeile ohne Leerzeichen nach dem Tagesfeld " + quoted(line) +
@@ -278,14 +363,14 @@ void ScheduleCheck::checkFields(long number, const std::string& text,
   }
   const std::string_view dayField = line.substr(0, blank);
   const std::string_view afterDay = trimLeading(line.substr(blank + 1));
-  const auto waitEnd = afterDay.find(' ');
+  const auto waitEnd = findBlank(afterDay);
   const std::string_view waitField = afterDay.substr(0, waitEnd);
   const std::string_view rest =
       waitEnd == std::string_view::npos ? std::string_view() : afterDay.substr(waitEnd + 1);
-  const std::vector<int> days = codesIn(dayField);
+  const DayMask days = codesIn(dayField);
 
   const bool tabInDay = innerTab(dayField);
-  if (tabInDay || (!days.empty() && innerTab(waitField))) {
+  if (tabInDay || (days != 0 && innerTab(waitField))) {
     const bool inDay = tabInDay;
     std::string said = std::string("Tabulator im ") + (inDay ? "Tagesfeld" : "Wartefeld") +
                        " (nur das Leerzeichen trennt die Felder): der Lauf nimmt " +
@@ -297,7 +382,7 @@ void ScheduleCheck::checkFields(long number, const std::string& text,
     } else {
       const float wait = readWaitNumber(waitField);
       said += " (" + decimal(static_cast<double>(wait)) + " s)";
-      if (days.empty())
+      if (days == 0)
         said += "; die Zeile gilt an keinem Tag.";
       else if (!(wait > 0.0f))
         said += "; die Zeile ist damit abgeschaltet.";
@@ -307,7 +392,7 @@ void ScheduleCheck::checkFields(long number, const std::string& text,
     emit(number, Level::Error, "tab", said);
   }
 
-  if (days.empty()) {
+  if (days == 0) {
     const std::vector<int> meant = meantDays(dayField);
     std::string said = "Tagesfeld " + quoted(dayField) +
                        " enthaelt kein Tageskuerzel (Mo Di Mi Do Fr Sa So, genau so "
@@ -336,32 +421,24 @@ void ScheduleCheck::checkFields(long number, const std::string& text,
   }
 
   // A code inside a word ("Montag", "Sonnabend") counts as that day.
-  {
-    std::string word;
-    bool inWord = false;
-    auto judge = [&] {
-      if (word.empty()) return;
-      bool onlyCodes = word.size() % 2 == 0;
-      for (std::size_t at = 0; onlyCodes && at < word.size(); at += 2)
-        onlyCodes = codeIndex(std::string_view(word).substr(at, 2)) >= 0;
-      if (!onlyCodes && !codesIn(word).empty() && !inWord) {
-        inWord = true;
-        emit(number, Level::Note, "wort",
-             "Tageskuerzel im Wort " + quoted(word) + ": die Zeile gilt an " +
-                 dayList(days) + ".");
-      }
-      word.clear();
-    };
-    for (char c : dayField) {
-      if (isLetter(c))
-        word += c;
-      else
-        judge();
+  for (std::size_t at = 0; at < dayField.size();) {
+    if (!isLetter(dayField[at])) {
+      ++at;
+      continue;
     }
-    judge();
+    const std::size_t from = at;
+    while (at < dayField.size() && isLetter(dayField[at])) ++at;
+    const std::string_view word = dayField.substr(from, at - from);
+    if (!onlyCodes(word) && codesIn(word) != 0) {
+      emit(number, Level::Note, "wort",
+           "Tageskuerzel im Wort " + quoted(word) + ": die Zeile gilt an " + dayList(days) +
+               ".");
+      break;
+    }
   }
 
-  const float wait = readWaitNumber(waitField);
+  // A selected line's wait is what the run read from this very field.
+  const float wait = step != nullptr ? step->wait : readWaitNumber(waitField);
   if (!(wait > 0.0f)) {
     emit(number, Level::Note, "aus",
          "Wartezeit " + quoted(waitField) + " ergibt " + decimal(static_cast<double>(wait)) +
@@ -378,18 +455,18 @@ void ScheduleCheck::checkFields(long number, const std::string& text,
          "Kein Leerzeichen nach der Wartezeit " + quoted(waitField) +
              ": der Lauf nimmt ein leeres Kommando.");
 
-  if (!stopDays.empty()) {
+  if (stopDays != 0) {
     emit(number, Level::Error, "stopp",
          "Wartezeit " + quoted(waitField) + " ist laenger als 3600 Sekunden: an " +
              dayList(stopDays) + " endet der Lauf hier mit \"STOP\"; alle Zeilen ab Zeile " +
              std::to_string(number + 1) + " werden an " +
-             (stopDays.size() == 1 ? "diesem Tag" : "diesen Tagen") + " nie erreicht.");
+             (std::popcount(stopDays) == 1 ? "diesem Tag" : "diesen Tagen") + " nie erreicht.");
   }
   if (step == nullptr) {
-    if (stopDays.empty()) {
+    if (stopDays == 0) {
       emit(number, Level::Note, "nie-erreicht",
            "Die Zeile gilt an " + dayList(days) + ", aber der Lauf endet an " +
-               (days.size() == 1 ? "diesem Tag" : "diesen Tagen") +
+               (std::popcount(days) == 1 ? "diesem Tag" : "diesen Tagen") +
                " schon vorher: sie wird nie erreicht.");
     }
     return;
@@ -399,13 +476,13 @@ void ScheduleCheck::checkFields(long number, const std::string& text,
     emit(number, Level::Error, "zu-lang",
          "Der Lauf verweigert diesen Start: " + visible(refusal));
   }
-  if (std::find(step->commands.begin(), step->commands.end(), "") != step->commands.end())
+  if (std::any_of(step->commands.begin(), step->commands.end(),
+                  [](const std::string& handed) { return handed.empty(); }))
     emit(number, Level::Warning, "leer",
          "Leeres Kommando: der Lauf oeffnet hier einen interaktiven Kommandointerpreter "
          "und wartet, bis jemand ihn mit \"exit\" verlaesst.");
   const std::string& command = step->commandText;
-  if (command.find(".bat") == std::string::npos &&
-      lowered(command).find(".bat") != std::string::npos)
+  if (command.find(".bat") == std::string::npos && batInAnyCase(command))
     emit(number, Level::Warning, "bat-gross",
          "Batchdatei in " + quoted(command) +
              " nicht in Kleinbuchstaben \".bat\" geschrieben: der Lauf startet sie ohne "
@@ -428,8 +505,7 @@ void ScheduleCheck::finish() {
   takeLines();
   if (lineCount_ == 0) {
     // The run reads one empty line from a file with nothing before its mark.
-    Outcomes outcomes;
-    for (std::size_t i = 0; i < kDays; ++i) outcomes[i] = days_[i]->feed(1, "");
+    for (std::size_t i = 0; i < kDays; ++i) days_[i]->feed(1, "", outcomes_[i]);
   }
   if (firstLfLine_ != 0)
     emit(firstLfLine_, Level::Error, "nur-lf",

@@ -62,10 +62,12 @@ class ScheduleCheck {
   long count(Level level) const { return counts_[static_cast<std::size_t>(level)]; }
 
  private:
-  void line(std::string text);
+  void line(std::string_view text);
   void takeLines();
   void emit(long line, Level level, const char* kind, std::string text);
-  void checkFields(long number, const std::string& text, const Outcomes& outcomes);
+  // `step`: the first day's step for the line, if any; `stopDays`: the days
+  // whose run stops at it, Monday as bit 0.
+  void checkFields(long number, std::string_view text, const Step* step, unsigned stopDays);
 
   FindingSink findings_;
   LineSink lines_;
@@ -73,6 +75,9 @@ class ScheduleCheck {
   std::array<std::unique_ptr<DayRun>, kDays> days_;
   std::array<std::vector<std::string>, kDays> returns_;
   LineSplitter splitter_;
+  // Kept from line to line, so that their room is reused.
+  Outcomes outcomes_;
+  std::string lineText_;
   long lineCount_ = 0;
   long entryLines_ = 0;
   long selectable_ = 0;  // lines that some day's run selects or stops at
