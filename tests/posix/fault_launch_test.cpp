@@ -128,9 +128,9 @@ struct RunResult {
   bool terminalAsBefore = true;
 };
 
-RunResult runTool(const ScratchDir& dir, const RunSpec& spec, const std::string& fakeTime) {
+RunResult runTool(const ScratchDir& dir, const RunSpec& setup, const std::string& fakeTime) {
   std::vector<std::string> env;
-  for (const auto& e : spec.environment) env.push_back(expand(e, dir));
+  for (const auto& e : setup.environment) env.push_back(expand(e, dir));
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     bool replaced = entry.rfind("WOCHLAUF_DRIVE_", 0) == 0 || entry.rfind("LC_", 0) == 0 ||
@@ -156,7 +156,7 @@ RunResult runTool(const ScratchDir& dir, const RunSpec& spec, const std::string&
   RunResult result;
   int master = -1, slave = -1, keys[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   termios before{};
-  if (spec.terminal) {
+  if (setup.terminal) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = 80;
@@ -166,11 +166,11 @@ RunResult runTool(const ScratchDir& dir, const RunSpec& spec, const std::string&
              pipe2(err, O_CLOEXEC) != 0) {
     return result;
   }
-  const std::string where = dir.path() + (spec.startIn.empty() ? "" : "/" + spec.startIn);
+  const std::string where = dir.path() + (setup.startIn.empty() ? "" : "/" + setup.startIn);
   const pid_t pid = fork();
   if (pid < 0) return result;
   if (pid == 0) {
-    if (spec.terminal) {
+    if (setup.terminal) {
       setsid();
       ioctl(slave, TIOCSCTTY, 0);
       for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
@@ -181,9 +181,9 @@ RunResult runTool(const ScratchDir& dir, const RunSpec& spec, const std::string&
     }
     sigset_t mask;
     sigemptyset(&mask);
-    for (int sig : spec.blocked) sigaddset(&mask, sig);
+    for (int sig : setup.blocked) sigaddset(&mask, sig);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
-    signal(SIGPIPE, spec.pipeIgnored ? SIG_IGN : SIG_DFL);
+    signal(SIGPIPE, setup.pipeIgnored ? SIG_IGN : SIG_DFL);
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     if (chdir(where.c_str()) != 0) _exit(126);
@@ -191,7 +191,7 @@ RunResult runTool(const ScratchDir& dir, const RunSpec& spec, const std::string&
     _exit(127);
   }
   int console = master, errors = -1, input = -1;
-  if (spec.terminal) {
+  if (setup.terminal) {
     close(slave);
   } else {
     close(keys[0]);
@@ -200,14 +200,14 @@ RunResult runTool(const ScratchDir& dir, const RunSpec& spec, const std::string&
     console = out[0];
     errors = err[0];
     input = keys[1];
-    if (spec.closedConsole) {
+    if (setup.closedConsole) {
       close(console);
       console = -1;
     }
   }
 
   const auto deadline = Clock::now() + 20s;
-  bool triggered = spec.trigger.empty();
+  bool triggered = setup.trigger.empty();
   bool exited = false;
   int status = 0;
   for (;;) {
@@ -229,11 +229,11 @@ RunResult runTool(const ScratchDir& dir, const RunSpec& spec, const std::string&
         (i == 0 ? console : errors) = -1;
       }
     }
-    if (!triggered && result.console.find(spec.trigger) != std::string::npos) {
+    if (!triggered && result.console.find(setup.trigger) != std::string::npos) {
       triggered = true;
-      if (spec.signal != 0) kill(pid, spec.signal);
-      const int to = spec.terminal ? master : input;
-      if (!spec.keys.empty() && write(to, spec.keys.data(), spec.keys.size()) < 0) break;
+      if (setup.signal != 0) kill(pid, setup.signal);
+      const int to = setup.terminal ? master : input;
+      if (!setup.keys.empty() && write(to, setup.keys.data(), setup.keys.size()) < 0) break;
     }
     if (exited && !any && (errors < 0 || ready == 0) && (console < 0 || ready == 0)) break;
     if (Clock::now() > deadline) {
@@ -243,7 +243,7 @@ RunResult runTool(const ScratchDir& dir, const RunSpec& spec, const std::string&
       break;
     }
   }
-  if (spec.terminal) {
+  if (setup.terminal) {
     termios after{};
     tcgetattr(master, &after);
     result.terminalAsBefore = after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
@@ -261,7 +261,7 @@ struct FaultCase {
   const char* name;
   std::function<void(const ScratchDir&)> prepare;  // files, directories
   std::string schedule;                            // WOCHLAUF.PRG in the start directory
-  RunSpec spec;
+  RunSpec setup;
   std::string consoleHas;  // a part of the console, "" for no check
   std::string consoleEnd;  // how the console ends, "" for no check
   std::string errors;      // the whole error output
@@ -406,11 +406,11 @@ TEST_P(LaunchFaults, RunAsTheyShould) {
   const FaultCase& c = GetParam();
   ScratchDir dir(/*enter=*/false);
   if (c.prepare) c.prepare(dir);
-  const std::string start = c.spec.startIn.empty() ? "" : c.spec.startIn + "/";
-  if (!c.spec.startIn.empty()) dir.mkdir(c.spec.startIn);
+  const std::string start = c.setup.startIn.empty() ? "" : c.setup.startIn + "/";
+  if (!c.setup.startIn.empty()) dir.mkdir(c.setup.startIn);
   dir.write(start + "WOCHLAUF.PRG", expand(c.schedule, dir));
 
-  const RunResult run = runTool(dir, c.spec, fakeTime);
+  const RunResult run = runTool(dir, c.setup, fakeTime);
   EXPECT_EQ(run.status, 0) << run.console << run.errors;
   if (!c.consoleHas.empty()) {
     EXPECT_NE(run.console.find(expand(c.consoleHas, dir)), std::string::npos) << run.console;
@@ -420,7 +420,7 @@ TEST_P(LaunchFaults, RunAsTheyShould) {
     ASSERT_GE(run.console.size(), end.size()) << run.console;
     EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end) << run.console;
   }
-  if (!c.spec.terminal) {
+  if (!c.setup.terminal) {
     EXPECT_EQ(run.errors, expand(c.errors, dir));
   }
   EXPECT_TRUE(run.terminalAsBefore);
