@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/fake_time_posix.h"
 #include "support/scratch_dir_posix.h"
 
 extern char** environ;
@@ -32,23 +33,9 @@ extern char** environ;
 namespace wochlauf::posix {
 namespace {
 
+using testing::fakeTimeLibrary;
 using testing::ScratchDir;
 using namespace std::chrono_literals;
-
-std::string fakeTimeLibrary() {
-  for (const char* pattern : {"/usr/lib/*/faketime/libfaketime.so.1",
-                              "/usr/lib*/faketime/libfaketime.so.1",
-                              "/usr/local/lib/faketime/libfaketime.so.1"}) {
-    glob_t found{};
-    if (glob(pattern, 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
-      std::string path = found.gl_pathv[0];
-      globfree(&found);
-      return path;
-    }
-    globfree(&found);
-  }
-  return "";
-}
 
 std::string quoted(const std::string& text) {
   std::string out = "'";

@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/fake_time_posix.h"
 #include "support/scratch_dir_posix.h"
 
 extern char** environ;
@@ -32,25 +33,13 @@ extern char** environ;
 namespace wochlauf::posix {
 namespace {
 
+using testing::fakeTimeLibrary;
 using testing::ScratchDir;
 using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
 
 const std::string kHint = "(a) Abbruch Wochlauf, sonstige Taste sofort weiter";
-
-std::string fakeTimeLibrary() {
-  for (const char* pattern : {"/usr/lib/*/faketime/libfaketime.so.1",
-                              "/usr/lib*/faketime/libfaketime.so.1",
-                              "/usr/local/lib/faketime/libfaketime.so.1"}) {
-    glob_t found{};
-    const bool any = glob(pattern, 0, nullptr, &found) == 0 && found.gl_pathc > 0;
-    std::string path = any ? found.gl_pathv[0] : "";
-    globfree(&found);
-    if (any) return path;
-  }
-  return "";
-}
 
 // "{dir}" is the scratch directory, "{C}" the same in drive-letter form,
 // "{dir2}" its first two characters.

@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/fake_time_posix.h"
 #include "support/scratch_dir_posix.h"
 
 extern char** environ;
@@ -33,6 +34,7 @@ extern char** environ;
 namespace wochlauf::posix {
 namespace {
 
+using testing::fakeTimeLibrary;
 using testing::ScratchDir;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -41,20 +43,6 @@ const std::string kHint = "(a) Abbruch Wochlauf, sonstige Taste sofort weiter";
 const std::string kPrompt =
     "Obiges Programm starten (p), \xc3\xbc" "bergehen (u), WOCHLAUF abbrechen (a)";
 const std::string kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\xc3\xbc" "cken";
-
-std::string fakeTimeLibrary() {
-  for (const char* pattern : {"/usr/lib/*/faketime/libfaketime.so.1", "/usr/lib*/faketime/libfaketime.so.1",
-                              "/usr/local/lib/faketime/libfaketime.so.1"}) {
-    glob_t found{};
-    if (glob(pattern, 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
-      std::string path = found.gl_pathv[0];
-      globfree(&found);
-      return path;
-    }
-    globfree(&found);
-  }
-  return "";
-}
 
 std::string schedule(const std::vector<std::string>& lines) {
   std::string bytes;
