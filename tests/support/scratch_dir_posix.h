@@ -1,4 +1,4 @@
-// A scratch directory for the POSIX host's tests: made fresh under the
+// Fixtures for the POSIX host's tests. A scratch directory: made fresh under the
 // system's temporary directory, the test's working directory while it lives,
 // and removed with everything in it afterwards.
 #pragma once
@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -19,6 +20,26 @@ namespace wochlauf::posix::testing {
 inline std::string quotedWhenBlank(const std::string& path) {
   return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
 }
+
+// Keeps an environment variable for the test and puts it back afterwards.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvVar() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 class ScratchDir {
  public:

@@ -19,6 +19,7 @@
 namespace wochlauf::posix {
 namespace {
 
+using testing::EnvVar;
 using testing::ScratchDir;
 
 // A host whose keyboard is a pipe the test writes into.
@@ -166,26 +167,6 @@ TEST_F(PipeHostTest, CommandsRunInTheHostsCurrentDirectory) {
   EXPECT_EQ(dir.read("sub dir/here.txt"), dir / "sub dir" + "\n");
   EXPECT_EQ(host->commandTail(), "/P");
 }
-
-// Keeps an environment variable for the test and puts it back afterwards.
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // The signal lines of /proc/self/status as a command sees them.
 struct ChildSignalState {

@@ -16,29 +16,10 @@
 namespace wochlauf::posix {
 namespace {
 
+using testing::EnvVar;
 using testing::ScratchDir;
 
 std::string cwd() { return std::filesystem::current_path().string(); }
-
-// Keeps an environment variable for the test and puts it back afterwards.
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(DriveMap, ShowsAPathUnderTheDriveWithTheLongestRoot) {
   DriveMap drives;
