@@ -6,42 +6,18 @@
 set -uo pipefail
 
 cd "$(dirname "$0")/.."
+. .ci/lib.sh
 SOURCE_DIR=$PWD
 DEB_BUILD=$SOURCE_DIR/build-deb
 ZIP_BUILD=$SOURCE_DIR/build-zip
 
-step() { printf '\n== %s\n' "$*"; }
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok   $what"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $what"
-  fi
-}
-contains() { grep -a -q -F -- "$2" "$1"; }
 lacks() { ! grep -a -q -F -- "$2" "$1"; }
 crlf_only() {  # every line of the file ends in CR LF
   [[ -s $1 ]] && ! LC_ALL=C grep -q -v $'\r$' "$1"
 }
 
-export DEBIAN_FRONTEND=noninteractive
-packages=(cmake g++ make dpkg-dev lintian man-db mandoc groff faketime unzip file
-          g++-mingw-w64-x86-64 wine wine64 ninja-build)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  step "Installing ${missing[*]}"
-  apt-get update -qq || exit 1
-  apt-get install -y -qq "${missing[@]}" </dev/null >/dev/null || exit 1
-fi
+install_packages cmake g++ make dpkg-dev lintian man-db mandoc groff faketime unzip file \
+  g++-mingw-w64-x86-64 wine wine64 ninja-build || exit 1
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/wochlauf-package.XXXXXX")
 export WINEDEBUG=-all
@@ -228,5 +204,4 @@ check "wine startup folder batch: runs the schedule in its folder" \
 check "wine startup folder batch: no \"Can't recognize\"" lacks "$WORK/win-autostart.txt" "Can't recognize"
 
 echo
-echo "packages: $passed passed, $failed failed"
-((failed == 0))
+checks_summary packages

@@ -4,26 +4,13 @@
 set -uo pipefail
 
 cd "$(dirname "$0")/.."
+. .ci/lib.sh
 SOURCE_DIR=$PWD
 BUILD_DIR=$SOURCE_DIR/build-mingw
 
-step() { printf '\n== %s\n' "$*"; }
-
 # --- Tools -------------------------------------------------------------------
-needed=(x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix wine cmake ninja tmux)
-missing=0
-for tool in "${needed[@]}"; do command -v "$tool" >/dev/null || missing=1; done
-[[ -f /usr/src/googletest/CMakeLists.txt ]] || missing=1
-[[ -f /usr/include/CLI/CLI.hpp && -f /usr/include/nlohmann/json.hpp ]] || missing=1
-[[ -x /usr/lib/wine/wine64 ]] || missing=1
-if ((missing)); then
-  step "Installing mingw-w64, wine and the GoogleTest sources"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q || exit 1
-  apt-get install -y -q g++-mingw-w64-x86-64 wine wine64 googletest cmake ninja-build tmux \
-    libcli11-dev nlohmann-json3-dev \
-    </dev/null || exit 1
-fi
+install_packages g++-mingw-w64-x86-64 wine wine64 googletest cmake ninja-build tmux \
+  libcli11-dev nlohmann-json3-dev || exit 1
 
 # --- Wine, headless ------------------------------------------------------------
 export WINEDEBUG=-all
@@ -64,23 +51,9 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 </dev/null || ex
 
 # --- Whole runs of wochlauf.exe under wine -------------------------------------
 step "Whole runs of wochlauf.exe under wine"
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok   $what"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $what"
-  fi
-}
 winpath() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
 # A directory as the run log shows it: quoted when it has a blank.
 logged() { if [[ $1 == *" "* ]]; then printf '"%s"' "$1"; else printf '%s' "$1"; fi; }
-contains() { grep -a -q -F -- "$2" "$1"; }
 # Runs the tool in directory $1 with stdin from /dev/null unless given.
 run() {
   local dir=$1
@@ -399,5 +372,4 @@ check "LF line ends: the note on the error output" \
   contains "$lf/err.txt" "Hinweis: WOCHLAUF.PRG hat Zeilenenden nur mit LF statt CR LF."
 
 echo
-echo "windows: $passed passed, $failed failed"
-((failed == 0))
+checks_summary windows

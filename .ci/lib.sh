@@ -1,0 +1,37 @@
+# What the CI scripts share: sourced, not run.
+
+step() { printf '\n== %s\n' "$*"; }
+
+# Installs those of the named Debian packages that are missing.
+install_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  step "Installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get update -qq || return 1
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" </dev/null >/dev/null
+}
+
+# check DESCRIPTION COMMAND...: counts and prints one result; a script ends
+# with `checks_summary NAME`, which fails when any check failed.
+passed=0
+failed=0
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok   $what"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $what"
+  fi
+}
+checks_summary() {
+  echo "$1: $passed passed, $failed failed"
+  ((failed == 0))
+}
+
+contains() { grep -a -q -F -- "$2" "$1"; }
