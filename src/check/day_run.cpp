@@ -42,8 +42,8 @@ class DayRun::Recorder final : public HostServices {
   }
 
   // Every change is taken to succeed: whether a directory exists on the day
-  // of the run cannot be known beforehand. Outside a recording (the probe)
-  // nothing is kept.
+  // of the run cannot be known beforehand. Outside a recording (the probe,
+  // a step, which the launcher reports itself) nothing is kept.
   CommandOutcome runCommand(const std::string& text) override {
     if (into_ != nullptr) keepAt(*into_, used_, text);
     return CommandOutcome::Ran;
