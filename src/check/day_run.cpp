@@ -8,19 +8,28 @@
 #include "schedule/select_entry.h"
 
 namespace wochlauf::check {
+namespace {
 
-// Runs nothing, writes nothing, opens nothing: commands and console lines are
-// kept for the preview, run log lines are dropped.
+// Puts `text` at texts[used++], over what that place held: a step takes the
+// room of the step before, so a line costs no allocation once the longest
+// command has been seen.
+void keepAt(std::vector<std::string>& texts, std::size_t& used, const std::string& text) {
+  if (used < texts.size())
+    texts[used] = text;
+  else
+    texts.push_back(text);
+  ++used;
+}
+
+}  // namespace
+
+// Runs nothing, writes nothing, opens nothing: the commands of a recording
+// are kept, console and run log lines are dropped.
 class DayRun::Recorder final : public HostServices {
  public:
   explicit Recorder(std::string directory) : directory_(std::move(directory)) {}
 
-  std::vector<std::string> lines;
-  bool keepLines = false;  // only what the launcher writes is kept: refusals
-
-  // Commands from now on go to `texts`, over what it held: a step takes the
-  // room of the step before, so a line costs no allocation once the longest
-  // command has been seen.
+  // Commands from now on go to `texts`, over what it held.
   void recordInto(std::vector<std::string>& texts) {
     into_ = &texts;
     used_ = 0;
@@ -33,25 +42,15 @@ class DayRun::Recorder final : public HostServices {
   }
 
   // Every change is taken to succeed: whether a directory exists on the day
-  // of the run cannot be known beforehand. Outside a recording (the probe)
-  // nothing is kept.
+  // of the run cannot be known beforehand. Outside a recording (the probe,
+  // a step, which the launcher reports itself) nothing is kept.
   CommandOutcome runCommand(const std::string& text) override {
-    if (into_ != nullptr) {
-      if (used_ < into_->size())
-        (*into_)[used_] = text;
-      else
-        into_->push_back(text);
-      ++used_;
-    }
+    if (into_ != nullptr) keepAt(*into_, used_, text);
     return CommandOutcome::Ran;
   }
   std::string currentDirectory() override { return directory_; }
-  void writeLine(const std::string& text) override {
-    if (keepLines) lines.push_back(text);
-  }
-  void writeText(const std::string& text) override {
-    if (keepLines) lines.push_back(text);
-  }
+  void writeLine(const std::string&) override {}
+  void writeText(const std::string&) override {}
   void writeError(const std::string&) override {}
   std::string ownText(std::string_view cp437) override { return std::string(cp437); }
   std::string pollKey() override { return {}; }
@@ -86,9 +85,49 @@ class DayRun::Recorder final : public HostServices {
   std::size_t used_ = 0;
 };
 
+namespace {
+
+// A step as the launcher reports it: what it handed over and what it refused,
+// as values, so no wording of the console is read back.
+class StepReport final : public LaunchObserver {
+ public:
+  explicit StepReport(const RunContext& ctx) : ctx_(ctx) {}
+
+  void start(Step& step) {
+    step_ = &step;
+    used_ = 0;
+    step.refusals.clear();
+    step.programRefused = false;
+  }
+  void end() {
+    step_->commands.resize(used_);
+    step_ = nullptr;
+  }
+
+  void handedOver(const std::string& commandLine, CommandOutcome) override {
+    keepAt(step_->commands, used_, commandLine);
+  }
+  void refused(const Refusal& refusal) override {
+    // A refused directory is not entered, and its program is not called.
+    step_->programRefused = true;
+    std::string shown;
+    for (const std::string& line : refusalLines(ctx_, refusal))
+      shown += (shown.empty() ? "" : " / ") + line;
+    step_->refusals.push_back(std::move(shown));
+  }
+
+ private:
+  const RunContext& ctx_;
+  Step* step_ = nullptr;
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
 struct DayRun::State {
-  explicit State(HostServices& host) : ctx(host) {}
+  explicit State(HostServices& host) : ctx(host), report(ctx) {}
   RunContext ctx;
+  StepReport report;
 };
 
 namespace {
@@ -104,7 +143,7 @@ DayRun::DayRun(WeekdayCode day, const std::string& startDirectory)
       state_(std::make_unique<State>(*host_)) {
   RunContext& ctx = state_->ctx;
   probeStartDirectory(ctx);
-  host_->lines.clear();
+  ctx.launchObserver = &state_->report;
   ctx.todayCode = day_;
   ctx.logFile = kDroppedLog;
 }
@@ -119,7 +158,6 @@ bool DayRun::returns() const { return !stopped() && entries() > 0; }
 void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome) {
   RunContext& ctx = state_->ctx;
   const Selection selection = selectEntry(line, ctx);
-  host_->lines.clear();
   if (selection.result == SelectionResult::Skip) return;
   if (selection.result == SelectionResult::StopRun) {
     stopLine_ = lineNumber;
@@ -127,29 +165,14 @@ void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
     return;
   }
   Step& step = outcome.step;
-  host_->keepLines = true;
-  host_->recordInto(step.commands);
+  state_->report.start(step);
   launchEntry(ctx, selection.entry);
-  host_->endRecording();
-  host_->keepLines = false;
+  state_->report.end();
   step.line = lineNumber;
   step.number = ctx.selectedCount;
   step.wait = selection.entry.waitSeconds;
   step.directoryMode = selection.entry.directoryMode;
   step.commandText.assign(selection.entry.commandText);
-  step.programRefused = false;
-  step.refusals.clear();
-  // A refusal is three console lines; the launcher writes nothing else.
-  const std::vector<std::string>& lines = host_->lines;
-  for (std::size_t at = 0; at < lines.size(); at += 3) {
-    std::string refusal = lines[at];
-    for (std::size_t more = at + 1; more < at + 3 && more < lines.size(); ++more)
-      refusal += " / " + lines[more];
-    // A refused directory is not entered, and its program is not called.
-    step.programRefused = true;
-    step.refusals.push_back(std::move(refusal));
-  }
-  host_->lines.clear();
   if (!step.programRefused) ++starts_;
   waitSum_ += static_cast<double>(step.wait);
   outcome.fate = LineFate::Step;

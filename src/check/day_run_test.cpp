@@ -147,6 +147,66 @@ TEST(PreviewIsRun, AThousandEntriesAndMore) {
   EXPECT_EQ(highest, 1100 / 3 + 1 + 1100 / 3 + 1);
 }
 
+// The console lines of a whole run on the weekday `dayIndex`.
+std::vector<std::string> runConsole(const std::string& schedule, int dayIndex) {
+  ScriptedHost host;
+  host.listing = testing::germanListing("C:\\WORK");
+  host.files["WOCHLAUF.PRG"] = schedule;
+  host.setClock(2004, 4, static_cast<unsigned>(12 + dayIndex));
+  host.consoleIsInteractive = false;
+  host.keyboardEnds = true;
+  host.longestWait = 1e12;
+  runProgram(host);
+  std::vector<std::string> lines;
+  for (const auto& event : host.console)
+    if (event.kind == ScriptedHost::Kind::Line) lines.push_back(event.text);
+  return lines;
+}
+
+// The preview learns a refusal from the launcher, not from console lines: it
+// shows each one, and only those, as the run shows it, however its wording
+// or its number of lines may change.
+TEST(PreviewIsRun, EachRefusalAsTheRunShowsIt) {
+  const std::string longName(130, 'x');
+  const std::string schedule =
+      crlf({"MoDiMiDoFrSaSo 1 " + std::string(123, 'c'), "Mo 1 " + std::string(114, 'b') + ".bat",
+            "Di 1 +C:\\" + longName + "\\x.exe", "Mi 1 +C:\\d\\" + longName,
+            "Do 1 +C:\\d\\" + longName + ".bat", "MoDiMiDoFrSaSo 1 echo ok"});
+  const std::size_t expected[kDays] = {2, 2, 2, 2, 1, 1, 1};
+  std::vector<std::vector<std::string>> refusals(kDays);
+  ScheduleCheck check("C:\\WORK", {}, [&](long, const std::string&, bool, const Outcomes& o) {
+    for (std::size_t i = 0; i < kDays; ++i)
+      if (o[i].fate == LineFate::Step)
+        for (const std::string& r : o[i].step.refusals) refusals[i].push_back(r);
+  });
+  check.feed(schedule);
+  check.finish();
+  for (int i = 0; i < kDays; ++i) {
+    SCOPED_TRACE(weekCodes()[static_cast<std::size_t>(i)]);
+    const std::vector<std::string> console = runConsole(schedule, i);
+    const std::vector<std::string>& shown = refusals[static_cast<std::size_t>(i)];
+    EXPECT_EQ(shown.size(), expected[i]);
+    // In order, each refusal is a run of consecutive console lines.
+    std::size_t from = 0;
+    for (const std::string& refusal : shown) {
+      bool found = false;
+      for (std::size_t at = from; at < console.size() && !found; ++at) {
+        std::string joined = console[at];
+        for (std::size_t end = at + 1; end <= console.size() && !found; ++end) {
+          if (joined == refusal) {
+            found = true;
+            from = end;
+          } else if (end < console.size()) {
+            joined += " / " + console[end];
+          }
+          if (joined.size() > refusal.size()) break;
+        }
+      }
+      EXPECT_TRUE(found) << refusal;
+    }
+  }
+}
+
 // Steps are filled in place from line to line: each must show its own line
 // only, after a step with more commands and after a refused one.
 TEST(DaySteps, EachStepHoldsOnlyWhatItsOwnLineHandsOver) {

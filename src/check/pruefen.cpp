@@ -1,26 +1,18 @@
 #include "check/pruefen.h"
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <sstream>
 
-#include "check/day_preview.h"
-#include "check/log_summary.h"
+#include "check/report.h"
 #include "check/schedule_check.h"
-#include "check/text.h"
-#include "check/week_table.h"
 
 namespace wochlauf::check {
 namespace {
 
-using nlohmann::json;
-
 constexpr const char* kProgram = "wochlauf-pruefen";
 constexpr const char* kVersion = "1.05";
-// Marks an optional option value that was not given ("--tag" alone).
-constexpr const char* kNoValue = "\x01";
 
 const char* const kHelp =
     "Aufruf: wochlauf-pruefen [OPTIONEN] [DATEI]\n"
@@ -41,11 +33,16 @@ const char* const kHelp =
     "Rueckgabewert: 0 ohne Fehler, 1 bei mindestens einem Fehler, 2 wenn eine Datei\n"
     "nicht gelesen werden kann oder die Optionen falsch sind.\n";
 
+// An option that may stand alone ("--tag") or carry a value ("--tag=Mo").
+struct OptionalValue {
+  std::optional<std::string> value;  // none when the option stood alone
+};
+
 struct Options {
   std::string file = "WOCHLAUF.PRG";
-  std::optional<std::string> tag;
+  std::optional<OptionalValue> tag;  // none when the option was not given
   bool week = false;
-  std::optional<std::string> log;
+  std::optional<OptionalValue> log;
   bool asJson = false;
 };
 
@@ -80,11 +77,15 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   Options options;
   app.add_flag("--help", help);
   app.add_flag("--version", version);
-  CLI::Option* tagOption = app.add_flag(std::string("--tag{") + kNoValue + "}", tag);
+  // A flag standing alone, or with an empty value, takes the default between
+  // the braces: here the empty text, which is neither a day nor a file name.
+  CLI::Option* tagOption = app.add_flag("--tag{}", tag);
   app.add_flag("--woche", options.week);
-  CLI::Option* logOption = app.add_flag(std::string("--protokoll{") + kNoValue + "}", log);
+  CLI::Option* logOption = app.add_flag("--protokoll{}", log);
   app.add_flag("--json", options.asJson);
   app.add_option("DATEI", options.file);
+  // CLI11 takes the arguments off the back of the vector it is given, so they
+  // go in last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
@@ -99,16 +100,14 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
     out << kProgram << ' ' << kVersion << '\n';
     return std::nullopt;
   }
-  if (tagOption->count() > 0) options.tag = tag;
-  if (logOption->count() > 0) options.log = log;
+  auto given = [](const std::string& value) {
+    return OptionalValue{value.empty() ? std::nullopt : std::optional<std::string>(value)};
+  };
+  if (tagOption->count() > 0) options.tag = given(tag);
+  if (logOption->count() > 0) options.log = given(log);
   if (options.file.empty()) throw UsageError{"DATEI ist leer"};
   return options;
 }
-
-struct Day {
-  int index;
-  std::string title;
-};
 
 int dayOfCode(std::string_view code) {
   for (int i = 0; i < kDays; ++i) {
@@ -144,8 +143,8 @@ int numberOf(std::string_view text) {
   return text.empty() ? -1 : value;
 }
 
-Day chosenDay(const std::string& tag, HostServices& host) {
-  if (tag == kNoValue) {
+Day chosenDay(const std::optional<std::string>& value, HostServices& host) {
+  if (!value) {
     const std::string date = host.dateText();  // "mm-dd-yyyy"
     const int month = numberOf(std::string_view(date).substr(0, 2));
     const int day = numberOf(std::string_view(date).substr(3, 2));
@@ -155,6 +154,7 @@ Day chosenDay(const std::string& tag, HostServices& host) {
     if (auto found = dayOfDate(year, month, day, title)) return *found;
     throw UsageError{"das heutige Datum " + date + " ist unlesbar"};
   }
+  const std::string& tag = *value;
   const int code = dayOfCode(tag);
   if (code >= 0) return Day{code, weekCodes()[static_cast<std::size_t>(code)]};
   if (tag.size() == 10 && tag[4] == '-' && tag[7] == '-') {
@@ -173,225 +173,20 @@ std::string logBeside(const std::string& schedule) {
          "WOCHLAUF.LOG";
 }
 
-// Reads a whole file through the host in pieces, so memory stays flat.
-template <typename Feed>
-void readThrough(HostServices& host, const std::string& name, Feed feed) {
-  const FileId file = host.openForReading(name);
-  try {
-    std::string buffer(1 << 16, '\0');
-    for (;;) {
-      const std::size_t got = host.readBytes(file, buffer.data(), buffer.size());
-      if (got == 0) break;
-      feed(std::string_view(buffer.data(), got));
-    }
-  } catch (...) {
-    host.closeFile(file);
-    throw;
-  }
-  host.closeFile(file);
-}
-
-json stepJson(const Step& step, const std::string& text) {
-  json out = {{"zeile", step.line},
-              {"nummer", step.number},
-              {"text", text},
-              {"kommandos", step.commands},
-              {"warte", static_cast<double>(step.wait)}};
-  if (!step.refusals.empty()) {
-    std::string refused;
-    for (const std::string& refusal : step.refusals)
-      refused += (refused.empty() ? "" : " | ") + refusal;
-    out["verweigert"] = refused;
-  }
-  return out;
-}
-
-json runJson(const LoggedRun& run) {
-  return {{"zeile", run.line},
-          {"beginn", run.begin},
-          {"tag", run.day.empty() ? json(nullptr) : json(run.day)},
-          {"eintraege", run.entries},
-          {"ende", run.ended}};
-}
-
-// Bytes that are not valid UTF-8 would make the JSON writer throw; schedule
-// texts are code page 437, so such bytes are replaced.
-std::string dumped(const json& value) {
-  return value.dump(2, ' ', false, json::error_handler_t::replace);
-}
-
-int check(const Options& options, HostServices& host, std::ostream& out) {
-  std::optional<Day> day;
-  if (options.tag) day = chosenDay(*options.tag, host);
-  const std::string logName = !options.log               ? std::string()
-                              : *options.log == kNoValue ? logBeside(options.file)
-                                                         : *options.log;
-  // Both files must be readable before anything is reported.
-  host.closeFile(host.openForReading(options.file));
-  if (options.log) host.closeFile(host.openForReading(logName));
-  const bool views = day || options.week || options.log;
-  const bool text = !options.asJson;
-
-  std::ostringstream tagBuffer;
-  std::ostream& tagOut = (options.week && text) ? static_cast<std::ostream&>(tagBuffer) : out;
-  std::optional<DayPreview> preview;
-  if (day && text) preview.emplace(tagOut, day->index, day->title);
-  std::optional<WeekTable> table;
-  if (options.week && text) table.emplace(out);
-
-  json findings = json::array();
-  json steps = json::array();
-  for (int i = 0; i < kDays; ++i) steps.push_back(json::array());
-  const bool wantDays = options.asJson;
-
-  auto onFinding = [&](const Finding& finding) {
-    if (options.asJson) {
-      findings.push_back({{"zeile", finding.line},
-                          {"stufe", levelKey(finding.level)},
-                          {"art", finding.kind},
-                          {"text", finding.text}});
-    } else if (!views) {
-      out << options.file;
-      if (finding.line > 0) out << ':' << finding.line;
-      out << ": " << levelText(finding.level) << ": " << finding.text << '\n';
-    }
-  };
-  auto onLine = [&](long number, const std::string& lineText, bool entryLine,
-                    const Outcomes& outcomes) {
-    if (preview) preview->line(number, lineText, outcomes);
-    if (table) table->line(number, lineText, entryLine, outcomes);
-    if (wantDays)
-      for (int i = 0; i < kDays; ++i) {
-        const LineOutcome& outcome = outcomes[static_cast<std::size_t>(i)];
-        if (outcome.fate == LineFate::Step)
-          steps[static_cast<std::size_t>(i)].push_back(stepJson(outcome.step, lineText));
-      }
-  };
-
-  // A plain check looks at no line's steps: no sink, so no copy of every line.
-  const bool wantLines = preview || table || wantDays;
-  ScheduleCheck checker(host.currentDirectory(), onFinding,
-                        wantLines ? ScheduleCheck::LineSink(onLine) : ScheduleCheck::LineSink(),
-                        options.file);
-  readThrough(host, options.file, [&](std::string_view bytes) { checker.feed(bytes); });
-  checker.finish();
-
-  if (table) table->finish(checker);
-  if (preview) {
-    if (table) out << '\n';
-    preview->finish(checker);
-    out << tagBuffer.str();
-  }
-
-  const long errors = checker.count(Level::Error);
-  const long warnings = checker.count(Level::Warning);
-  const long notes = checker.count(Level::Note);
-  json result = {{"datei", options.file}, {"befunde", findings}};
-  result["zeilen"] = checker.lineCount();
-  result["eintragszeilen"] = checker.entryLineCount();
-  result["zusammenfassung"] = {{"fehler", errors}, {"warnungen", warnings}, {"hinweise", notes}};
-  if (wantDays) {
-    json days = json::object();
-    for (int i = 0; i < kDays; ++i) {
-      if (day && day->index != i) continue;
-      const DayRun& run = checker.day(i);
-      days[weekCodes()[static_cast<std::size_t>(i)]] = {
-          {"schritte", steps[static_cast<std::size_t>(i)]},
-          {"stopp", run.stopped() ? json(run.stopLine()) : json(nullptr)},
-          {"starts", run.starts()},
-          {"eintraege", run.entries()},
-          {"wartezeit", run.waitSum()},
-          {"rueckkehr", run.returns()},
-          {"rueckkehr_kommandos", checker.returnCommands(i)}};
-    }
-    result["tage"] = days;
-  }
-
-  if (options.log) {
-    json runs = json::array();
-    json damaged = json::array();
-    if (text) {
-      if (day || options.week) out << '\n';
-      out << "Protokoll " << logName << ":\n"
-          << "  Beginn               Tag  Eintraege  Ende\n";
-    }
-    LogSummary summary(
-        [&](const LoggedRun& run) {
-          if (options.asJson) {
-            runs.push_back(runJson(run));
-            return;
-          }
-          char row[96];
-          std::snprintf(row, sizeof row, "  %s  %-3s  %9ld  %s\n", run.begin.c_str(),
-                        run.day.empty() ? "?" : run.day.c_str(), run.entries,
-                        run.ended ? "ENDE" : "vorzeitig beendet");
-          out << row;
-        },
-        [&](long number, const std::string& reason) {
-          if (options.asJson)
-            damaged.push_back({{"zeile", number}, {"grund", reason}});
-          else
-            out << logName << ':' << number << ": Warnung: beschaedigte oder fremde Zeile ("
-                << reason << "), uebersprungen.\n";
-        });
-    readThrough(host, logName, [&](std::string_view bytes) { summary.feed(bytes); });
-    summary.finish();
-    if (options.asJson) {
-      json last = json::object();
-      for (int i = 0; i < kDays; ++i) {
-        const auto& run = summary.lastPerDay()[static_cast<std::size_t>(i)];
-        last[weekCodes()[static_cast<std::size_t>(i)]] = run ? runJson(*run) : json(nullptr);
-      }
-      json early = json::array();
-      for (const LoggedRun& run : summary.early()) early.push_back(runJson(run));
-      result["protokoll"] = {{"datei", logName},     {"laeufe", runs},
-                             {"letzte", last},       {"vorzeitig", early},
-                             {"vorzeitig_anzahl", summary.earlyEnds()},
-                             {"beschaedigt", damaged}};
-    } else {
-      if (summary.runs() == 0) out << "  (keine Laeufe)\n";
-      out << "Letzter Lauf je Wochentag:\n";
-      for (int i = 0; i < kDays; ++i) {
-        const auto& run = summary.lastPerDay()[static_cast<std::size_t>(i)];
-        out << "  " << weekCodes()[static_cast<std::size_t>(i)] << "  ";
-        if (run)
-          out << run->begin << "  " << run->entries
-              << (run->entries == 1 ? " Eintrag, " : " Eintraege, ")
-              << (run->ended ? "ENDE" : "vorzeitig beendet") << '\n';
-        else
-          out << "-\n";
-      }
-      out << "Vorzeitig beendet (ohne ENDE: \"a\", Wartezeit ueber 1 Stunde, "
-             "Unterbrechung oder Absturz):\n";
-      if (summary.early().empty()) out << "  keiner\n";
-      if (summary.earlyEnds() > static_cast<long>(summary.early().size()))
-        out << "  (die letzten " << summary.early().size() << " von " << summary.earlyEnds()
-            << "; alle stehen oben in der Liste der Laeufe)\n";
-      for (const LoggedRun& run : summary.early())
-        out << "  " << run.begin << "  " << (run.day.empty() ? "?" : run.day) << "  (Zeile "
-            << run.line << ")\n";
-      out << "Summe: " << summary.runs() << (summary.runs() == 1 ? " Lauf, " : " Laeufe, ")
-          << summary.earlyEnds() << " vorzeitig beendet, " << summary.damagedLines()
-          << (summary.damagedLines() == 1 ? " beschaedigte Zeile.\n"
-                                          : " beschaedigte Zeilen.\n");
-    }
-  }
-
-  if (options.asJson) {
-    out << dumped(result) << '\n';
-  } else {
-    if (views) out << '\n';
-    out << options.file << ": " << checker.lineCount()
-        << (checker.lineCount() == 1 ? " Zeile, " : " Zeilen, ") << checker.entryLineCount()
-        << (checker.entryLineCount() == 1 ? " Eintragszeile; " : " Eintragszeilen; ");
-    if (errors + warnings + notes == 0)
-      out << "keine Befunde.\n";
-    else
-      out << errors << " Fehler, " << warnings << (warnings == 1 ? " Warnung, " : " Warnungen, ")
-          << notes << (notes == 1 ? " Hinweis.\n" : " Hinweise.\n")
-          << (views ? "Die Befunde zeigt wochlauf-pruefen ohne Option.\n" : "");
-  }
-  return errors > 0 ? 1 : 0;
+// Reads what the options ask for and reports on it, as text or as JSON.
+int checkAndReport(const Options& options, HostServices& host, std::ostream& out) {
+  Request request;
+  request.file = options.file;
+  if (options.tag) request.day = chosenDay(options.tag->value, host);
+  request.week = options.week;
+  if (options.log) request.logName = options.log->value.value_or(logBeside(options.file));
+  if (!options.asJson) return gather(request, host, *textReport(request, out));
+  // A document cut short by a failing read would be no JSON at all, so it
+  // goes out once it is complete.
+  std::ostringstream document;
+  const int status = gather(request, host, *jsonReport(request, document));
+  out << document.str();
+  return status;
 }
 
 }  // namespace
@@ -401,7 +196,7 @@ int pruefen(const std::vector<std::string>& args, HostServices& host, std::ostre
   try {
     const std::optional<Options> options = parse(args, out);
     if (!options) return 0;
-    return check(*options, host, out);
+    return checkAndReport(*options, host, out);
   } catch (const UsageError& error) {
     err << kProgram << ": " << error.message << "\n"
         << "Aufruf: wochlauf-pruefen [OPTIONEN] [DATEI]; --help zeigt die Optionen.\n";

@@ -227,5 +227,23 @@ TEST_F(Pruefen, TheReadmeShowsTheExamplesWeekAsItPrints) {
   EXPECT_NE(readme.find(indented), std::string::npos) << indented;
 }
 
+// An option standing alone, or with an empty value, has no value: today,
+// or the log beside the schedule. No text given as a value means either.
+TEST_F(Pruefen, AnOptionWithoutAValueAndNoTextStandingInForIt) {
+  host.files["WOCHLAUF.PRG"] = kGood;
+  host.files["WOCHLAUF.LOG"] = kLog;
+  const Result today = run({"--tag"});
+  EXPECT_EQ(today.status, 0) << today.err;
+  EXPECT_NE(today.out.find("(heute)"), std::string::npos) << today.out;
+  EXPECT_EQ(run({"--tag="}).out, today.out);
+  const Result beside = run({"--protokoll"});
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_EQ(run({"--protokoll="}).out, beside.out);
+  for (const char* given : {"--tag=\x01", "--protokoll=\x01"}) {
+    const Result r = run({given});
+    EXPECT_EQ(r.status, 2) << given << "\n" << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace wochlauf::check

@@ -23,34 +23,44 @@ bool hasBatchMarker(const std::string& text) {
   return text.find(".bat") != std::string::npos;
 }
 
-void refuse(RunContext& ctx, const std::string& what, const std::string& text,
-            std::size_t limit, const std::string& verdict) {
-  HostServices& host = ctx.host;
-  host.writeLine(what + ctx.quoteChar + text + ctx.quoteChar + " ist zu lang.");
-  host.writeLine("Die Gesamtlaenge darf nicht mehr als " + std::to_string(limit) +
-                 " Zeichen betragen!");
-  host.writeLine(verdict);
+struct RefusalWording {
+  const char* name;
+  const char* verdict;
+};
+
+// By Refusal::What.
+constexpr RefusalWording kRefusalWording[] = {
+    {"Der Batch ", "DER BATCH WURDE NICHT AUSGEFUEHRT!"},
+    {"Das Kommando ", "DAS PROGRAMM WURDE NICHT AUSGEFUEHRT!"},
+    {"Das Programm mit Parametern ", "DAS PROGRAMM WURDE NICHT AUSGEFUEHRT!"},
+    {"Der Pfad ", "DER PFAD WURDE NICHT AUSGEFUEHRT!"},
+};
+
+void refuse(RunContext& ctx, Refusal::What what, const std::string& text, std::size_t limit) {
+  const Refusal refusal{what, text, limit};
+  for (const std::string& line : refusalLines(ctx, refusal)) ctx.host.writeLine(line);
+  if (ctx.launchObserver != nullptr) ctx.launchObserver->refused(refusal);
 }
 
 // Each command handed over is a step of its own: a pending interruption is
 // honoured before it, never while it runs.
 CommandOutcome handOver(RunContext& ctx, const std::string& commandLine) {
   honourBreak(ctx);
-  return ctx.host.runCommand(commandLine);
+  const CommandOutcome outcome = ctx.host.runCommand(commandLine);
+  if (ctx.launchObserver != nullptr) ctx.launchObserver->handedOver(commandLine, outcome);
+  return outcome;
 }
 
 // Hands over a program call, with "call " in front for a batch file, or
 // refuses it when it is too long. `what` names a plain command in the refusal.
-void callOrRefuse(RunContext& ctx, const std::string& text, bool batch,
-                  const std::string& what) {
+void callOrRefuse(RunContext& ctx, const std::string& text, bool batch, Refusal::What what) {
   if (batch) {
     if (text.size() > kBatchLimit)
-      refuse(ctx, "Der Batch ", text, kBatchLimit,
-             "DER BATCH WURDE NICHT AUSGEFUEHRT!");
+      refuse(ctx, Refusal::What::Batch, text, kBatchLimit);
     else
       handOver(ctx, "call " + text);
   } else if (text.size() > kCommandLimit) {
-    refuse(ctx, what, text, kCommandLimit, "DAS PROGRAMM WURDE NICHT AUSGEFUEHRT!");
+    refuse(ctx, what, text, kCommandLimit);
   } else {
     handOver(ctx, text);
   }
@@ -71,8 +81,7 @@ void launchInOwnDirectory(RunContext& ctx, const std::string& command) {
   // A program whose directory could not be entered is not called: a program
   // of the same name wherever the run happens to be would start instead.
   if (plan.programDirectory.size() > kPathLimit) {
-    refuse(ctx, "Der Pfad ", plan.programDirectory, kPathLimit,
-           "DER PFAD WURDE NICHT AUSGEFUEHRT!");
+    refuse(ctx, Refusal::What::Path, plan.programDirectory, kPathLimit);
     return;
   }
   // "cd X:" only shows the directory current on X:; a program in the root
@@ -84,7 +93,7 @@ void launchInOwnDirectory(RunContext& ctx, const std::string& command) {
 
   // The blank stays also when there are no parameters.
   callOrRefuse(ctx, plan.programName + " " + plan.parameters,
-               hasBatchMarker(command), "Das Programm mit Parametern ");
+               hasBatchMarker(command), Refusal::What::ProgramWithParameters);
 }
 
 // A DOS interpreter runs one command line. Read by the CR LF rule, a
@@ -98,12 +107,21 @@ std::string commandLineOf(const std::string& commandText) {
 
 }  // namespace
 
+std::array<std::string, 3> refusalLines(const RunContext& ctx, const Refusal& refusal) {
+  const RefusalWording& wording = kRefusalWording[static_cast<std::size_t>(refusal.what)];
+  return {wording.name + std::string(1, ctx.quoteChar) + refusal.text + ctx.quoteChar +
+              " ist zu lang.",
+          "Die Gesamtlaenge darf nicht mehr als " + std::to_string(refusal.limit) +
+              " Zeichen betragen!",
+          wording.verdict};
+}
+
 void launchEntry(RunContext& ctx, const ScheduleEntry& entry) {
   const std::string command = commandLineOf(entry.commandText);
   if (entry.directoryMode)
     launchInOwnDirectory(ctx, command);
   else
-    callOrRefuse(ctx, command, hasBatchMarker(command), "Das Kommando ");
+    callOrRefuse(ctx, command, hasBatchMarker(command), Refusal::What::Command);
 }
 
 void noteLineFeedLineEnds(RunContext& ctx, std::string_view scheduleLine) {

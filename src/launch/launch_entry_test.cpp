@@ -200,6 +200,18 @@ struct LimitCase {
   Lines console;
 };
 
+// What the launcher reports to its observer, kept as it came.
+struct SeenLaunch final : LaunchObserver {
+  Lines commands;
+  std::vector<CommandOutcome> outcomes;
+  std::vector<Refusal> refusals;
+  void handedOver(const std::string& commandLine, CommandOutcome outcome) override {
+    commands.push_back(commandLine);
+    outcomes.push_back(outcome);
+  }
+  void refused(const Refusal& refusal) override { refusals.push_back(refusal); }
+};
+
 Lines refusal(const std::string& first, const std::string& measured, int limit,
               const std::string& third) {
   return {first + "\"" + measured + "\" ist zu lang.",
@@ -289,9 +301,25 @@ TEST_F(LaunchEntryTest, LengthLimitsAtTheLimitAndOneAbove) {
     host.console.clear();
     host.files["WOCHLAUF.LOG"].clear();
     openLog();
+    SeenLaunch seen;
+    ctx.launchObserver = &seen;
     launch(c.command, c.directoryMode);
+    ctx.launchObserver = nullptr;
     EXPECT_EQ(host.commands, c.commands);
     EXPECT_EQ(consoleLines(), c.console);
+    // The report says what the console shows, whatever its wording: every
+    // command handed over, and each refusal as exactly the lines shown.
+    EXPECT_EQ(seen.commands, c.commands);
+    EXPECT_EQ(seen.outcomes, std::vector<CommandOutcome>(c.commands.size(), CommandOutcome::Ran));
+    Lines reported;
+    for (const Refusal& r : seen.refusals)
+      for (const std::string& line : refusalLines(ctx, r)) reported.push_back(line);
+    EXPECT_EQ(reported, c.console);
+    for (const Refusal& r : seen.refusals) {
+      EXPECT_GT(r.text.size(), r.limit);
+      EXPECT_NE(c.command.find(r.text.substr(r.text.find_first_not_of('"'), 8)),
+                std::string::npos) << r.text;
+    }
     // A refusal leaves no trace in the run log beyond the plan's five lines.
     EXPECT_EQ(logTexts().size(), c.directoryMode ? 5u : 0u);
     for (const auto& command : host.commands) EXPECT_LE(command.size(), 123u);
@@ -330,9 +358,17 @@ TEST_F(LaunchEntryTest, AChangeThatFailsEndsTheLaunchOfTheEntry) {
     const std::string command = std::string(c.failing) == R"(cd Q:\)"
                                     ? R"(Q:\aufraeumen.bat)"
                                     : R"(Q:\GIBTSNICHT\aufraeumen.bat)";
+    SeenLaunch seen;
+    ctx.launchObserver = &seen;
     launch(command, true);
+    ctx.launchObserver = nullptr;
     // No call of a program of the same name wherever the run happens to be.
     EXPECT_EQ(host.commands, c.commands);
+    // The report carries the failed change as its last hand-over.
+    EXPECT_EQ(seen.commands, c.commands);
+    ASSERT_FALSE(seen.outcomes.empty());
+    EXPECT_EQ(seen.outcomes.back(), CommandOutcome::ChangeFailed);
+    EXPECT_TRUE(seen.refusals.empty());
     // The host's own message is all the console shows; the run log keeps the
     // plan as split.
     ASSERT_EQ(host.console.size(), 1u);

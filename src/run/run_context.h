@@ -10,6 +10,8 @@
 
 namespace wochlauf {
 
+class LaunchObserver;
+
 struct RunContext {
   explicit RunContext(HostServices& services) : host(services) {}
 
@@ -35,6 +37,7 @@ struct RunContext {
 
   std::optional<ScheduleFile> scheduleFile;
   std::optional<FileId> logFile;
+  LaunchObserver* launchObserver = nullptr;  // the checker's; a run has none
 };
 
 // Thrown to end the run at once; runProgram catches it and returns `status`.

@@ -1,0 +1,48 @@
+// A JSON document written piece by piece, in the layout of a whole document
+// dumped with an indent of two: a report can go out while it is worked out,
+// without holding the document in memory.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wochlauf::check {
+
+class JsonStream {
+ public:
+  // `depth` is how many objects and arrays enclose what this stream writes
+  // in the whole document: a part written aside, to be put in by raw().
+  explicit JsonStream(std::ostream& out, int depth = 0) : out_(out), depth_(depth) {}
+
+  // Starts an object or array: the value of the last key, or the next element.
+  void openObject() { open('{', '}'); }
+  void openArray() { open('[', ']'); }
+  void close();
+  // The next member of the innermost object; its value follows.
+  void key(std::string_view name);
+  // A whole value. Bytes that are not UTF-8 are replaced: schedule texts are
+  // code page 437.
+  void value(const nlohmann::json& v);
+  // A value written by a JsonStream of this one's depth, taken as it is.
+  void raw(std::string_view written);
+
+ private:
+  struct Level {
+    char closing;
+    bool empty;
+  };
+  void open(char opening, char closing);
+  void startValue();
+  std::string indent(std::size_t levels) const;
+
+  std::ostream& out_;
+  int depth_;
+  std::vector<Level> levels_;
+  bool afterKey_ = false;
+};
+
+}  // namespace wochlauf::check

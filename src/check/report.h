@@ -1,0 +1,61 @@
+// The checker's results, gathered once through the run's own code, and the
+// two ways of showing them: text for a reader, JSON for scripts.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "check/log_summary.h"
+#include "check/schedule_check.h"
+#include "host/host_services.h"
+
+namespace wochlauf::check {
+
+// The weekday of a preview and how its heading names it ("Mo" or
+// "Di, 2026-12-22").
+struct Day {
+  int index;
+  std::string title;
+};
+
+// What was asked for, settled before any file is read.
+struct Request {
+  std::string file;
+  std::optional<Day> day;
+  bool week = false;
+  std::optional<std::string> logName;  // with --protokoll only
+};
+
+// The results as they are worked out, for one way of showing them: every
+// finding and line of the schedule, then every run of the log, in file order.
+class Report {
+ public:
+  virtual ~Report() = default;
+  // A plain check looks at no line's steps: no sink, so no copy of every line.
+  virtual bool wantsLines() const = 0;
+  // Both files can be read: the report may start.
+  virtual void begin() = 0;
+  virtual void finding(const Finding& finding) = 0;
+  virtual void line(long number, const std::string& text, bool entryLine,
+                    const Outcomes& outcomes) = 0;
+  virtual void scheduleEnd(const ScheduleCheck& checker) = 0;
+  virtual void logBegin() = 0;
+  virtual void loggedRun(const LoggedRun& run) = 0;
+  virtual void damagedLine(long number, const std::string& reason) = 0;
+  virtual void logEnd(const LogSummary& summary) = 0;
+  virtual void end(const ScheduleCheck& checker) = 0;
+};
+
+// Reads the schedule and the run log asked for once, through the host, and
+// tells `report` all it finds. Returns the exit status: 1 with an error
+// finding, else 0. A file that cannot be read throws HostFailure; when either
+// cannot be opened, nothing has been reported.
+int gather(const Request& request, HostServices& host, Report& report);
+
+// Both write to `out` as the results come; `request` must outlive them.
+std::unique_ptr<Report> textReport(const Request& request, std::ostream& out);
+std::unique_ptr<Report> jsonReport(const Request& request, std::ostream& out);
+
+}  // namespace wochlauf::check
