@@ -11,6 +11,7 @@
 #include "check/schedule_check.h"
 #include "check/text.h"
 #include "check/week_table.h"
+#include "host/product.h"
 
 namespace wochlauf::check {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kProgram = "wochlauf-pruefen";
-constexpr const char* kVersion = "1.05";
+constexpr const char* kVersion = product::kVersion;
 // Marks an optional option value that was not given ("--tag" alone).
 constexpr const char* kNoValue = "\x01";
 
@@ -42,7 +43,7 @@ const char* const kHelp =
     "nicht gelesen werden kann oder die Optionen falsch sind.\n";
 
 struct Options {
-  std::string file = "WOCHLAUF.PRG";
+  std::string file = product::kScheduleFileName;
   std::optional<std::string> tag;
   bool week = false;
   std::optional<std::string> log;
@@ -170,7 +171,7 @@ Day chosenDay(const std::string& tag, HostServices& host) {
 std::string logBeside(const std::string& schedule) {
   const auto slash = schedule.find_last_of("/\\");
   return (slash == std::string::npos ? std::string() : schedule.substr(0, slash + 1)) +
-         "WOCHLAUF.LOG";
+         product::kLogFileName;
 }
 
 // Reads a whole file through the host in pieces, so memory stays flat.
