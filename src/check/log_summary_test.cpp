@@ -131,21 +131,23 @@ std::string described(const LoggedRun& run) {
          std::to_string(run.entries) + " entries, " + (run.ended ? "ENDE" : "early end");
 }
 
-// The log that whole runs write, read back: every way a run can end, each
-// run on its own day, one after another in the same file.
-TEST(LogSummary, ReadsBackTheRunsThatWroteTheLog) {
+// One whole run on its own day of April 2004, at 08:15:02.
+struct WholeRun {
+  const char* name;
+  unsigned day;
+  std::string schedule;
+  const char* tail;
+  std::function<void(ScriptedHost&)> script;
+  const char* code;
+  long entries;
+  bool ended;
+};
+
+// Every way a run can end.
+std::vector<WholeRun> everyEnd() {
   std::string thousand;
   for (int i = 1; i <= 1000; ++i) thousand += "Mo .5 c" + std::to_string(i) + "\r\n";
-  const struct {
-    const char* name;
-    unsigned day;  // of April 2004, 08:15:02
-    std::string schedule;
-    const char* tail;
-    std::function<void(ScriptedHost&)> script;
-    const char* code;
-    long entries;
-    bool ended;
-  } cases[] = {
+  return {
       // The second entry starts in directory mode: five plan lines.
       {"normal end", 12, wochlauf::testing::kWorkedExampleSchedule, "", {}, "Mo", 2, true},
       {"nothing selected", 17, wochlauf::testing::kWorkedExampleSchedule, "", {}, "Sa", 0, true},
@@ -170,10 +172,14 @@ TEST(LogSummary, ReadsBackTheRunsThatWroteTheLog) {
        "So", 2, false},
       {"a thousand entries", 19, thousand, "", {}, "Mo", 1000, true},
   };
+}
 
+// The log that whole runs write, read back: the runs one after another in
+// the same file, each as it was.
+TEST(LogSummary, ReadsBackTheRunsThatWroteTheLog) {
   std::string log;
   std::vector<std::string> expected;
-  for (const auto& c : cases) {
+  for (const WholeRun& c : everyEnd()) {
     SCOPED_TRACE(c.name);
     ScriptedHost host;
     host.listing = wochlauf::testing::germanListing("C:\\BATCH");
