@@ -5,8 +5,8 @@
 //   stamp " " drive                 } the header: kHeaderLines lines after START
 //   stamp " " directory             }
 //   stamp " " day " " yyyy-mm-dd    }
-//   stamp " " count " $" command "$" answer   for each entry started or offered,
-//   stamp " " plan line                        x kPlanLines in directory mode,
+//   stamp " " count " $" command "$" answer   each selected entry ("a" ends first),
+//   stamp " " plan line                        x kPlanLines for a directory-mode start,
 //   stamp "   0"                               when nothing was selected,
 //   stamp " ENDE"
 //   (empty line)
