@@ -1,51 +1,14 @@
 #include "check/log_summary.h"
 
+#include "log/log_format.h"
+
 namespace wochlauf::check {
 namespace {
-
-bool digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// "mm-dd-yyyy hh:mm:ss", as every stamped line of the log begins.
-bool stamped(std::string_view line) {
-  if (line.size() < 19) return false;
-  return digits(line.substr(0, 2)) && line[2] == '-' && digits(line.substr(3, 2)) &&
-         line[5] == '-' && digits(line.substr(6, 4)) && line[10] == ' ' &&
-         digits(line.substr(11, 2)) && line[13] == ':' && digits(line.substr(14, 2)) &&
-         line[16] == ':' && digits(line.substr(17, 2));
-}
 
 int dayIndex(std::string_view code) {
   for (int i = 0; i < kDays; ++i)
     if (code == weekCodes()[static_cast<std::size_t>(i)]) return i;
   return -1;
-}
-
-// The number of an entry line (" " count " $" command "$" answer), or -1.
-long entryNumber(std::string_view rest) {
-  if (rest.size() < 5 || rest[0] != ' ') return -1;
-  std::string_view count;
-  std::size_t after;
-  if (rest[1] == '%') {
-    const auto end = rest.find(' ', 2);
-    if (end == std::string_view::npos) return -1;
-    count = rest.substr(2, end - 2);
-    after = end;
-  } else {
-    count = rest.substr(1, 3);
-    const auto first = count.find_first_not_of(' ');
-    if (first == std::string_view::npos) return -1;
-    count = count.substr(first);
-    after = 4;
-  }
-  if (!digits(count) || count.size() > 9) return -1;
-  if (rest.substr(after, 2) != " $" || rest.find('$', after + 2) == std::string_view::npos)
-    return -1;
-  return std::stol(std::string(count));
 }
 
 }  // namespace
@@ -93,18 +56,18 @@ void LogSummary::close(bool ended) {
 void LogSummary::line(std::string text) {
   const long number = ++lineNumber_;
   // The empty line that closes a block; blank lines between blocks harm nothing.
-  if (text.empty()) {
+  if (text == log_format::kBlockEnd) {
     if (open_) damage(number, "leere Zeile mitten in einem Lauf");
     return;
   }
-  if (!stamped(text)) {
+  if (!log_format::beginsWithStamp(text)) {
     damage(number, "keine Zeitangabe am Zeilenanfang");
     return;
   }
-  const std::string_view rest = std::string_view(text).substr(19);
-  if (rest.rfind(" START ", 0) == 0) {
+  const std::string_view rest = std::string_view(text).substr(log_format::kStampSize);
+  if (log_format::isStartText(rest)) {
     if (open_) close(false);
-    open_ = LoggedRun{number, text.substr(0, 19), "", 0, false};
+    open_ = LoggedRun{number, text.substr(0, log_format::kStampSize), "", 0, false};
     headerLines_ = 0;
     return;
   }
@@ -112,25 +75,25 @@ void LogSummary::line(std::string text) {
     damage(number, "gehoert zu keinem Lauf (keine START-Zeile davor)");
     return;
   }
-  if (headerLines_ < 3) {
+  if (headerLines_ < log_format::kHeaderLines) {
     ++headerLines_;
-    if (headerLines_ == 3) {
-      if (rest.size() == 14 && rest[0] == ' ' && dayIndex(rest.substr(1, 2)) >= 0 &&
-          rest[3] == ' ')
-        open_->day = std::string(rest.substr(1, 2));
+    if (headerLines_ == log_format::kHeaderLines) {
+      const auto code = log_format::dayCodeIn(rest);
+      if (code && dayIndex(*code) >= 0)
+        open_->day = std::string(*code);
       else
         damage(number, "Tageszeile erwartet");
     }
     return;
   }
-  if (rest == " ENDE") {
+  if (rest == log_format::endText()) {
     close(true);
     return;
   }
-  if (rest == "   0") return;  // the run selected nothing
-  const long entry = entryNumber(rest);
+  if (rest == log_format::noneSelectedText()) return;
+  const long entry = log_format::entryNumberIn(rest).value_or(-1);
   if (entry > open_->entries) open_->entries = entry;
-  // Anything else stamped is one of the five lines of a directory-mode start.
+  // Anything else stamped is one of the plan lines of a directory-mode start.
 }
 
 }  // namespace wochlauf::check

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "run/run_driver.h"
+#include "support/scripted_host.h"
 
 namespace wochlauf::check {
 namespace {
@@ -117,6 +122,92 @@ TEST(LogSummary, KeepsOnlyTheLatestEarlyEndsButCountsThemAll) {
   ASSERT_EQ(summary.early().size(), LogSummary::kKeptEarly);
   EXPECT_EQ(summary.early().back().line, (runs - 1) * 4 + 1);
   EXPECT_EQ(summary.early().front().line, 25 * 4 + 1);
+}
+
+using wochlauf::testing::ScriptedHost;
+
+std::string described(const LoggedRun& run) {
+  return "line " + std::to_string(run.line) + ", " + run.begin + ", " + run.day + ", " +
+         std::to_string(run.entries) + " entries, " + (run.ended ? "ENDE" : "early end");
+}
+
+// One whole run on its own day of April 2004, at 08:15:02.
+struct WholeRun {
+  const char* name;
+  unsigned day;
+  std::string schedule;
+  const char* tail;
+  std::function<void(ScriptedHost&)> script;
+  const char* code;
+  long entries;
+  bool ended;
+};
+
+// Every way a run can end.
+std::vector<WholeRun> everyEnd() {
+  std::string thousand;
+  for (int i = 1; i <= 1000; ++i) thousand += "Mo .5 c" + std::to_string(i) + "\r\n";
+  return {
+      // The second entry starts in directory mode: five plan lines.
+      {"normal end", 12, wochlauf::testing::kWorkedExampleSchedule, "", {}, "Mo", 2, true},
+      {"nothing selected", 17, wochlauf::testing::kWorkedExampleSchedule, "", {}, "Sa", 0, true},
+      {"a in the countdown", 13, "Di 50 +C:\\A\\B.EXE -q\r\nDi 5 zwei\r\n", "",
+       [](ScriptedHost& h) { h.keyAt(h.now + 3.5, "a"); }, "Di", 1, false},
+      {"a at the prompt", 14, "Mi 5 eins\r\n", "/p",
+       [](ScriptedHost& h) { h.keyAt(h.now + 1, "a"); }, "Mi", 0, false},
+      {"stop at a wait over an hour", 15, "Do 1 eins\r\nDo 3601 zwei\r\nDo 1 drei\r\n", "",
+       [](ScriptedHost& h) { h.keyAt(h.now + 60, "x"); }, "Do", 1, false},
+      {"interruption", 16, "Fr 20 eins\r\nFr 5 zwei\r\n", "",
+       [](ScriptedHost& h) {
+         h.breakAt(h.now + 4.5);
+         h.keyAt(h.now + 60, "x");
+       },
+       "Fr", 1, false},
+      {"/p answered p, u, a", 18, "So 5 eins\r\nSo 5 +C:\\X\\Y.EXE /q\r\nSo 5 drei\r\n", "/p",
+       [](ScriptedHost& h) {
+         h.keyAt(h.now + 1, "p");
+         h.keyAt(h.now + 10, "u");
+         h.keyAt(h.now + 20, "a");
+       },
+       "So", 2, false},
+      {"a thousand entries", 19, thousand, "", {}, "Mo", 1000, true},
+  };
+}
+
+// The log that whole runs write, read back: the runs one after another in
+// the same file, each as it was.
+TEST(LogSummary, ReadsBackTheRunsThatWroteTheLog) {
+  std::string log;
+  std::vector<std::string> expected;
+  for (const WholeRun& c : everyEnd()) {
+    SCOPED_TRACE(c.name);
+    ScriptedHost host;
+    host.listing = wochlauf::testing::germanListing("C:\\BATCH");
+    host.setClock(2004, 4, c.day, 8, 15, 2);
+    host.files["WOCHLAUF.PRG"] = c.schedule;
+    if (!log.empty()) host.files["WOCHLAUF.LOG"] = log;
+    host.tail = c.tail;
+    if (c.script) c.script(host);
+    const long startLine = static_cast<long>(std::count(log.begin(), log.end(), '\n')) + 1;
+    ASSERT_EQ(runProgram(host), 0);
+    ASSERT_GT(host.files["WOCHLAUF.LOG"].size(), log.size()) << "the run wrote no log";
+    log = host.files["WOCHLAUF.LOG"];
+    const std::string day = (c.day < 10 ? "0" : "") + std::to_string(c.day);
+    expected.push_back(described(LoggedRun{startLine, "04-" + day + "-2004 08:15:02", c.code,
+                                           c.entries, c.ended}));
+  }
+  // The directory-mode starts wrote their plan lines (which the summary passes over).
+  EXPECT_NE(log.find(" scan.exe\r\n"), std::string::npos);
+  EXPECT_NE(log.find(" B.EXE\r\n"), std::string::npos);
+
+  const Summary s = summaryOf(log);
+  std::vector<std::string> read;
+  for (const LoggedRun& run : s.runs) read.push_back(described(run));
+  EXPECT_EQ(read, expected);
+  EXPECT_TRUE(s.damaged.empty()) << s.damaged.front().first << ": " << s.damaged.front().second;
+  EXPECT_EQ(s.early, 5);
+  ASSERT_TRUE(s.last[0].has_value());
+  EXPECT_EQ(s.last[0]->entries, 1000);
 }
 
 }  // namespace

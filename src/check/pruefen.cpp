@@ -7,12 +7,13 @@
 
 #include "check/report.h"
 #include "check/schedule_check.h"
+#include "host/product.h"
 
 namespace wochlauf::check {
 namespace {
 
 constexpr const char* kProgram = "wochlauf-pruefen";
-constexpr const char* kVersion = "1.05";
+constexpr const char* kVersion = product::kVersion;
 
 const char* const kHelp =
     "Aufruf: wochlauf-pruefen [OPTIONEN] [DATEI]\n"
@@ -39,7 +40,7 @@ struct OptionalValue {
 };
 
 struct Options {
-  std::string file = "WOCHLAUF.PRG";
+  std::string file = product::kScheduleFileName;
   std::optional<OptionalValue> tag;  // none when the option was not given
   bool week = false;
   std::optional<OptionalValue> log;
@@ -170,7 +171,7 @@ Day chosenDay(const std::optional<std::string>& value, HostServices& host) {
 std::string logBeside(const std::string& schedule) {
   const auto slash = schedule.find_last_of("/\\");
   return (slash == std::string::npos ? std::string() : schedule.substr(0, slash + 1)) +
-         "WOCHLAUF.LOG";
+         product::kLogFileName;
 }
 
 // Reads what the options ask for and reports on it, as text or as JSON.

@@ -520,7 +520,8 @@ void ScheduleCheck::finish() {
              std::to_string(bytesAfterMark_) + " Byte(s) danach liest der Lauf nie.");
   if (bytes_ == 0)
     emit(0, Level::Error, "datei-leer",
-         "Die Datei ist leer: der Lauf meldet \"Datei WOCHLAUF.PRG existiert nicht.\" "
+         "Die Datei ist leer: der Lauf meldet \"Datei " + std::string(product::kScheduleFileName) +
+             " existiert nicht.\" "
          "und loescht sie.");
   else if (selectable_ == 0)
     emit(0, Level::Warning, "keine-eintraege",

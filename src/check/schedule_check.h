@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "check/day_run.h"
+#include "host/product.h"
 #include "schedule/schedule_file.h"
 
 namespace wochlauf::check {
@@ -44,7 +45,7 @@ class ScheduleCheck {
 
   // `fileName` is only used in the texts of findings.
   ScheduleCheck(const std::string& startDirectory, FindingSink findings,
-                LineSink lines = {}, std::string fileName = "WOCHLAUF.PRG");
+                LineSink lines = {}, std::string fileName = product::kScheduleFileName);
   ~ScheduleCheck();
 
   void feed(std::string_view bytes);

@@ -4,15 +4,9 @@
 
 #include <string>
 
-namespace wochlauf {
+#include "log/launch_plan.h"
 
-struct LaunchPlan {
-  std::string programPart;
-  std::string parameters;
-  std::string programDirectory;  // quoted when it holds a blank
-  std::string programDrive;      // never quoted
-  std::string programName;       // quoted when it holds a blank
-};
+namespace wochlauf {
 
 // Pure: no console, no log, no host. A program part without any backslash
 // gives empty directory and drive and the program part as the name.

@@ -1,65 +1,53 @@
 #include "log/run_log.h"
 
-#include "launch/split_command.h"
+#include <array>
+#include <string_view>
+
+#include "log/launch_plan.h"
+#include "log/log_format.h"
 #include "run/run_context.h"
 #include "schedule/select_entry.h"
 
-namespace wochlauf {
+namespace wochlauf::RunLog {
 namespace {
 
 // Each line is one write, so a run killed during a wait keeps every line
 // written before it.
-void logLine(RunContext& ctx, const std::string& text) {
-  ctx.host.writeBytes(*ctx.logFile, text + "\r\n");
+void logLine(RunContext& ctx, std::string_view text) {
+  ctx.host.writeBytes(*ctx.logFile, std::string(text) + std::string(log_format::kLineEnd));
 }
 
 // Date and time are read anew for every line, the date first.
-std::string stamp(RunContext& ctx) {
-  std::string date = ctx.host.dateText();
-  return date + " " + ctx.host.timeText();
-}
-
 void stampedLine(RunContext& ctx, const std::string& text) {
-  logLine(ctx, stamp(ctx) + text);
+  const std::string date = ctx.host.dateText();
+  logLine(ctx, log_format::stamp(date, ctx.host.timeText()) + text);
 }
 
 }  // namespace
 
-std::string formatCount(long count) {
-  std::string digits = std::to_string(count);
-  if (digits.size() > 3) return "%" + digits;
-  return std::string(3 - digits.size(), ' ') + digits;
+void writeHeader(RunContext& ctx) {
+  stampedLine(ctx, log_format::startText(ctx.version));
+  stampedLine(ctx, log_format::fieldText(ctx.startDrive));
+  stampedLine(ctx, log_format::fieldText(ctx.startDirectory));
+  stampedLine(ctx, log_format::dayText(ctx.todayCode, ctx.yearText, ctx.monthText, ctx.dayText));
 }
 
-void RunLog::writeHeader(RunContext& ctx) {
-  stampedLine(ctx, " START " + ctx.version);
-  stampedLine(ctx, " " + ctx.startDrive);
-  stampedLine(ctx, " " + ctx.startDirectory);
-  stampedLine(ctx, " " + ctx.todayCode + " " + ctx.yearText + "-" +
-                       ctx.monthText + "-" + ctx.dayText);
+void writeEntry(RunContext& ctx, const ScheduleEntry& entry, const std::string& answer) {
+  stampedLine(ctx, log_format::entryText(ctx.selectedCount, entry.commandText, answer));
 }
 
-void RunLog::writeEntry(RunContext& ctx, const ScheduleEntry& entry,
-                        const std::string& answer) {
-  stampedLine(ctx, " " + formatCount(ctx.selectedCount) + " $" +
-                       entry.commandText + "$" + answer);
+void writeLaunchPlan(RunContext& ctx, const LaunchPlan& plan) {
+  const std::array fields{&plan.programDrive, &plan.programDirectory, &plan.programName,
+                          &plan.programPart, &plan.parameters};
+  static_assert(std::tuple_size_v<decltype(fields)> == log_format::kPlanLines);
+  for (const std::string* field : fields) stampedLine(ctx, log_format::fieldText(*field));
 }
 
-void RunLog::writeLaunchPlan(RunContext& ctx, const LaunchPlan& plan) {
-  stampedLine(ctx, " " + plan.programDrive);
-  stampedLine(ctx, " " + plan.programDirectory);
-  stampedLine(ctx, " " + plan.programName);
-  stampedLine(ctx, " " + plan.programPart);
-  stampedLine(ctx, " " + plan.parameters);
+void writeNoneSelected(RunContext& ctx) { stampedLine(ctx, log_format::noneSelectedText()); }
+
+void writeEnd(RunContext& ctx) {
+  stampedLine(ctx, log_format::endText());
+  logLine(ctx, log_format::kBlockEnd);
 }
 
-void RunLog::writeNoneSelected(RunContext& ctx) {
-  stampedLine(ctx, " " + formatCount(0));
-}
-
-void RunLog::writeEnd(RunContext& ctx) {
-  stampedLine(ctx, " ENDE");
-  logLine(ctx, "");
-}
-
-}  // namespace wochlauf
+}  // namespace wochlauf::RunLog

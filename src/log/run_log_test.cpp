@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launch/split_command.h"
+#include "log/launch_plan.h"
 #include "run/run_context.h"
 #include "schedule/select_entry.h"
 #include "support/scripted_host.h"
@@ -11,16 +11,6 @@ namespace wochlauf {
 namespace {
 
 using testing::ScriptedHost;
-
-TEST(FormatCount, PadsToThreeColumnsAndMarksWiderCounts) {
-  const struct {
-    long count;
-    const char* text;
-  } cases[] = {{0, "  0"},   {1, "  1"},     {9, "  9"},       {10, " 10"},
-               {99, " 99"},  {100, "100"},   {999, "999"},     {1000, "%1000"},
-               {12345, "%12345"}};
-  for (const auto& c : cases) EXPECT_EQ(formatCount(c.count), c.text) << c.count;
-}
 
 class RunLogTest : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 
 #include "calendar/weekday.h"
 #include "host/host_services.h"
+#include "host/product.h"
 #include "schedule/schedule_file.h"
 
 namespace wochlauf {
@@ -17,9 +18,9 @@ struct RunContext {
 
   HostServices& host;
 
-  const std::string version = "1.05";
-  const std::string scheduleFileName = "WOCHLAUF.PRG";
-  const std::string logFileName = "WOCHLAUF.LOG";
+  const std::string version = product::kVersion;
+  const std::string scheduleFileName = product::kScheduleFileName;
+  const std::string logFileName = product::kLogFileName;
   const char quoteChar = '"';
 
   std::string startDirectory;

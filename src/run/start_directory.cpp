@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "host/ascii.h"
+#include "host/product.h"
 #include "run/run_context.h"
 
 namespace wochlauf {
 namespace {
 
-constexpr const char* kScratchFile = "wochlauf.dum";
+constexpr const char* kScratchFile = product::kProbeListingName;
 constexpr std::string_view kHeaderPhrase = "Verzeichnis von ";
 
 // The directory named by the interpreter's listing; nothing when the listing

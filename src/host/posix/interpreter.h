@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "host/host_services.h"
+#include "host/product.h"
 
 namespace wochlauf::posix {
 
@@ -94,7 +95,7 @@ std::string formatListing(const Listing& listing);
 // Its header alone ("Verzeichnis von " and the directory in drive-letter
 // form): what dir writes into the tool's start-up listing file.
 std::string formatListingHeader(const std::string& shownDirectory);
-inline constexpr const char* kProbeListingName = "wochlauf.dum";
+inline constexpr const char* kProbeListingName = product::kProbeListingName;
 
 class Interpreter {
  public:

@@ -1,0 +1,113 @@
+#include "log/log_format.h"
+
+namespace wochlauf::log_format {
+namespace {
+
+// Every text after the stamp begins with this blank; the START and ENDE
+// words, the date and the entry's parts are set apart by it too.
+constexpr char kGap = ' ';
+constexpr std::string_view kStartWord = "START";
+constexpr std::string_view kEndWord = "ENDE";
+// A count that no longer fits the three columns is written whole behind it.
+constexpr char kWideCount = '%';
+constexpr std::size_t kCountColumns = 3;
+// Before and after the command of an entry line.
+constexpr char kCommandMark = '$';
+// The most digits a reader takes for an entry's number.
+constexpr std::size_t kMostCountDigits = 9;
+// '0' stands for any digit.
+constexpr std::string_view kStampShape = "00-00-0000 00:00:00";
+constexpr std::string_view kDateShape = "0000-00-00";
+constexpr std::size_t kCodeSize = 2;
+
+bool digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::string gapped(std::string_view text) {
+  std::string out(1, kGap);
+  out += text;
+  return out;
+}
+
+}  // namespace
+
+std::string stamp(std::string_view date, std::string_view time) {
+  std::string out(date);
+  out += kGap;
+  out += time;
+  return out;
+}
+
+bool beginsWithStamp(std::string_view line) {
+  static_assert(kStampShape.size() == kStampSize);
+  if (line.size() < kStampSize) return false;
+  for (std::size_t i = 0; i < kStampSize; ++i) {
+    const bool digitWanted = kStampShape[i] == '0';
+    if (digitWanted ? !digits(line.substr(i, 1)) : line[i] != kStampShape[i]) return false;
+  }
+  return true;
+}
+
+std::string startText(std::string_view version) {
+  return gapped(kStartWord) + kGap + std::string(version);
+}
+
+bool isStartText(std::string_view text) { return text.starts_with(startText("")); }
+
+std::string fieldText(std::string_view field) { return gapped(field); }
+
+std::string dayText(std::string_view code, std::string_view year, std::string_view month,
+                    std::string_view day) {
+  return gapped(code) + kGap + std::string(year) + "-" + std::string(month) + "-" +
+         std::string(day);
+}
+
+std::optional<std::string_view> dayCodeIn(std::string_view text) {
+  if (text.size() != 1 + kCodeSize + 1 + kDateShape.size() || text[0] != kGap ||
+      text[1 + kCodeSize] != kGap)
+    return std::nullopt;
+  return text.substr(1, kCodeSize);
+}
+
+std::string formatCount(long count) {
+  std::string digitText = std::to_string(count);
+  if (digitText.size() > kCountColumns) return kWideCount + digitText;
+  return std::string(kCountColumns - digitText.size(), ' ') + digitText;
+}
+
+std::string entryText(long count, std::string_view command, std::string_view answer) {
+  return gapped(formatCount(count)) + kGap + kCommandMark + std::string(command) +
+         kCommandMark + std::string(answer);
+}
+
+std::optional<long> entryNumberIn(std::string_view text) {
+  if (text.size() < 2 + kCountColumns || text[0] != kGap) return std::nullopt;
+  std::string_view count;
+  std::size_t after;
+  if (text[1] == kWideCount) {
+    after = text.find(kGap, 2);
+    if (after == std::string_view::npos) return std::nullopt;
+    count = text.substr(2, after - 2);
+  } else {
+    count = text.substr(1, kCountColumns);
+    const auto first = count.find_first_not_of(' ');
+    if (first == std::string_view::npos) return std::nullopt;
+    count = count.substr(first);
+    after = 1 + kCountColumns;
+  }
+  if (!digits(count) || count.size() > kMostCountDigits) return std::nullopt;
+  if (text.substr(after, 2) != std::string{kGap, kCommandMark} ||
+      text.find(kCommandMark, after + 2) == std::string_view::npos)
+    return std::nullopt;
+  return std::stol(std::string(count));
+}
+
+std::string noneSelectedText() { return gapped(formatCount(0)); }
+
+std::string endText() { return gapped(kEndWord); }
+
+}  // namespace wochlauf::log_format

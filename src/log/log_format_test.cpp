@@ -1,0 +1,63 @@
+#include "log/log_format.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace wochlauf::log_format {
+namespace {
+
+TEST(FormatCount, PadsToThreeColumnsAndMarksWiderCounts) {
+  const struct {
+    long count;
+    const char* text;
+  } cases[] = {{0, "  0"},   {1, "  1"},     {9, "  9"},       {10, " 10"},
+               {99, " 99"},  {100, "100"},   {999, "999"},     {1000, "%1000"},
+               {12345, "%12345"}};
+  for (const auto& c : cases) EXPECT_EQ(formatCount(c.count), c.text) << c.count;
+}
+
+// Whatever the writer makes is read back; a text that only resembles an
+// entry line is not taken for one.
+TEST(LogFormat, EntryNumberOfWrittenLinesAndOfNearMisses) {
+  for (long count : {1L, 42L, 999L, 1000L, 123456789L}) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(entryNumberIn(entryText(count, "c:\\a b$c", "p")), count);
+    EXPECT_EQ(entryNumberIn(entryText(count, "", "")), count);
+  }
+  const struct {
+    const char* text;
+    std::optional<long> number;
+  } cases[] = {
+      {"  12 $x$", 12},         {"   7 $x$y$p", 7},   {" %1000 $a$", 1000},
+      {"   7 x$", std::nullopt},   // no " $" before the command
+      {"   7 $x", std::nullopt},   // the command is not closed
+      {"     $x$", std::nullopt},  // no digits
+      {"  1a $x$", std::nullopt},  {" %1000$a$", std::nullopt},
+      {" %1234567890 $a$", std::nullopt},  // more digits than any run counts
+      {"   0", std::nullopt},      {" C:", std::nullopt},
+      {"1    $x$", std::nullopt},  // no blank after the stamp
+  };
+  for (const auto& c : cases) EXPECT_EQ(entryNumberIn(c.text), c.number) << c.text;
+}
+
+TEST(LogFormat, StampStartAndDayLinesAreKnownByTheirShape) {
+  EXPECT_TRUE(beginsWithStamp(stamp("04-12-2004", "08:15:02")));
+  EXPECT_EQ(stamp("04-12-2004", "08:15:02").size(), kStampSize);
+  for (const char* line : {"04-12-2004 08:15:0", "04/12/2004 08:15:02", "04-12-2004T08:15:02",
+                           "0a-12-2004 08:15:02", "04-12-2004 08.15.02", ""})
+    EXPECT_FALSE(beginsWithStamp(line)) << line;
+
+  EXPECT_TRUE(isStartText(startText("1.05")));
+  EXPECT_FALSE(isStartText(" STARTE 1.05"));
+  EXPECT_FALSE(isStartText(endText()));
+
+  EXPECT_EQ(dayCodeIn(dayText("Mo", "2004", "04", "12")), "Mo");
+  EXPECT_EQ(dayCodeIn(" Xy 2004-04-12"), "Xy");  // the reader decides on the letters
+  for (const char* text : {" Mo 2004-4-12", "Mo 2004-04-12 ", " Mo-2004-04-12", " Mo", ""})
+    EXPECT_EQ(dayCodeIn(text), std::nullopt) << text;
+}
+
+}  // namespace
+}  // namespace wochlauf::log_format
