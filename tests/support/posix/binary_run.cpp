@@ -148,15 +148,6 @@ void runAsForegroundJob() {
   _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
-// One standard descriptor of the child: a descriptor to take over, a file to
-// open, or none at all.
-struct ChildEnd {
-  int fd = -1;
-  std::string file;
-  int flags = 0;
-  bool closed = false;
-};
-
 void install(const ChildEnd& end, int target) {
   if (end.closed) {
     close(target);
@@ -168,6 +159,52 @@ void install(const ChildEnd& end, int target) {
   } else if (end.fd >= 0) {
     dup2(end.fd, target);
   }
+}
+
+// In the forked child: the descriptors, signals and limits of the run, then
+// the binary.
+[[noreturn]] void becomeTheRun(const StartOptions& options, const ChildSetup& child, bool asJob,
+                               char* const argv[], char* const envp[]) {
+  if (options.gate != nullptr) {
+    close(options.gate[1]);
+    char byte;
+    while (read(options.gate[0], &byte, 1) < 0) {
+    }
+    close(options.gate[0]);
+  }
+  if (options.keyboard == Keyboard::Terminal) {
+    setsid();
+    ioctl(child.keyboardSlave, TIOCSCTTY, 0);
+  }
+  install(child.in, 0);
+  install(child.out, 1);
+  if (!child.errorsLikeConsole) {
+    install(child.err, 2);
+  } else if (child.out.closed) {
+    close(2);
+  } else {
+    dup2(1, 2);
+  }
+  for (int fd : child.childSide) {
+    if (fd > 2) close(fd);
+  }
+  sigset_t mask;
+  sigemptyset(&mask);
+  for (int sig : options.blocked) sigaddset(&mask, sig);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+  signal(SIGPIPE, options.pipeIgnored ? SIG_IGN : SIG_DFL);
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  if (options.fileSizeLimit >= 0) {
+    const auto most = static_cast<rlim_t>(options.fileSizeLimit);
+    const rlimit limit{most, most};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+  }
+  if (chdir(options.directory.c_str()) != 0) _exit(126);
+  if (options.ignoreHangUp) signal(SIGHUP, SIG_IGN);
+  if (asJob) runAsForegroundJob();
+  execve(argv[0], argv, envp);
+  _exit(127);
 }
 
 }  // namespace
@@ -206,6 +243,19 @@ void BinaryRun::start(const StartOptions& options) {
   errors_.clear();
   mark_ = 0;
   endCpu_ = -1;
+  ChildSetup child;
+  openKeyboard(options, child);
+  if (::testing::Test::HasFatalFailure()) return;
+  openSink(options.console, options.consoleFile, child, child.out, consoleIn_);
+  if (options.errors == Sink::SameAsConsole) {
+    child.errorsLikeConsole = true;
+  } else {
+    openSink(options.errors, options.errorFile, child, child.err, errorsIn_);
+  }
+  if (::testing::Test::HasFatalFailure()) return;
+  if (errorsIn_ == consoleIn_) errorsIn_ = -1;  // both on the keyboard's terminal
+  const bool asJob = options.asJob && options.keyboard == Keyboard::Terminal;
+  // Made before the fork: the child only calls what is safe there.
   std::vector<std::string> env = environmentFor(options);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
@@ -216,149 +266,18 @@ void BinaryRun::start(const StartOptions& options) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  winsize size{};
-  size.ws_row = 24;
-  size.ws_col = 80;
-  std::vector<int> childSide;  // closed in the parent once the child has them
-  ChildEnd in, out, err;
-  int keyboardSlave = -1;
-  switch (options.keyboard) {
-    case Keyboard::Terminal: {
-      ASSERT_EQ(openpty(&keyboardMaster_, &keyboardSlave, nullptr, nullptr, &size), 0);
-      ASSERT_EQ(fcntl(keyboardMaster_, F_SETFD, FD_CLOEXEC), 0);
-      if (options.adjustTerminal) {
-        termios settings{};
-        ASSERT_EQ(tcgetattr(keyboardSlave, &settings), 0);
-        options.adjustTerminal(settings);
-        ASSERT_EQ(tcsetattr(keyboardSlave, TCSANOW, &settings), 0);
-      }
-      ASSERT_EQ(tcgetattr(keyboardSlave, &initial_), 0);
-      childSide.push_back(keyboardSlave);
-      in.fd = keyboardSlave;
-      input_ = keyboardMaster_;
-      break;
-    }
-    case Keyboard::Pipe:
-    case Keyboard::ClosedPipe: {
-      int keys[2];
-      ASSERT_EQ(pipe2(keys, O_CLOEXEC), 0);
-      childSide.push_back(keys[0]);
-      in.fd = keys[0];
-      input_ = keys[1];
-      break;
-    }
-    case Keyboard::Null:
-      in.file = "/dev/null";
-      in.flags = O_RDONLY;
-      break;
-    case Keyboard::Closed:
-      in.closed = true;
-      break;
-  }
-  // One output: where the child's end comes from, and what the harness reads.
-  const auto sink = [&](Sink kind, const std::string& file, ChildEnd& end, int& read) {
-    switch (kind) {
-      case Sink::KeyboardTerminal:
-        ASSERT_GE(keyboardSlave, 0) << "no keyboard terminal to write to";
-        end.fd = keyboardSlave;
-        read = keyboardMaster_;
-        break;
-      case Sink::OtherTerminal: {
-        int slave = -1;
-        ASSERT_EQ(openpty(&read, &slave, nullptr, nullptr, &size), 0);
-        ASSERT_EQ(fcntl(read, F_SETFD, FD_CLOEXEC), 0);
-        childSide.push_back(slave);
-        end.fd = slave;
-        break;
-      }
-      case Sink::Pipe:
-      case Sink::UnreadPipe: {
-        int ends[2];
-        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-        childSide.push_back(ends[1]);
-        end.fd = ends[1];
-        read = ends[0];
-        if (kind == Sink::UnreadPipe) {
-          close(read);
-          read = -1;
-        }
-        break;
-      }
-      case Sink::File:
-        end.file = file;
-        end.flags = O_WRONLY | O_CREAT | O_TRUNC;
-        break;
-      case Sink::SameAsConsole:
-        ADD_FAILURE() << "only the error output can go where the console goes";
-        break;
-      case Sink::Closed:
-        end.closed = true;
-        break;
-    }
-  };
-  sink(options.console, options.consoleFile, out, consoleIn_);
-  if (options.errors != Sink::SameAsConsole) {
-    sink(options.errors, options.errorFile, err, errorsIn_);
-  }
-  if (errorsIn_ == consoleIn_) errorsIn_ = -1;  // both on the keyboard's terminal
-  const bool errorsLikeConsole = options.errors == Sink::SameAsConsole;
-  const bool terminal = options.keyboard == Keyboard::Terminal;
-  const bool asJob = options.asJob && terminal;
-  const std::vector<int> parentSide = {keyboardMaster_, input_, consoleIn_, errorsIn_};
-
   started_ = Clock::now();
   pid_ = fork();
   ASSERT_GE(pid_, 0);
   if (pid_ == 0) {
     // The test's ends would keep the terminal from hanging up and the pipes
     // from ending.
-    for (int fd : parentSide) {
+    for (int fd : {keyboardMaster_, input_, consoleIn_, errorsIn_}) {
       if (fd >= 0) close(fd);
     }
-    if (options.gate != nullptr) {
-      close(options.gate[1]);
-      char byte;
-      while (read(options.gate[0], &byte, 1) < 0) {
-      }
-      close(options.gate[0]);
-    }
-    if (terminal) {
-      setsid();
-      ioctl(keyboardSlave, TIOCSCTTY, 0);
-    }
-    install(in, 0);
-    install(out, 1);
-    if (errorsLikeConsole) {
-      if (out.closed) {
-        close(2);
-      } else {
-        dup2(1, 2);
-      }
-    } else {
-      install(err, 2);
-    }
-    for (int fd : childSide) {
-      if (fd > 2) close(fd);
-    }
-    sigset_t mask;
-    sigemptyset(&mask);
-    for (int sig : options.blocked) sigaddset(&mask, sig);
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
-    signal(SIGPIPE, options.pipeIgnored ? SIG_IGN : SIG_DFL);
-    rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    if (options.fileSizeLimit >= 0) {
-      const rlimit most{static_cast<rlim_t>(options.fileSizeLimit),
-                        static_cast<rlim_t>(options.fileSizeLimit)};
-      if (setrlimit(RLIMIT_FSIZE, &most) != 0) _exit(125);
-    }
-    if (chdir(options.directory.c_str()) != 0) _exit(126);
-    if (options.ignoreHangUp) signal(SIGHUP, SIG_IGN);
-    if (asJob) runAsForegroundJob();
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+    becomeTheRun(options, child, asJob, argv.data(), envp.data());
   }
-  for (int fd : childSide) close(fd);
+  for (int fd : child.childSide) close(fd);
   if (options.keyboard == Keyboard::ClosedPipe) {
     close(input_);
     input_ = -1;
@@ -373,6 +292,85 @@ void BinaryRun::start(const StartOptions& options) {
         5000ms);
     ASSERT_TRUE(front) << "the job never came to the foreground";
   }
+}
+
+void BinaryRun::openKeyboard(const StartOptions& options, ChildSetup& child) {
+  switch (options.keyboard) {
+    case Keyboard::Terminal:
+      openTerminal(keyboardMaster_, child.keyboardSlave, child);
+      if (::testing::Test::HasFatalFailure()) return;
+      if (options.adjustTerminal) {
+        termios settings{};
+        ASSERT_EQ(tcgetattr(child.keyboardSlave, &settings), 0);
+        options.adjustTerminal(settings);
+        ASSERT_EQ(tcsetattr(child.keyboardSlave, TCSANOW, &settings), 0);
+      }
+      ASSERT_EQ(tcgetattr(child.keyboardSlave, &initial_), 0);
+      child.in.fd = child.keyboardSlave;
+      input_ = keyboardMaster_;
+      return;
+    case Keyboard::Pipe:
+    case Keyboard::ClosedPipe:
+      openPipe(child.in.fd, input_, /*childWrites=*/false, child);
+      return;
+    case Keyboard::Null:
+      child.in.file = "/dev/null";
+      child.in.flags = O_RDONLY;
+      return;
+    case Keyboard::Closed:
+      child.in.closed = true;
+      return;
+  }
+}
+
+// One output: where the child's end comes from, and what the harness reads.
+void BinaryRun::openSink(Sink kind, const std::string& file, ChildSetup& child, ChildEnd& end,
+                         int& read) {
+  switch (kind) {
+    case Sink::KeyboardTerminal:
+      ASSERT_GE(child.keyboardSlave, 0) << "no keyboard terminal to write to";
+      end.fd = child.keyboardSlave;
+      read = keyboardMaster_;
+      return;
+    case Sink::OtherTerminal:
+      openTerminal(read, end.fd, child);
+      return;
+    case Sink::Pipe:
+      openPipe(end.fd, read, /*childWrites=*/true, child);
+      return;
+    case Sink::UnreadPipe:
+      openPipe(end.fd, read, /*childWrites=*/true, child);
+      if (read >= 0) close(read);
+      read = -1;
+      return;
+    case Sink::File:
+      end.file = file;
+      end.flags = O_WRONLY | O_CREAT | O_TRUNC;
+      return;
+    case Sink::SameAsConsole:
+      ADD_FAILURE() << "only the error output can go where the console goes";
+      return;
+    case Sink::Closed:
+      end.closed = true;
+      return;
+  }
+}
+
+void BinaryRun::openTerminal(int& master, int& slave, ChildSetup& child) {
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  ASSERT_EQ(fcntl(master, F_SETFD, FD_CLOEXEC), 0);
+  child.childSide.push_back(slave);
+}
+
+void BinaryRun::openPipe(int& childEnd, int& parentEnd, bool childWrites, ChildSetup& child) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  childEnd = ends[childWrites ? 1 : 0];
+  parentEnd = ends[childWrites ? 0 : 1];
+  child.childSide.push_back(childEnd);
 }
 
 void BinaryRun::stop() {

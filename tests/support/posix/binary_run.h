@@ -88,6 +88,23 @@ struct StartOptions {
 
 bool sameTerminalSettings(const termios& a, const termios& b);
 
+// One standard descriptor of a run's child: a descriptor to take over, a
+// file to open, or none at all.
+struct ChildEnd {
+  int fd = -1;
+  std::string file;
+  int flags = 0;
+  bool closed = false;
+};
+
+// What the child of a run is to make of its descriptors.
+struct ChildSetup {
+  ChildEnd in, out, err;
+  bool errorsLikeConsole = false;
+  int keyboardSlave = -1;
+  std::vector<int> childSide;  // closed in the parent once the child has them
+};
+
 // One run of a binary. What it writes to the console and to the error
 // output is read as it comes; the waits below look at the tool's process.
 class BinaryRun {
@@ -159,6 +176,10 @@ class BinaryRun {
   bool terminalAsBefore() const { return sameTerminalSettings(terminalNow(), initial_); }
 
  private:
+  void openKeyboard(const StartOptions& options, ChildSetup& child);
+  void openSink(Sink kind, const std::string& file, ChildSetup& child, ChildEnd& end, int& read);
+  static void openTerminal(int& master, int& slave, ChildSetup& child);
+  static void openPipe(int& childEnd, int& parentEnd, bool childWrites, ChildSetup& child);
   bool pump(Clock::time_point deadline);
   void closeParentSide();
   long long bytesRead() const;
