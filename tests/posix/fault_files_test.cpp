@@ -7,47 +7,32 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <glob.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
-#include "support/fake_time_posix.h"
+#include "support/posix/binary_run.h"
 #include "support/scratch_dir_posix.h"
-
-extern char** environ;
 
 namespace wochlauf::posix {
 namespace {
 
-using testing::fakeTimeLibrary;
+using testing::BinaryRun;
+using testing::Keyboard;
 using testing::ScratchDir;
+using testing::Sink;
+using testing::StartOptions;
 using namespace std::chrono_literals;
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
 
 std::string crlf(const std::vector<std::string>& lines) {
   std::string bytes;
@@ -77,86 +62,37 @@ struct Outcome {
 
 class FaultFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    library_ = fakeTimeLibrary();
-    if (library_.empty()) {
-      if (std::getenv("CI") != nullptr) FAIL() << "libfaketime is missing (apt-get install faketime)";
-      GTEST_SKIP() << "libfaketime is missing (apt-get install faketime); these runs need it";
+  void SetUp() override { WOCHLAUF_NEED_FAKETIME(); }
+
+  // Starts the binary in `where` with standard input from /dev/null and
+  // standard output and error in files outside the run's directory, unless
+  // `options` closes them. Does not wait.
+  std::unique_ptr<BinaryRun> launch(const std::string& where, int index,
+                                    StartOptions options = {}) {
+    options.directory = where;
+    if (options.console != Sink::Closed) {
+      options.console = Sink::File;
+      options.consoleFile = io / ("out" + std::to_string(index));
     }
+    if (options.errors != Sink::Closed) {
+      options.errors = Sink::File;
+      options.errorFile = io / ("err" + std::to_string(index));
+    }
+    auto run = std::make_unique<BinaryRun>();
+    run->start(options);
+    return run;
   }
 
-  // Starts the binary through /bin/sh in `where`: `before` runs in that shell
-  // first (ulimit), `redirections` follow the binary's name. Standard input
-  // is /dev/null unless the redirections say otherwise; standard output and
-  // error go to files outside the run's directory. Does not wait.
-  pid_t launch(const std::string& where, const std::string& before,
-               const std::string& redirections, int index, const int* gate = nullptr,
-               bool fakeTime = true) {
-    const std::string out = io / ("out" + std::to_string(index));
-    const std::string err = io / ("err" + std::to_string(index));
-    const std::string script = "cd " + quoted(where) + " || exit 126; " + before + " exec " +
-                               quoted(WOCHLAUF_BINARY) + " <'/dev/null' >" + quoted(out) +
-                               " 2>" + quoted(err) + " " + redirections;
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("WOCHLAUF_DRIVE_", 0) == 0 || entry.rfind("LC_", 0) == 0 ||
-          entry.rfind("LANG=", 0) == 0 || entry.rfind("TZ=", 0) == 0 ||
-          entry.rfind("FAKETIME", 0) == 0 || entry.rfind("LD_PRELOAD=", 0) == 0 ||
-          entry.rfind("ASAN_OPTIONS=", 0) == 0) {
-        continue;
-      }
-      env.push_back(entry);
-    }
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
-                  "verify_asan_link_order=0");
-    if (fakeTime) {
-      env.push_back("LD_PRELOAD=" + library_);
-      env.push_back("FAKETIME=@2024-03-04 10:00:00");
-    }
-    env.push_back("TZ=UTC0");
-    env.push_back("LC_ALL=C.UTF-8");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (gate != nullptr) {
-        // Released when the test closes the writing end: ours goes first.
-        close(gate[1]);
-        char byte;
-        while (read(gate[0], &byte, 1) < 0) {
-        }
-        close(gate[0]);
-      }
-      const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
-      execve("/bin/sh", const_cast<char**>(argv), envp.data());
-      _exit(127);
-    }
-    return pid;
-  }
-
-  Outcome finish(pid_t pid, int index, std::chrono::seconds limit = 20s) {
+  Outcome finish(BinaryRun& run, int index, std::chrono::seconds limit = 20s) {
     Outcome outcome;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return outcome;
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.status = run.finish(limit);
     outcome.out = ScratchDir::readFile(io / ("out" + std::to_string(index)));
     outcome.err = ScratchDir::readFile(io / ("err" + std::to_string(index)));
     return outcome;
   }
 
-  Outcome run(const std::string& before = "", const std::string& redirections = "") {
-    return finish(launch(dir.path(), before, redirections, 0), 0);
+  Outcome run(StartOptions options = {}) {
+    return finish(*launch(dir.path(), 0, std::move(options)), 0);
   }
 
   // The log's lines without their stamps; a torn line fails the test.
@@ -188,9 +124,6 @@ class FaultFiles : public ::testing::Test {
 
   ScratchDir dir{/*enter=*/false};
   ScratchDir io{/*enter=*/false};
-
- private:
-  std::string library_;
 };
 
 const std::string kNothingStarted = "; es wurde nichts gestartet.\n";
@@ -308,12 +241,16 @@ TEST_F(FaultFiles, ClosedStandardDescriptorsNeverStandInForFiles) {
   for (int i = 0; i < 200; ++i) schedule += "; Kommentar, damit der Plan laenger als 4 KiB ist\r\n";
   schedule += crlf({days + " 0.01 echo zwei >zwei.txt"});
   ASSERT_GT(schedule.size(), 8192u);
-  for (const char* redirections : {"<&-", "<&- >&- 2>&-"}) {
-    SCOPED_TRACE(redirections);
+  for (const bool outputsToo : {false, true}) {
+    SCOPED_TRACE(outputsToo ? "all three closed" : "the keyboard closed");
     std::filesystem::remove_all(dir.path());
     std::filesystem::create_directory(dir.path());
     dir.write("WOCHLAUF.PRG", schedule);
-    const Outcome outcome = finish(launch(dir.path(), "", redirections, 0, nullptr, false), 0);
+    StartOptions closed;
+    closed.fakeTime = false;
+    closed.keyboard = Keyboard::Closed;
+    if (outputsToo) closed.console = closed.errors = Sink::Closed;
+    const Outcome outcome = run(std::move(closed));
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     std::vector<std::string> lines = logLines(dir.read("WOCHLAUF.LOG"));
     ASSERT_GE(lines.size(), 4u);
@@ -327,13 +264,14 @@ TEST_F(FaultFiles, ClosedStandardDescriptorsNeverStandInForFiles) {
 }
 
 TEST_F(FaultFiles, AFileSizeLimitCutsNoLineAndEndsTheRunWithAReason) {
-  // dash counts ulimit -f in blocks of 512 bytes: the log may grow to 2048.
-  // The old block leaves room for the START line of the new one but not for
+  // The log may grow to 2048 bytes. The old block leaves room for the START line of the new one but not for
   // the line after it.
   const std::string old = crlf({std::string(2048 - 2 - 40, 'a')});
   dir.write("WOCHLAUF.PRG", crlf({"Mo 0.01 echo eins"}));
   dir.write("WOCHLAUF.LOG", old);
-  const Outcome outcome = run("ulimit -f 4 || exit 125;");
+  StartOptions limited;
+  limited.fileSizeLimit = 2048;
+  const Outcome outcome = run(std::move(limited));
   EXPECT_EQ(outcome.status, 1) << "153 is death by SIGXFSZ";
   EXPECT_EQ(outcome.err,
             "Die Datei WOCHLAUF.LOG kann nicht beschrieben werden: Die Datei hat ihre "
@@ -365,7 +303,7 @@ TEST_F(FaultFiles, AFullDiskCutsNoLineAndEndsTheRunWithAReason) {
   std::ofstream(where + "/WOCHLAUF.LOG", std::ios::binary) << old;
   ASSERT_EQ(symlink("x", (where + "/wochlauf.dum").c_str()), 0);
 
-  const Outcome outcome = finish(launch(where, "", "", 0), 0);
+  const Outcome outcome = finish(*launch(where, 0), 0);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err,
             "Die Datei WOCHLAUF.LOG kann nicht beschrieben werden: Kein Platz mehr auf dem "
@@ -386,13 +324,15 @@ TEST_F(FaultFiles, RunsStartedTogetherLoseNoLineAndEachProbesItsOwnListing) {
   dir.write("WOCHLAUF.PRG", schedule);
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
-  std::vector<pid_t> runs;
-  for (int i = 0; i < kRuns; ++i) runs.push_back(launch(dir.path(), "", "", i, gate));
+  std::vector<std::unique_ptr<BinaryRun>> runs;
+  StartOptions together;
+  together.gate = gate;
+  for (int i = 0; i < kRuns; ++i) runs.push_back(launch(dir.path(), i, together));
   close(gate[0]);
   close(gate[1]);  // all start at once
 
   for (int i = 0; i < kRuns; ++i) {
-    const Outcome outcome = finish(runs[static_cast<std::size_t>(i)], i, 60s);
+    const Outcome outcome = finish(*runs[static_cast<std::size_t>(i)], i, 60s);
     EXPECT_EQ(outcome.status, 0) << "run " << i << ": " << outcome.err;
     EXPECT_EQ(outcome.err, "") << "run " << i;
     EXPECT_NE(outcome.out.find("Verzeichnis: " + dir.driveForm() + "\n"), std::string::npos)

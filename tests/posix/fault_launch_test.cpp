@@ -8,34 +8,20 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <glob.h>
-#include <poll.h>
-#include <pty.h>
 #include <ostream>
 #include <string>
 #include <utility>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 #include <vector>
 
-#include "support/fake_time_posix.h"
+#include "support/posix/binary_run.h"
 #include "support/scratch_dir_posix.h"
-
-extern char** environ;
 
 namespace wochlauf::posix {
 namespace {
 
-using testing::fakeTimeLibrary;
 using testing::ScratchDir;
-using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
 
@@ -117,132 +103,32 @@ struct RunResult {
   bool terminalAsBefore = true;
 };
 
-RunResult runTool(const ScratchDir& dir, const RunSpec& setup, const std::string& fakeTime) {
-  std::vector<std::string> env;
-  for (const auto& e : setup.environment) env.push_back(expand(e, dir));
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    bool replaced = entry.rfind("WOCHLAUF_DRIVE_", 0) == 0 || entry.rfind("LC_", 0) == 0 ||
-                    entry.rfind("LANG=", 0) == 0 || entry.rfind("TZ=", 0) == 0 ||
-                    entry.rfind("FAKETIME", 0) == 0 || entry.rfind("LD_PRELOAD=", 0) == 0 ||
-                    entry.rfind("ASAN_OPTIONS=", 0) == 0;
-    for (const auto& own : env) replaced = replaced || entry.substr(0, entry.find('=')) == own.substr(0, own.find('='));
-    if (!replaced) env.push_back(entry);
-  }
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
-                "verify_asan_link_order=0");
-  env.push_back("LD_PRELOAD=" + fakeTime);
-  env.push_back("FAKETIME=@2024-03-04 10:00:00");
-  env.push_back("TZ=UTC0");
-  env.push_back("LC_ALL=C.UTF-8");
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string binary = WOCHLAUF_BINARY;
-  char* argv[] = {binary.data(), nullptr};
-
-  RunResult result;
-  int master = -1, slave = -1, keys[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
-  termios before{};
+RunResult runTool(const ScratchDir& dir, const RunSpec& setup) {
+  testing::StartOptions options;
+  options.directory = dir.path() + (setup.startIn.empty() ? "" : "/" + setup.startIn);
+  for (const auto& e : setup.environment) options.environment.push_back(expand(e, dir));
+  options.blocked = setup.blocked;
+  options.pipeIgnored = setup.pipeIgnored;
   if (setup.terminal) {
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 80;
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return result;
-    tcgetattr(slave, &before);
-  } else if (pipe2(keys, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 ||
-             pipe2(err, O_CLOEXEC) != 0) {
-    return result;
-  }
-  const std::string where = dir.path() + (setup.startIn.empty() ? "" : "/" + setup.startIn);
-  const pid_t pid = fork();
-  if (pid < 0) return result;
-  if (pid == 0) {
-    if (setup.terminal) {
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-      for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
-    } else {
-      dup2(keys[0], 0);
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-    }
-    sigset_t mask;
-    sigemptyset(&mask);
-    for (int sig : setup.blocked) sigaddset(&mask, sig);
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
-    signal(SIGPIPE, setup.pipeIgnored ? SIG_IGN : SIG_DFL);
-    rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    if (chdir(where.c_str()) != 0) _exit(126);
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  int console = master, errors = -1, input = -1;
-  if (setup.terminal) {
-    close(slave);
+    options.keyboard = testing::Keyboard::Terminal;
+    options.console = testing::Sink::KeyboardTerminal;
+    options.errors = testing::Sink::SameAsConsole;
   } else {
-    close(keys[0]);
-    close(out[1]);
-    close(err[1]);
-    console = out[0];
-    errors = err[0];
-    input = keys[1];
-    if (setup.closedConsole) {
-      close(console);
-      console = -1;
-    }
+    options.keyboard = testing::Keyboard::Pipe;
+    options.console = setup.closedConsole ? testing::Sink::UnreadPipe : testing::Sink::Pipe;
+    options.errors = testing::Sink::Pipe;
   }
-
-  const auto deadline = Clock::now() + 20s;
-  bool triggered = setup.trigger.empty();
-  bool exited = false;
-  int status = 0;
-  for (;;) {
-    if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
-    pollfd fds[2] = {{console, POLLIN, 0}, {errors, POLLIN, 0}};
-    const int ready = poll(fds, 2, exited ? 100 : 20);
-    bool any = false;
-    for (int i = 0; i < 2 && ready > 0; ++i) {
-      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        (i == 0 ? result.console : result.errors).append(buffer, static_cast<std::size_t>(n));
-        any = true;
-      } else {
-        // The end, or EIO from a terminal whose last user is gone.
-        if (i == 0 && fds[i].fd != master) close(console);
-        if (i == 1) close(errors);
-        (i == 0 ? console : errors) = -1;
-      }
-    }
-    if (!triggered && result.console.find(setup.trigger) != std::string::npos) {
-      triggered = true;
-      if (setup.signal != 0) kill(pid, setup.signal);
-      const int to = setup.terminal ? master : input;
-      if (!setup.keys.empty() && write(to, setup.keys.data(), setup.keys.size()) < 0) break;
-    }
-    if (exited && !any && (errors < 0 || ready == 0) && (console < 0 || ready == 0)) break;
-    if (Clock::now() > deadline) {
-      ADD_FAILURE() << "the run did not end; its console:\n" << result.console;
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
+  testing::BinaryRun run;
+  run.start(options);
+  if (!setup.trigger.empty() && run.waitFor(setup.trigger, 20s)) {
+    if (setup.signal != 0) kill(run.pid(), setup.signal);
+    if (!setup.keys.empty()) run.type(setup.keys);
   }
-  if (setup.terminal) {
-    termios after{};
-    tcgetattr(master, &after);
-    result.terminalAsBefore = after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
-                              std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc) == 0;
-  }
-  for (int fd : {console, errors, input}) {
-    if (fd >= 0) close(fd);
-  }
-  if (master >= 0 && master != console) close(master);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  RunResult result;
+  result.status = run.finish(20s);
+  result.console = run.output();
+  result.errors = run.errors();
+  result.terminalAsBefore = !setup.terminal || run.terminalAsBefore();
   return result;
 }
 
@@ -387,11 +273,7 @@ std::vector<FaultCase> faultCases() {
 class LaunchFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(LaunchFaults, RunAsTheyShould) {
-  const std::string fakeTime = fakeTimeLibrary();
-  if (fakeTime.empty()) {
-    if (std::getenv("CI") != nullptr) FAIL() << "libfaketime is missing (apt-get install faketime)";
-    GTEST_SKIP() << "libfaketime is missing (apt-get install faketime); these runs need it";
-  }
+  WOCHLAUF_NEED_FAKETIME();
   const FaultCase& c = GetParam();
   ScratchDir dir(/*enter=*/false);
   if (c.prepare) c.prepare(dir);
@@ -399,7 +281,7 @@ TEST_P(LaunchFaults, RunAsTheyShould) {
   if (!c.setup.startIn.empty()) dir.mkdir(c.setup.startIn);
   dir.write(start + "WOCHLAUF.PRG", expand(c.schedule, dir));
 
-  const RunResult run = runTool(dir, c.setup, fakeTime);
+  const RunResult run = runTool(dir, c.setup);
   EXPECT_EQ(run.status, 0) << run.console << run.errors;
   if (!c.consoleHas.empty()) {
     EXPECT_NE(run.console.find(expand(c.consoleHas, dir)), std::string::npos) << run.console;

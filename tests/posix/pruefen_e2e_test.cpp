@@ -2,17 +2,18 @@
 // standard error, and a directory left exactly as it was.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
 
+#include "support/posix/binary_run.h"
 #include "support/scratch_dir_posix.h"
 
 namespace wochlauf::posix {
 namespace {
 
 using testing::ScratchDir;
+using namespace std::chrono_literals;
 
 struct Outcome {
   int status;
@@ -20,13 +21,18 @@ struct Outcome {
   std::string err;
 };
 
-// Runs the binary in the scratch directory; its outputs go to files outside it.
-Outcome pruefen(const ScratchDir& dir, const ScratchDir& outputs, const std::string& args) {
-  const std::string command = "cd '" + dir.path() + "' && '" WOCHLAUF_PRUEFEN_BINARY "' " +
-                              args + " >'" + (outputs / "out") + "' 2>'" + (outputs / "err") +
-                              "' </dev/null";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, outputs.read("out"), outputs.read("err")};
+// Runs the binary in the scratch directory, standard input from /dev/null.
+// It needs no date of its own choosing.
+Outcome pruefen(const ScratchDir& dir, std::vector<std::string> args = {}) {
+  testing::StartOptions options;
+  options.binary = WOCHLAUF_PRUEFEN_BINARY;
+  options.args = std::move(args);
+  options.directory = dir.path();
+  options.fakeTime = false;
+  testing::BinaryRun run;
+  run.start(options);
+  const int status = run.finish(20s);
+  return {status, run.output(), run.errors()};
 }
 
 std::size_t entriesIn(const ScratchDir& dir) {
@@ -37,13 +43,12 @@ std::size_t entriesIn(const ScratchDir& dir) {
 
 TEST(PruefenBinary, TheShippedExampleAndItsWeek) {
   ScratchDir dir(false);
-  ScratchDir outputs(false);
   dir.write("WOCHLAUF.PRG",
             ScratchDir::readFile(std::string(WOCHLAUF_SOURCE_DIR) + "/examples/WOCHLAUF.PRG"));
-  Outcome r = pruefen(dir, outputs, "");
+  Outcome r = pruefen(dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("WOCHLAUF.PRG: 10 Zeilen, 7 Eintragszeilen;"), std::string::npos) << r.out;
-  r = pruefen(dir, outputs, "--woche");
+  r = pruefen(dir, {"--woche"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Zeile Kommando                           Mo    Di"), std::string::npos)
       << r.out;
@@ -52,16 +57,15 @@ TEST(PruefenBinary, TheShippedExampleAndItsWeek) {
 
 TEST(PruefenBinary, ErrorsAndUnreadableFiles) {
   ScratchDir dir(false);
-  ScratchDir outputs(false);
   dir.write("WOCHLAUF.PRG", "Mo 1 echo a\nDi 1 echo b\n");
-  Outcome r = pruefen(dir, outputs, "");
+  Outcome r = pruefen(dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("WOCHLAUF.PRG:1: Fehler: "), std::string::npos) << r.out;
-  r = pruefen(dir, outputs, "FEHLT.PRG");
+  r = pruefen(dir, {"FEHLT.PRG"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("FEHLT.PRG"), std::string::npos) << r.err;
-  r = pruefen(dir, outputs, "--gibtsnicht");
+  r = pruefen(dir, {"--gibtsnicht"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--gibtsnicht"), std::string::npos) << r.err;
   EXPECT_EQ(entriesIn(dir), 1u);

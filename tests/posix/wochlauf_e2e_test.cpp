@@ -1,42 +1,29 @@
 // Whole runs of the real wochlauf binary: in a pseudo-terminal, as a user at
 // the console sees it, or with the keyboard and the console redirected. The
 // date is set with libfaketime (Debian's faketime package), so the runs fall
-// on Monday 4 March 2024 whatever the machine's clock says.
+// on Monday 4 March 2024 whatever the machine's clock says; keys are typed
+// once the tool waits for them (support/posix/binary_run.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <glob.h>
-#include <poll.h>
-#include <pty.h>
 #include <ostream>
 #include <string>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <thread>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
-#include "support/fake_time_posix.h"
+#include "support/posix/binary_run.h"
 #include "support/scratch_dir_posix.h"
-
-extern char** environ;
 
 namespace wochlauf::posix {
 namespace {
 
-using testing::fakeTimeLibrary;
 using testing::ScratchDir;
-using Clock = std::chrono::steady_clock;
+using testing::sameTerminalSettings;
 using namespace std::chrono_literals;
 
 const std::string kHint = "(a) Abbruch Wochlauf, sonstige Taste sofort weiter";
@@ -50,316 +37,56 @@ std::string schedule(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-bool sameTerminalSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
 // One run of the tool, started in the test's scratch directory.
-class Wochlauf : public ::testing::Test {
+class Wochlauf : public ::testing::Test, protected testing::BinaryRun {
  protected:
   // Terminal: keyboard and console are one pseudo-terminal. OtherTerminal:
   // the keyboard is one (the controlling terminal), the console another.
   enum class Keyboard { Terminal, OtherTerminal, Pipe, ClosedPipe };
 
-  void SetUp() override {
-    library_ = fakeTimeLibrary();
-    if (library_.empty()) {
-      if (std::getenv("CI") != nullptr) FAIL() << "libfaketime is missing (apt-get install faketime)";
-      GTEST_SKIP() << "libfaketime is missing (apt-get install faketime); these runs need it";
-    }
-  }
-
-  void TearDown() override {
-    if (toolGroup_ > 0) kill(-toolGroup_, SIGKILL);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (output_ >= 0) close(output_);
-    if (input_ >= 0 && input_ != output_) close(input_);
-  }
+  void SetUp() override { WOCHLAUF_NEED_FAKETIME(); }
+  void TearDown() override { stop(); }
 
   // Starts the binary with `args`. With Keyboard::Terminal both ends are a
   // fresh 80x24 pseudo-terminal that is the run's controlling terminal;
   // otherwise standard input is a pipe (closed at once for ClosedPipe) and
-  // standard output a pipe too. `adjustTerminal`, when set, changes the
-  // keyboard terminal's settings before the run starts, as a user's stty would.
+  // standard output a pipe too. Standard error goes where standard output
+  // goes, or, with `outputFile_`, to the keyboard's terminal.
   void start(std::vector<std::string> args = {}, Keyboard keyboard = Keyboard::Terminal,
              std::vector<std::string> extraEnvironment = {}) {
-    if (pid_ > 0) {  // a run before that did not end
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-    // The first of two entries of a name is the one getenv finds.
-    std::vector<std::string> env = extraEnvironment;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("WOCHLAUF_DRIVE_", 0) == 0 || entry.rfind("LC_", 0) == 0 ||
-          entry.rfind("LANG=", 0) == 0 || entry.rfind("TZ=", 0) == 0 ||
-          entry.rfind("FAKETIME", 0) == 0 || entry.rfind("LD_PRELOAD=", 0) == 0 ||
-          entry.rfind("ASAN_OPTIONS=", 0) == 0 || entry.rfind("SHELL=", 0) == 0) {
-        continue;
-      }
-      env.push_back(entry);
-    }
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
-                  "verify_asan_link_order=0");
-    env.push_back("LD_PRELOAD=" + library_);
-    env.push_back("FAKETIME=@2024-03-04 10:00:00");
-    env.push_back("TZ=UTC0");
-    env.push_back("LC_ALL=C.UTF-8");
-    env.push_back("SHELL=/bin/sh");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    args.insert(args.begin(), WOCHLAUF_BINARY);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int childIn = -1, childOut = -1;
-    if (keyboard == Keyboard::Terminal || keyboard == Keyboard::OtherTerminal) {
-      winsize size{};
-      size.ws_row = 24;
-      size.ws_col = 80;
-      int slave = -1;
-      ASSERT_EQ(openpty(&input_, &slave, nullptr, nullptr, &size), 0);
-      ASSERT_EQ(fcntl(input_, F_SETFD, FD_CLOEXEC), 0);
-      if (adjustTerminal) {
-        termios settings{};
-        ASSERT_EQ(tcgetattr(slave, &settings), 0);
-        adjustTerminal(settings);
-        ASSERT_EQ(tcsetattr(slave, TCSANOW, &settings), 0);
-      }
-      ASSERT_EQ(tcgetattr(slave, &initial_), 0);
-      childIn = childOut = slave;
-      output_ = input_;
-      if (keyboard == Keyboard::OtherTerminal) {
-        ASSERT_EQ(openpty(&output_, &childOut, nullptr, nullptr, &size), 0);
-        ASSERT_EQ(fcntl(output_, F_SETFD, FD_CLOEXEC), 0);
-      }
-    } else {
-      int in[2], out[2];
-      ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-      ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-      childIn = in[0];
-      input_ = in[1];
-      childOut = out[1];
-      output_ = out[0];
-      if (keyboard == Keyboard::ClosedPipe) {
-        close(input_);
-        input_ = -1;
-      }
-    }
+    testing::StartOptions options;
+    options.args = std::move(args);
+    options.directory = dir.path();
+    options.environment = std::move(extraEnvironment);
+    options.adjustTerminal = adjustTerminal;
+    options.asJob = asJob_;
+    options.ignoreHangUp = ignoreHangUp_;
+    options.errors = testing::Sink::SameAsConsole;
     const bool terminal = keyboard == Keyboard::Terminal || keyboard == Keyboard::OtherTerminal;
-    const std::string where = dir.path();
-    started_ = Clock::now();
-    const std::string outputFile = outputFile_.empty() ? "" : dir / outputFile_;
-    const bool asJob = asJob_ && terminal;
-    const bool ignoreHangUp = ignoreHangUp_;
-    const int master = terminal ? output_ : -1;
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      if (terminal) {
-        close(master);  // else the terminal could never hang up
-        setsid();
-        ioctl(childIn, TIOCSCTTY, 0);
-      }
-      dup2(childIn, 0);
-      dup2(childOut, 1);
-      dup2(childOut, 2);
-      if (childIn > 2) close(childIn);
-      if (childOut > 2 && childOut != childIn) close(childOut);
-      if (!outputFile.empty()) {
-        const int file = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(file, 1);
-        close(file);
-      }
-      rlimit noCore{0, 0};
-      setrlimit(RLIMIT_CORE, &noCore);
-      if (chdir(where.c_str()) != 0) _exit(126);
-      if (ignoreHangUp) signal(SIGHUP, SIG_IGN);  // as nohup starts it
-      if (asJob) runAsForegroundJob();
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
+    options.keyboard = terminal                           ? testing::Keyboard::Terminal
+                       : keyboard == Keyboard::ClosedPipe ? testing::Keyboard::ClosedPipe
+                                                          : testing::Keyboard::Pipe;
+    options.console = keyboard == Keyboard::Terminal        ? testing::Sink::KeyboardTerminal
+                      : keyboard == Keyboard::OtherTerminal ? testing::Sink::OtherTerminal
+                                                            : testing::Sink::Pipe;
+    if (!outputFile_.empty()) {
+      options.console = testing::Sink::File;
+      options.consoleFile = dir / outputFile_;
+      options.errors = terminal ? testing::Sink::KeyboardTerminal : testing::Sink::Pipe;
     }
-    close(childIn);
-    if (childOut != childIn) close(childOut);
-    if (asJob) {
-      // The job's group becomes the terminal's foreground group.
-      const auto deadline = Clock::now() + 5s;
-      for (;;) {
-        toolGroup_ = tcgetpgrp(output_);
-        if ((toolGroup_ > 0 && toolGroup_ != pid_) || Clock::now() >= deadline) break;
-        std::this_thread::sleep_for(1ms);
-      }
-      ASSERT_TRUE(toolGroup_ > 0 && toolGroup_ != pid_) << "the job never came to the foreground";
-    }
+    BinaryRun::start(options);
   }
 
-  // In the forked child, as a job control shell does: this process stays
-  // the session leader, the tool runs as a child in a process group of its
-  // own in the foreground, so that a stop signal really stops it (in an
-  // orphaned group, as a session leader's is, the kernel drops it). Only
-  // the tool's process returns.
-  static void runAsForegroundJob() {
-    signal(SIGHUP, SIG_IGN);
-    const pid_t job = fork();
-    if (job == 0) {
-      setpgid(0, 0);
-      signal(SIGTTOU, SIG_IGN);
-      tcsetpgrp(0, getpgrp());
-      signal(SIGTTOU, SIG_DFL);
-      signal(SIGHUP, SIG_DFL);
-      return;
-    }
-    int status = 0;
-    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-  }
-
-  // Job control on the tool started with asJob(): what a shell does for
-  // Ctrl+Z and fg.
-  void signalJob(int sig) const { ASSERT_EQ(kill(-toolGroup_, sig), 0); }
-  // The state letter of the tool's process in /proc ('T' when stopped).
-  char toolState() const {
-    std::FILE* stat = std::fopen(("/proc/" + std::to_string(toolGroup_) + "/stat").c_str(), "r");
-    if (stat == nullptr) return '?';
-    int pid = 0;
-    char name[256] = {};
-    char state = '?';
-    if (std::fscanf(stat, "%d (%255[^)]) %c", &pid, name, &state) != 3) state = '?';
-    std::fclose(stat);
-    return state;
-  }
-  bool waitForToolState(char wanted, std::chrono::milliseconds limit = 3000ms) const {
-    const auto deadline = Clock::now() + limit;
-    while (toolState() != wanted) {
-      if (Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
-  // CPU time the tool has used so far, from /proc (user + system ticks).
-  double toolCpuSeconds(pid_t pid) const {
-    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (stat == nullptr) return -1;
-    char line[1024] = {};
-    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
-    std::fclose(stat);
-    if (!read) return -1;
-    const char* after = std::strrchr(line, ')');
-    unsigned long user = 0, system = 0;
-    if (after == nullptr ||
-        std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
-                    &system) != 2)
-      return -1;
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  }
-  // The terminal as if its window was closed: the master side goes away.
-  void hangUp() {
-    close(output_);
-    output_ = input_ = -1;
+  void expectTerminalAsBefore() const {
+    EXPECT_TRUE(terminalAsBefore())
+        << "lflag now " << std::hex << terminalNow().c_lflag << ", before "
+        << initialTerminal().c_lflag;
   }
 
   // Set before start().
   bool asJob_ = false;
   bool ignoreHangUp_ = false;
   std::string outputFile_;  // standard output into this file of the scratch directory
-
-  // Reads what the run wrote until `text` appears after the last match.
-  bool waitFor(const std::string& text, std::chrono::milliseconds limit = 5000ms) {
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-      const auto at = seen_.find(text, mark_);
-      if (at != std::string::npos) {
-        mark_ = at + text.size();
-        return true;
-      }
-      if (Clock::now() >= deadline || !pump(deadline)) {
-        ADD_FAILURE() << "no \"" << text << "\" after:\n" << seen_.substr(mark_);
-        return false;
-      }
-    }
-  }
-
-  void type(const std::string& bytes) {
-    ASSERT_GE(input_, 0);
-    ASSERT_EQ(write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  // Every prompt throws away the keys typed before it was ready; a key meant
-  // for it waits until the prompt surely has.
-  void typeAtPrompt(const std::string& bytes, std::chrono::milliseconds settle = 300ms) {
-    std::this_thread::sleep_for(settle);
-    type(bytes);
-  }
-
-  void closeKeyboard() {
-    if (input_ >= 0 && input_ != output_) close(input_);
-    input_ = -1;
-  }
-
-  // Waits for the end of the run and gives its exit status (-1 on timeout,
-  // 128 + n for a run ended by signal n).
-  int finish(std::chrono::milliseconds limit = 5000ms) {
-    const auto deadline = Clock::now() + limit;
-    int status = 0;
-    for (;;) {
-      const pid_t done = waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) break;
-      if (Clock::now() >= deadline) {
-        ADD_FAILURE() << "the run did not end; its output:\n" << seen_;
-        return -1;
-      }
-      pump(std::min(deadline, Clock::now() + 50ms));
-    }
-    pid_ = -1;
-    while (pump(Clock::now() + 100ms)) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  // The keyboard terminal's settings.
-  termios terminalNow() const {
-    termios now{};
-    tcgetattr(input_, &now);  // a master reads its slave's settings
-    return now;
-  }
-  bool inKeyMode() const {
-    const termios now = terminalNow();
-    return (now.c_lflag & (ICANON | ECHO)) == 0 && (now.c_lflag & ISIG) != 0;
-  }
-  const termios& initialTerminal() const { return initial_; }
-  void expectTerminalAsBefore() const {
-    EXPECT_TRUE(sameTerminalSettings(terminalNow(), initial_))
-        << "lflag now " << std::hex << terminalNow().c_lflag << ", before " << initial_.c_lflag;
-  }
-
-  // What the run writes within `span` (after the last match).
-  std::string readFor(std::chrono::milliseconds span) {
-    const auto until = Clock::now() + span;
-    while (Clock::now() < until && pump(until)) {
-    }
-    return seen_.substr(mark_);
-  }
-
-  std::string output() const { return seen_; }
-  std::string outputSinceMatch() const { return seen_.substr(mark_); }
-  // Where the last match ended, and what the run wrote from there on.
-  std::size_t matchEnd() const { return mark_; }
-  std::string outputFrom(std::size_t at) const { return seen_.substr(at); }
-  std::chrono::milliseconds elapsed() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
-  }
-  bool running() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
-  pid_t pid() const { return pid_; }
 
   // The log lines without their time stamps ("03-04-2024 10:00:01 ").
   std::vector<std::string> logLines(const std::string& name = "WOCHLAUF.LOG") const {
@@ -381,31 +108,6 @@ class Wochlauf : public ::testing::Test {
 
   ScratchDir dir{/*enter=*/false};
   std::function<void(termios&)> adjustTerminal;
-
- private:
-  // Reads what is there until `deadline`; false at the end of the output.
-  bool pump(Clock::time_point deadline) {
-    if (output_ < 0) return false;  // hung up by the test
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd p{output_, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(std::max<long>(0, left.count())));
-    if (ready <= 0) return ready == 0 || errno == EINTR;
-    char buffer[4096];
-    const ssize_t n = read(output_, buffer, sizeof buffer);
-    if (n <= 0) return false;  // EIO from a master whose slave is gone
-    seen_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  std::string library_;
-  pid_t toolGroup_ = -1;
-  pid_t pid_ = -1;
-  int output_ = -1;
-  int input_ = -1;
-  termios initial_{};
-  std::string seen_;
-  std::size_t mark_ = 0;
-  Clock::time_point started_;
 };
 
 TEST_F(Wochlauf, AMissingScheduleEndsTheRunAndLeavesNoFileBehind) {
@@ -549,8 +251,7 @@ TEST_F(Wochlauf, ConfirmationModeTakesPUAndAButNoArrowKey) {
   start({"/p"});
   ASSERT_TRUE(waitFor("echo erster > erster.txt\r\n" + kPrompt + "\r\n"));
   // Cursor keys carry an "A" or a "B" in their bytes: neither may answer.
-  typeAtPrompt("\x1b[A");
-  std::this_thread::sleep_for(200ms);
+  typeAndWaitTaken("\x1b[A");
   type("\x1bOA\x1b[1;5A\x1b[D");
   EXPECT_EQ(readFor(300ms), "") << "the prompt waits without output";
   EXPECT_TRUE(running()) << "an arrow key ended the run";
@@ -578,10 +279,10 @@ TEST_F(Wochlauf, CtrlCInTheCountdownInterruptsTheRun) {
   ASSERT_TRUE(waitFor(kHint + "."));
   type("\x03");
   EXPECT_TRUE(waitFor("*Unterbrochen*\r\n" + kKeyPrompt, 3000ms));
-  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(waitForKeyWait());
   EXPECT_TRUE(running()) << "the key prompt waits for a key";
   EXPECT_TRUE(inKeyMode());
-  typeAtPrompt("y", 800ms);
+  typeAtPrompt("y");
   EXPECT_EQ(finish(3000ms), 0);
   EXPECT_FALSE(dir.exists("zwei.txt"));
   EXPECT_EQ(logLines().back(), "  1 $echo eins$");
@@ -594,13 +295,13 @@ TEST_F(Wochlauf, CtrlCDuringACommandEndsTheRunRightAfterIt) {
   dir.write("WOCHLAUF.PRG", schedule({"Mo 30 " + command, "Mo 1 echo zwei > zwei.txt"}));
   start();
   ASSERT_TRUE(waitFor(command + "\r\n"));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(waitForCommand("sleep")) << "the command's trap is set once its sleep runs";
   EXPECT_FALSE(inKeyMode()) << "a command gets the terminal in its normal mode";
   type("\x03");
   EXPECT_TRUE(waitFor("*Unterbrochen*\r\n" + kKeyPrompt, 4000ms));
   EXPECT_TRUE(dir.exists("fertig.txt")) << "the command was not cut short";
   EXPECT_EQ(output().find(kHint), std::string::npos) << "no countdown after the interrupted command";
-  typeAtPrompt(" ", 800ms);
+  typeAtPrompt(" ");
   EXPECT_EQ(finish(3000ms), 0);
   EXPECT_FALSE(dir.exists("zwei.txt"));
   EXPECT_EQ(logLines().back(), "  1 $" + command + "$");
@@ -611,10 +312,10 @@ TEST_F(Wochlauf, CtrlCEndsAnOrdinaryCommandAndThenTheRun) {
   dir.write("WOCHLAUF.PRG", schedule({"Mo 30 sleep 20", "Mo 1 echo zwei > zwei.txt"}));
   start();
   ASSERT_TRUE(waitFor("sleep 20\r\n"));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(waitForCommand("sleep"));
   type("\x03");
   EXPECT_TRUE(waitFor("*Unterbrochen*\r\n" + kKeyPrompt, 3000ms));
-  typeAtPrompt("\r", 800ms);
+  typeAtPrompt("\r");
   EXPECT_EQ(finish(3000ms), 0);
   EXPECT_LT(elapsed(), 10s);
   EXPECT_FALSE(dir.exists("zwei.txt"));
@@ -650,14 +351,14 @@ TEST_F(Wochlauf, StoppedAndContinuedInAWaitTheTerminalAndTheWaitAreRight) {
   asJob_ = true;
   start({"/p"});
   ASSERT_TRUE(waitFor("echo eins > eins.txt\r\n" + kPrompt + "\r\n"));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(waitForKeyWait());
   ASSERT_TRUE(inKeyMode());
   signalJob(SIGTSTP);
   ASSERT_TRUE(waitForToolState('T')) << "the stop signal did not stop the tool";
   EXPECT_TRUE(sameTerminalSettings(terminalNow(), initialTerminal())) << "stopped at the prompt";
   signalJob(SIGCONT);
   ASSERT_TRUE(waitForToolState('S'));
-  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(waitForKeyWait()) << "continued, the prompt waits for its answer again";
   EXPECT_TRUE(inKeyMode()) << "continued at the prompt";
   type("p");
   ASSERT_TRUE(waitFor(kHint + "."));
@@ -667,7 +368,7 @@ TEST_F(Wochlauf, StoppedAndContinuedInAWaitTheTerminalAndTheWaitAreRight) {
   EXPECT_TRUE(sameTerminalSettings(terminalNow(), initialTerminal())) << "stopped in the countdown";
   signalJob(SIGCONT);
   ASSERT_TRUE(waitForToolState('S'));
-  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(waitForTimedWait()) << "continued, the countdown waits for a key again";
   EXPECT_TRUE(inKeyMode()) << "continued in the countdown";
   // The countdown of 2 s goes on by itself and ends with its third dot.
   ASSERT_TRUE(waitFor("\r\necho zwei > zwei.txt\r\n" + kPrompt + "\r\n", 5000ms));
@@ -691,16 +392,15 @@ TEST_F(Wochlauf, AHangUpAtThePromptEndsTheRunAsAnInterruption) {
     std::filesystem::remove(dir / "WOCHLAUF.LOG");
     std::filesystem::remove(dir / "ausgabe.txt");  // the last round's text
     start({"/p"});
-    const auto deadline = Clock::now() + 5s;
-    while (dir.read("ausgabe.txt").find(kPrompt) == std::string::npos && Clock::now() < deadline)
-      std::this_thread::sleep_for(10ms);
+    testing::waitUntil(
+        [&] { return dir.read("ausgabe.txt").find(kPrompt) != std::string::npos; }, 5s);
     ASSERT_NE(dir.read("ausgabe.txt").find(kPrompt), std::string::npos);
-    std::this_thread::sleep_for(300ms);
-    const pid_t tool = pid();
+    ASSERT_TRUE(waitForKeyWait());
+    // From the hang-up to the end of the run.
+    const double before = cpuSeconds();
     hangUp();
-    std::this_thread::sleep_for(300ms);
-    const double cpu = toolCpuSeconds(tool);
     EXPECT_EQ(finish(3000ms), 0);
+    const double cpu = cpuSecondsAtEnd() - before;
     EXPECT_LT(cpu, 0.2) << "it spun after the hang-up";
     const std::string out = dir.read("ausgabe.txt");
     EXPECT_NE(out.find(kPrompt + "\n*Unterbrochen*"), std::string::npos) << out;
@@ -714,7 +414,7 @@ TEST_F(Wochlauf, ACountdownWithTheKeyboardAtItsEndSleepsOnTheClock) {
   dir.write("WOCHLAUF.PRG", schedule({"Mo 2 echo eins"}));
   start({}, Keyboard::ClosedPipe);
   ASSERT_TRUE(waitFor(kHint + "..."));
-  EXPECT_LT(toolCpuSeconds(pid()), 0.2) << "it spun through the wait";
+  EXPECT_LT(cpuSeconds(), 0.2) << "it spun through the wait";
   EXPECT_EQ(finish(), 0);
 }
 
@@ -723,9 +423,8 @@ TEST_F(Wochlauf, AHangUpInACountdownUnderNohupLetsTheRunGoOn) {
   outputFile_ = "ausgabe.txt";
   dir.write("WOCHLAUF.PRG", schedule({"Mo 2 echo eins > eins.txt", "Mo 1 echo zwei > zwei.txt"}));
   start();
-  const auto deadline = Clock::now() + 5s;
-  while (dir.read("ausgabe.txt").find(kHint) == std::string::npos && Clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
+  testing::waitUntil(
+      [&] { return dir.read("ausgabe.txt").find(kHint) != std::string::npos; }, 5s);
   hangUp();
   EXPECT_EQ(finish(8000ms), 0);
   EXPECT_TRUE(dir.exists("zwei.txt"));
@@ -740,12 +439,11 @@ TEST_F(Wochlauf, AHangUpAtTheKeyPromptEndsTheRun) {
     dir.write("WOCHLAUF.PRG", schedule({"Mo 4000 echo nie"}));
     start();
     ASSERT_TRUE(waitFor(kKeyPrompt));
-    std::this_thread::sleep_for(500ms);  // past the prompt's short pause
-    const pid_t tool = pid();
+    ASSERT_TRUE(waitForKeyWait()) << "past the prompt's short pause";
+    const double before = cpuSeconds();
     hangUp();
-    std::this_thread::sleep_for(300ms);
-    const double cpu = toolCpuSeconds(tool);
     EXPECT_EQ(finish(3000ms), 0);
+    const double cpu = cpuSecondsAtEnd() - before;
     EXPECT_LT(cpu, 0.2) << "it spun after the hang-up";
   }
 }
@@ -766,7 +464,7 @@ TEST_F(Wochlauf, TheStopReportEndsWithTheKeyPrompt) {
   EXPECT_TRUE(waitFor("Wartezeit ist laenger als 1 Stunde.\r\nProgramm wird beendet!\r\n"));
   EXPECT_TRUE(waitFor("STOP in Zeile Keine Zeilennummer in Modul WOCHLAUF an Adresse "));
   EXPECT_TRUE(waitFor(kKeyPrompt));
-  typeAtPrompt("q", 800ms);
+  typeAtPrompt("q");
   EXPECT_EQ(finish(3000ms), 0);
   expectTerminalAsBefore();
 }
