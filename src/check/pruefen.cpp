@@ -270,7 +270,7 @@ int check(const Options& options, HostServices& host, std::ostream& out) {
 
   // A plain check looks at no line's steps: no sink, so no copy of every line.
   const bool wantLines = preview || table || wantDays;
-  ScheduleCheck checker(host.currentDirectory(), onFinding,
+  ScheduleCheck checker(host.currentDirectory(), host, onFinding,
                         wantLines ? ScheduleCheck::LineSink(onLine) : ScheduleCheck::LineSink(),
                         options.file);
   readThrough(host, options.file, [&](std::string_view bytes) { checker.feed(bytes); });

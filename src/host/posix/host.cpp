@@ -292,8 +292,7 @@ class PosixHost final : public HostServices {
   std::string commandTail_;
 };
 
-}  // namespace
-
+// nl_langinfo(CODESET) after setlocale(LC_CTYPE, ""): is it UTF-8?
 bool localeIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr) return false;
@@ -303,6 +302,8 @@ bool localeIsUtf8() {
   }
   return name == "UTF8";
 }
+
+}  // namespace
 
 std::unique_ptr<HostServices> makePosixHost(const HostOptions& options) {
   return std::make_unique<PosixHost>(options);
