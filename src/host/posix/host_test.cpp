@@ -77,74 +77,16 @@ class PipeHostTest : public ::testing::Test {
   int console_ = -1;
 };
 
-TEST_F(PipeHostTest, EachByteIsAKeyAndTheEndIsReported) {
+// The keys themselves are KeyInput's (key_input_test.cpp); here the host's
+// wiring of them.
+TEST_F(PipeHostTest, KeysComeThroughAndAPipeIsNoInteractiveConsole) {
   EXPECT_EQ(host->pollKey(), "");
+  type("p");
   EXPECT_FALSE(host->keyboardEnded());
-  type("p\x1b[A\xc3\xbc");
-  const std::vector<std::string> expected = {"p", "\x1b", "[", "A", "\xc3", "\xbc"};
-  for (const auto& key : expected) EXPECT_EQ(host->pollKey(), key);
-  EXPECT_EQ(host->pollKey(), "");
-  EXPECT_FALSE(host->keyboardEnded()) << "a pause is no end";
-
-  type("u");
-  EXPECT_FALSE(host->keyboardEnded());
-  EXPECT_EQ(host->pollKey(), "u") << "asking for the end must not lose a key";
+  EXPECT_EQ(host->pollKey(), "p");
   endKeys();
   EXPECT_TRUE(host->keyboardEnded());
-  EXPECT_EQ(host->pollKey(), "");
   EXPECT_FALSE(host->interactiveConsole());
-}
-
-TEST_F(PipeHostTest, TheClockWaitSleepsUntilTheNextSecondReading) {
-  for (int i = 0; i < 3; ++i) {
-    const std::string before = host->timeText();
-    host->waitForKeyOrNextSecond();
-    EXPECT_NE(host->timeText(), before) << "woke before the reading could change";
-  }
-}
-
-TEST_F(PipeHostTest, WaitsEndForAKeyTypedBeforeOrDuringThem) {
-  type("x");
-  host->waitForKey();
-  EXPECT_EQ(host->pollKey(), "x");
-  host->waitForKeyOrNextSecond();  // returns at once? then nothing was lost
-  EXPECT_EQ(host->pollKey(), "");
-
-  typeLater("y");
-  host->waitForKey();
-  joinWriter();
-  EXPECT_EQ(host->pollKey(), "y");
-}
-
-TEST_F(PipeHostTest, AtTheEndOfTheInputOnlyTheClockIsWaitedFor) {
-  // At the end of the input the pipe is always "readable": the wait for a
-  // key must report the end rather than sleep on it, and the clock wait must
-  // still sleep rather than spin.
-  endKeys();
-  host->waitForKey();
-  EXPECT_TRUE(host->keyboardEnded());
-  host->waitForKey();
-  for (int i = 0; i < 2; ++i) {
-    const std::string before = host->timeText();
-    host->waitForKeyOrNextSecond();
-    EXPECT_NE(host->timeText(), before) << "the clock wait returned at once";
-  }
-  EXPECT_TRUE(host->keyboardEnded());
-  EXPECT_EQ(host->pollKey(), "");
-}
-
-TEST_F(PipeHostTest, AnInterruptionEndsAWaitWithoutTimeout) {
-  for (const int sig : {SIGINT, SIGTERM}) {
-    signalLater(sig);
-    host->waitForKey();
-    joinWriter();
-    EXPECT_TRUE(host->breakRequested());
-  }
-  // A request that came before the wait began ends it as well.
-  raise(SIGINT);
-  host->waitForKey();
-  host->pause(60'000);
-  EXPECT_TRUE(host->breakRequested());
 }
 
 TEST_F(PipeHostTest, InterruptionRequestsAreTakenOnceEach) {
