@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
-#include <optional>
-#include <pthread.h>
 #include <string>
-#include <thread>
 #include <utility>
 #include <unistd.h>
 #include <vector>
@@ -36,7 +32,6 @@ class PipeHostTest : public ::testing::Test {
     host = makePosixHost(options);
   }
   ~PipeHostTest() override {
-    joinWriter();
     host.reset();
     close(keys_[0]);
     endKeys();
@@ -49,30 +44,11 @@ class PipeHostTest : public ::testing::Test {
     if (keys_[1] >= 0) close(keys_[1]);
     keys_[1] = -1;
   }
-  void typeLater(const std::string& bytes) {
-    writer_ = std::thread([this, bytes] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      type(bytes);
-    });
-  }
-  // After the wait it interrupts has begun (or just before: either way the
-  // wait must end).
-  void signalLater(int sig) {
-    const pthread_t waiting = pthread_self();
-    writer_ = std::thread([waiting, sig] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      pthread_kill(waiting, sig);
-    });
-  }
-  void joinWriter() {
-    if (writer_.joinable()) writer_.join();
-  }
 
   ScratchDir dir;
   std::unique_ptr<HostServices> host;
 
  private:
-  std::thread writer_;
   int keys_[2] = {-1, -1};
   int console_ = -1;
 };
