@@ -4,15 +4,19 @@
 
 #include <sstream>
 
+#include "support/no_files.h"
 #include "support/scripted_host.h"
 
 namespace wochlauf::check {
 namespace {
 
+// The day runs of these tests look at no file.
+testing::NoFiles noFiles;
+
 std::string previewOf(const std::string& bytes, int day, const std::string& title) {
   std::ostringstream out;
   DayPreview preview(out, day, title);
-  ScheduleCheck check("C:\\BATCH", {},
+  ScheduleCheck check("C:\\BATCH", noFiles, {},
                       [&](long n, const std::string& text, bool, const Outcomes& o) {
                         preview.line(n, text, o);
                       });

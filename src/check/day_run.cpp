@@ -1,7 +1,9 @@
 #include "check/day_run.h"
 
+#include <set>
 #include <stdexcept>
 
+#include "host/composed_host.h"
 #include "launch/launch_entry.h"
 #include "run/run_context.h"
 #include "run/start_directory.h"
@@ -23,9 +25,9 @@ void keepAt(std::vector<std::string>& texts, std::size_t& used, const std::strin
 
 }  // namespace
 
-// Runs nothing, writes nothing, opens nothing: the commands of a recording
-// are kept, console and run log lines are dropped.
-class DayRun::Recorder final : public HostServices {
+// The day run's interpreter: runs nothing, and the commands of a recording
+// are kept for the preview.
+class DayRun::Recorder final : public HostInterpreter {
  public:
   explicit Recorder(std::string directory) : directory_(std::move(directory)) {}
 
@@ -49,35 +51,6 @@ class DayRun::Recorder final : public HostServices {
     return CommandOutcome::Ran;
   }
   std::string currentDirectory() override { return directory_; }
-  void writeLine(const std::string&) override {}
-  void writeText(const std::string&) override {}
-  void writeError(const std::string&) override {}
-  std::string ownText(std::string_view cp437) override { return std::string(cp437); }
-  std::string pollKey() override { return {}; }
-  bool breakRequested() override { return false; }
-  bool keyboardEnded() override { return true; }
-  bool interactiveConsole() override { return false; }
-  void waitForKeyOrNextSecond() override {}
-  void waitForKey() override {}
-  void pause(int) override {}
-  std::string dateText() override { return "01-01-2001"; }
-  std::string timeText() override { return "00:00:00"; }
-  std::string commandTail() override { return {}; }
-  FileId openForReading(const std::string& name) override {
-    throw HostFailure("Datei " + name + " wird bei der Pruefung nicht geoeffnet.");
-  }
-  std::size_t readBytes(FileId, char*, std::size_t) override { return 0; }
-  FileId openForAppending(const std::string& name) override {
-    throw HostFailure("Datei " + name + " wird bei der Pruefung nicht geoeffnet.");
-  }
-  void writeBytes(FileId, std::string_view) override {}
-  FileStatus fileStatus(const std::string&) override { return {FileKind::Regular, 1}; }
-  void deleteFile(const std::string&) override {}
-  // No scratch file, so no listing: the probe takes currentDirectory().
-  bool claimScratchFile(const std::string&) override { return false; }
-  void releaseScratchFile() override {}
-  void closeFile(FileId) override {}
-  void closeAllFiles() override {}
 
  private:
   std::string directory_;
@@ -122,10 +95,90 @@ class StepReport final : public LaunchObserver {
   std::size_t used_ = 0;
 };
 
+// The day run's console: the launcher reports its steps as values, so
+// nothing written needs to be kept.
+class NullConsole final : public HostConsole {
+ public:
+  void writeLine(const std::string&) override {}
+  void writeText(const std::string&) override {}
+  void writeError(const std::string&) override {}
+  std::string ownText(std::string_view cp437) override { return std::string(cp437); }
+};
+
+// No key is ever typed and no interruption comes: nothing a day run waits
+// for can keep it.
+class NoKeys final : public HostKeyboard {
+ public:
+  std::string pollKey() override { return {}; }
+  bool breakRequested() override { return false; }
+  bool keyboardEnded() override { return true; }
+  bool interactiveConsole() override { return false; }
+  void waitForKeyOrNextSecond() override {}
+  void waitForKey() override {}
+  void pause(int) override {}
+};
+
+// The run log stamps its lines with the clock; they are dropped, so any
+// reading does.
+class StoppedClock final : public HostClock {
+ public:
+  std::string dateText() override { return "01-01-2001"; }
+  std::string timeText() override { return "00:00:00"; }
+};
+
+// The platform's files, looked at but never changed: the run log's lines
+// are dropped, and the probe gets no scratch file, so it takes the
+// recorder's currentDirectory().
+class ReadOnlyFiles final : public HostFiles {
+ public:
+  explicit ReadOnlyFiles(FileView& view) : view_(view) {}
+  FileStatus fileStatus(const std::string& name) override { return view_.fileStatus(name); }
+  FileId openForReading(const std::string& name) override {
+    const FileId file = view_.openForReading(name);
+    opened_.insert(file);
+    return file;
+  }
+  std::size_t readBytes(FileId file, char* buffer, std::size_t capacity) override {
+    return view_.readBytes(file, buffer, capacity);
+  }
+  // Only a file opened here: the others (the dropped run log) are no file
+  // of the platform, whose own files stay open.
+  void closeFile(FileId file) override {
+    if (opened_.erase(file) != 0) view_.closeFile(file);
+  }
+  FileId openForAppending(const std::string& name) override {
+    throw HostFailure("Datei " + name + " wird bei der Pruefung nicht geoeffnet.");
+  }
+  void writeBytes(FileId, std::string_view) override {}
+  void deleteFile(const std::string&) override {}
+  bool claimScratchFile(const std::string&) override { return false; }
+  void releaseScratchFile() override {}
+  void closeAllFiles() override {
+    while (!opened_.empty()) closeFile(*opened_.begin());
+  }
+
+ private:
+  FileView& view_;
+  std::set<FileId> opened_;
+};
+
 }  // namespace
 
 struct DayRun::State {
-  explicit State(HostServices& host) : ctx(host), report(ctx) {}
+  State(Recorder& recorder, FileView& view)
+      : files(view),
+        host(HostParts{.interpreter = &recorder,
+                       .console = &console,
+                       .keyboard = &keys,
+                       .clock = &clock,
+                       .files = &files}),
+        ctx(host),
+        report(ctx) {}
+  NullConsole console;
+  NoKeys keys;
+  StoppedClock clock;
+  ReadOnlyFiles files;
+  ComposedHost host;
   RunContext ctx;
   StepReport report;
 };
@@ -137,10 +190,10 @@ constexpr FileId kDroppedLog = 1;
 
 }  // namespace
 
-DayRun::DayRun(WeekdayCode day, const std::string& startDirectory)
+DayRun::DayRun(WeekdayCode day, const std::string& startDirectory, FileView& files)
     : day_(std::move(day)),
       host_(std::make_unique<Recorder>(startDirectory)),
-      state_(std::make_unique<State>(*host_)) {
+      state_(std::make_unique<State>(*host_, files)) {
   RunContext& ctx = state_->ctx;
   probeStartDirectory(ctx);
   ctx.launchObserver = &state_->report;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calendar/weekday.h"
+#include "host/host_services.h"
 #include "schedule/select_entry.h"
 
 namespace wochlauf::check {
@@ -40,7 +41,8 @@ class DayRun {
  public:
   // `startDirectory` is what the host reports as its current directory; the
   // run's probe takes it from there when the interpreter gives no listing.
-  DayRun(WeekdayCode day, const std::string& startDirectory);
+  // `files` is the platform's view of the files, which the run never changes.
+  DayRun(WeekdayCode day, const std::string& startDirectory, FileView& files);
   ~DayRun();
   DayRun(const DayRun&) = delete;
   DayRun& operator=(const DayRun&) = delete;

@@ -15,9 +15,13 @@
 #include "check/schedule_check.h"
 #include "run/run_driver.h"
 #include "support/scripted_host.h"
+#include "support/no_files.h"
 
 namespace wochlauf::check {
 namespace {
+
+// The day runs of these tests look at no file.
+testing::NoFiles noFiles;
 
 using testing::ScriptedHost;
 using Commands = std::vector<std::string>;
@@ -49,7 +53,7 @@ Commands runCommands(const std::string& schedule, int dayIndex,
 std::vector<Commands> previewCommands(const std::string& schedule,
                                       const std::string& startDirectory) {
   std::vector<Commands> days(kDays);
-  ScheduleCheck check(startDirectory, {},
+  ScheduleCheck check(startDirectory, noFiles, {},
                       [&](long, const std::string&, bool, const Outcomes& outcomes) {
                         for (std::size_t i = 0; i < kDays; ++i)
                           if (outcomes[i].fate == LineFate::Step)
@@ -138,7 +142,7 @@ TEST(PreviewIsRun, AThousandEntriesAndMore) {
   expectPreviewIsRun("1100 entries", schedule);
   // Entry 1000 is numbered as the run log numbers it.
   long highest = 0;
-  ScheduleCheck counting("C:\\WORK", {}, [&](long, const std::string&, bool, const Outcomes& o) {
+  ScheduleCheck counting("C:\\WORK", noFiles, {}, [&](long, const std::string&, bool, const Outcomes& o) {
     if (o[0].fate == LineFate::Step) highest = o[0].step.number;
   });
   counting.feed(schedule);
@@ -174,7 +178,7 @@ TEST(PreviewIsRun, EachRefusalAsTheRunShowsIt) {
             "Do 1 +C:\\d\\" + longName + ".bat", "MoDiMiDoFrSaSo 1 echo ok"});
   const std::size_t expected[kDays] = {2, 2, 2, 2, 1, 1, 1};
   std::vector<std::vector<std::string>> refusals(kDays);
-  ScheduleCheck check("C:\\WORK", {}, [&](long, const std::string&, bool, const Outcomes& o) {
+  ScheduleCheck check("C:\\WORK", noFiles, {}, [&](long, const std::string&, bool, const Outcomes& o) {
     for (std::size_t i = 0; i < kDays; ++i)
       if (o[i].fate == LineFate::Step)
         for (const std::string& r : o[i].step.refusals) refusals[i].push_back(r);
@@ -220,7 +224,7 @@ TEST(DaySteps, EachStepHoldsOnlyWhatItsOwnLineHandsOver) {
     std::string commandText;
   };
   std::vector<Seen> seen;
-  ScheduleCheck check("C:\\WORK", {}, [&](long, const std::string&, bool, const Outcomes& o) {
+  ScheduleCheck check("C:\\WORK", noFiles, {}, [&](long, const std::string&, bool, const Outcomes& o) {
     if (o[0].fate != LineFate::Step) return;
     const Step& s = o[0].step;
     seen.push_back({s.line, s.commands, s.refusals.size(), s.programRefused, s.directoryMode,
@@ -248,6 +252,26 @@ TEST(DaySteps, EachStepHoldsOnlyWhatItsOwnLineHandsOver) {
   EXPECT_EQ(ok.commandText, "echo ok");
   EXPECT_EQ(seen[3].commands, Commands{"x"});
   EXPECT_EQ(check.day(0).starts(), 3);
+}
+
+// The day runs see the platform's files but change none of them: no scratch
+// listing, no run log, nothing deleted, nothing left open, and no console.
+TEST(DaySteps, ThePlatformsFilesAreLookedAtNeverChanged) {
+  ScriptedHost platform;
+  platform.files["WOCHLAUF.PRG"] = "Mo 1 eins\r\n";
+  platform.files["WOCHLAUF.LOG"] = "alt\r\n";
+  const auto before = platform.files;
+  ScheduleCheck check("C:\\WORK", platform, {});
+  check.feed(crlf({"MoDiMiDoFrSaSo 1 +C:\\TOOLS\\SCAN.EXE /A", "Mo 2 x.bat",
+                   "Di 3 " + std::string(123, 'c'), "Mi 4000 stopp"}));
+  check.finish();
+  EXPECT_EQ(check.day(0).entries(), 2);
+  EXPECT_EQ(platform.files, before);
+  EXPECT_TRUE(platform.deleted.empty());
+  EXPECT_FALSE(platform.scratchClaimed());
+  EXPECT_EQ(platform.openFileCount(), 0u);
+  EXPECT_TRUE(platform.commands.empty());
+  EXPECT_TRUE(platform.console.empty());
 }
 
 TEST(PreviewIsRun, TheScheduleReadersFuzzSeeds) {

@@ -335,7 +335,7 @@ int gather(const Request& request, HostServices& host, Report& report) {
   auto onLine = [&](long number, const std::string& text, bool entryLine,
                     const Outcomes& outcomes) { report.line(number, text, entryLine, outcomes); };
   ScheduleCheck checker(
-      host.currentDirectory(), [&](const Finding& finding) { report.finding(finding); },
+      host.currentDirectory(), host, [&](const Finding& finding) { report.finding(finding); },
       report.wantsLines() ? ScheduleCheck::LineSink(onLine) : ScheduleCheck::LineSink(),
       request.file);
   readThrough(host, request.file, [&](std::string_view bytes) { checker.feed(bytes); });

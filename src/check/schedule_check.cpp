@@ -255,12 +255,12 @@ const std::array<WeekdayCode, kDays>& weekCodes() {
   return codes;
 }
 
-ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FindingSink findings,
-                             LineSink lines, std::string fileName)
+ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FileView& files,
+                             FindingSink findings, LineSink lines, std::string fileName)
     : findings_(std::move(findings)), lines_(std::move(lines)), fileName_(std::move(fileName)) {
   for (int i = 0; i < kDays; ++i)
     days_[static_cast<std::size_t>(i)] =
-        std::make_unique<DayRun>(weekCodes()[static_cast<std::size_t>(i)], startDirectory);
+        std::make_unique<DayRun>(weekCodes()[static_cast<std::size_t>(i)], startDirectory, files);
 }
 
 ScheduleCheck::~ScheduleCheck() = default;

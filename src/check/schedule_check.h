@@ -43,8 +43,9 @@ class ScheduleCheck {
   using LineSink = std::function<void(long line, const std::string& text,
                                       bool entryLine, const Outcomes&)>;
 
-  // `fileName` is only used in the texts of findings.
-  ScheduleCheck(const std::string& startDirectory, FindingSink findings,
+  // `fileName` is only used in the texts of findings; `files` is what the
+  // day runs see of the platform's files.
+  ScheduleCheck(const std::string& startDirectory, FileView& files, FindingSink findings,
                 LineSink lines = {}, std::string fileName = product::kScheduleFileName);
   ~ScheduleCheck();
 

@@ -5,12 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "support/no_files.h"
+
 namespace wochlauf::check {
 namespace {
 
+// The day runs of these tests look at no file.
+testing::NoFiles noFiles;
+
 std::vector<Finding> findingsOf(const std::string& bytes, std::size_t piece = 0) {
   std::vector<Finding> found;
-  ScheduleCheck check("C:\\WORK", [&](const Finding& f) { found.push_back(f); });
+  ScheduleCheck check("C:\\WORK", noFiles, [&](const Finding& f) { found.push_back(f); });
   if (piece == 0) {
     check.feed(bytes);
   } else {
@@ -131,7 +136,7 @@ TEST(Findings, LinesThatAreRightGiveNothing) {
 }
 
 TEST(Findings, CountsByLevelAndLines) {
-  ScheduleCheck check("C:\\WORK", {});
+  ScheduleCheck check("C:\\WORK", noFiles, {});
   check.feed("Mo 1 a\r\n; k\r\nMo-Fr 1 b\r\nMo 4000 c\r\nMo 0 d");
   check.finish();
   EXPECT_EQ(check.lineCount(), 5);

@@ -4,13 +4,18 @@
 
 #include <sstream>
 
+#include "support/no_files.h"
+
 namespace wochlauf::check {
 namespace {
+
+// The day runs of these tests look at no file.
+testing::NoFiles noFiles;
 
 std::string tableOf(const std::string& bytes) {
   std::ostringstream out;
   WeekTable table(out);
-  ScheduleCheck check("C:\\WORK", {},
+  ScheduleCheck check("C:\\WORK", noFiles, {},
                       [&](long n, const std::string& text, bool entry, const Outcomes& o) {
                         table.line(n, text, entry, o);
                       });

@@ -1,6 +1,6 @@
 // Everything WOCHLAUF needs of the platform. The core reaches the command
 // interpreter, the console, the keyboard, the clock and the files only through
-// this interface, so a whole run can be driven by a scripted host in tests and
+// these interfaces, so a whole run can be driven by a scripted host in tests and
 // each platform supplies one implementation of its own.
 #pragma once
 
@@ -39,11 +39,14 @@ class HostFailure : public std::runtime_error {
 // that it ran.
 enum class CommandOutcome { Ran, ChangeFailed };
 
-class HostServices {
- public:
-  virtual ~HostServices() = default;
+// The seam is cut by concern, so that whoever stands in for the platform
+// implements only the concern it has: the checker's day runs hand commands to
+// a recorder and see the platform's files read only; a test fake overrides
+// what its test touches. HostServices bundles them all for a run.
 
-  // --- Command interpreter ---------------------------------------------
+class HostInterpreter {
+ public:
+  virtual ~HostInterpreter() = default;
   // Runs one command line of a DOS-type interpreter and returns when it has
   // finished. Drive and directory changes ("C:", "cd C:\X") stay in force for
   // the tool and for every later command. "" starts an interactive
@@ -55,8 +58,11 @@ class HostServices {
   // The host's current directory in drive-letter form ("C:\WORK"). Used when
   // the interpreter's listing does not say where it is.
   virtual std::string currentDirectory() = 0;
+};
 
-  // --- Console -----------------------------------------------------------
+class HostConsole {
+ public:
+  virtual ~HostConsole() = default;
   virtual void writeLine(const std::string& text) = 0;
   // Leaves the line open. The console is 80 columns wide: a text that does not
   // fit into the rest of the line starts on a new one, and a line end right
@@ -68,8 +74,11 @@ class HostServices {
   // such a text shows correctly on this console. Text taken from the schedule
   // file never goes through here: it passes byte for byte.
   virtual std::string ownText(std::string_view cp437) = 0;
+};
 
-  // --- Keyboard ----------------------------------------------------------
+class HostKeyboard {
+ public:
+  virtual ~HostKeyboard() = default;
   // Never waits: "" when no key is waiting, else one key: its character(s),
   // or "\0" followed by the scan code for a key without a character.
   virtual std::string pollKey() = 0;
@@ -94,23 +103,34 @@ class HostServices {
   // About `milliseconds`, or less when an interruption request arrives. Keys
   // typed meanwhile stay waiting.
   virtual void pause(int milliseconds) = 0;
+};
 
-  // --- Clock -------------------------------------------------------------
+class HostClock {
+ public:
+  virtual ~HostClock() = default;
   // "mm-dd-yyyy", read at each call.
   virtual std::string dateText() = 0;
   // "hh:mm:ss", rounded to the nearest second; the last half second of a day
   // reads "24:00:00".
   virtual std::string timeText() = 0;
+};
 
-  // --- Command line ------------------------------------------------------
-  // The text after the program name, leading blanks removed, a-z raised,
-  // trailing blanks kept; "" when there is none.
+class HostCommandLine {
+ public:
+  virtual ~HostCommandLine() = default;
+  // The text after the program name with its letters as typed, leading
+  // blanks removed, trailing blanks kept; "" when there is none. Letter case
+  // is the core's to judge (launch/confirmation.h).
   virtual std::string commandTail() = 0;
+};
 
-  // --- Files, by plain name in the current directory ----------------------
-  // All of these throw HostFailure when the operation fails. No open ever
-  // waits: a FIFO or a device where a file is expected is refused.
-  //
+// Files, by plain name in the current directory: what can be looked at
+// without changing anything. All of these throw HostFailure when the
+// operation fails. No open ever waits: a FIFO or a device where a file is
+// expected is refused.
+class FileView {
+ public:
+  virtual ~FileView() = default;
   // Creates nothing. Throws when the name cannot be looked at (a link loop).
   virtual FileStatus fileStatus(const std::string& name) = 0;
   // A regular file only.
@@ -118,6 +138,12 @@ class HostServices {
   // Up to `capacity` bytes from the current position; 0 at the end.
   virtual std::size_t readBytes(FileId file, char* buffer,
                                 std::size_t capacity) = 0;
+  virtual void closeFile(FileId file) = 0;
+};
+
+// The files as a run changes them.
+class HostFiles : public FileView {
+ public:
   // Created empty when absent, never truncated. Other runs may append to the
   // same file at the same time.
   virtual FileId openForAppending(const std::string& name) = 0;
@@ -139,9 +165,16 @@ class HostServices {
   // Deletes the claimed file and frees the name. Throws HostFailure when the
   // file cannot be deleted; the host deletes it at the latest when it ends.
   virtual void releaseScratchFile() = 0;
-  virtual void closeFile(FileId file) = 0;
   // Closes every file still open. Never throws: it runs on every way out.
   virtual void closeAllFiles() = 0;
 };
+
+// Everything a run asks of the platform, under one name.
+class HostServices : public HostInterpreter,
+                     public HostConsole,
+                     public HostKeyboard,
+                     public HostClock,
+                     public HostCommandLine,
+                     public HostFiles {};
 
 }  // namespace wochlauf

@@ -28,22 +28,13 @@ CommandLineRequest commandLineRequest(std::string_view tail) {
 }
 
 void readCommandLineSwitch(RunContext& ctx) {
-  ctx.confirmationMode = false;
   const std::string tail = ctx.host.commandTail();
-  switch (commandLineRequest(tail)) {
-    case CommandLineRequest::Run:
-      return;
-    case CommandLineRequest::Confirm:
-      ctx.confirmationMode = true;
-      return;
-    case CommandLineRequest::Help:
-    case CommandLineRequest::Version:
-    case CommandLineRequest::Unknown:
-      break;
-  }
-  // Help and version never get this far in a run (the driver answers them
-  // before the probe); should they, they are reported like any other text.
-  ctx.host.writeLine("Die Uebergabe " + lowerAscii(tail) + " ist nicht bekannt.");
+  const CommandLineRequest request = commandLineRequest(tail);
+  ctx.confirmationMode = request == CommandLineRequest::Confirm;
+  // The driver answers help and version before the run begins; any other
+  // text is one the run does not know.
+  if (request != CommandLineRequest::Run && !ctx.confirmationMode)
+    ctx.host.writeLine("Die Uebergabe " + lowerAscii(tail) + " ist nicht bekannt.");
 }
 
 std::string askConfirmation(RunContext& ctx) {

@@ -19,7 +19,8 @@ enum class CommandLineRequest {
 };
 
 // The one rule for the tail as HostServices::commandTail gives it (leading
-// blanks gone, trailing blanks kept); letter case does not count.
+// blanks gone, letters as typed, trailing blanks kept): letter case does not
+// count, here and in every text that shows the tail.
 CommandLineRequest commandLineRequest(std::string_view tail);
 
 // Sets ctx.confirmationMode from the tail and reports a tail it does not know.

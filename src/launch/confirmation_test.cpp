@@ -22,8 +22,8 @@ class ConfirmationTest : public testing::StepTest<> {
 };
 
 TEST_F(ConfirmationTest, CommandLineSwitch) {
-  // The host gives the tail with its letters raised and leading blanks gone,
-  // so "   /p" arrives as "/P" and a tail of blanks only as "".
+  // The host gives the tail with its letters as typed and leading blanks
+  // gone, so "   /p" arrives as "/p" and a tail of blanks only as "".
   const struct {
     const char* tail;
     bool mode;

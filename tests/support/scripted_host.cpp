@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/append_position.h"
+#include "host/ascii.h"
 #include "host/console_columns.h"
 
 namespace wochlauf::testing {
@@ -231,6 +232,8 @@ std::string ScriptedHost::timeText() {
   now += tickPerTimeRead;
   return text;
 }
+
+std::string ScriptedHost::commandTail() { return std::string(trimLeadingSpaces(tail)); }
 
 FileStatus ScriptedHost::fileStatus(const std::string& name) {
   if (const auto other = nonFiles.find(name); other != nonFiles.end()) return {other->second, 0};

@@ -63,7 +63,9 @@ class ScriptedHost : public HostServices {
   // column after the command is where that output left it.
   std::map<std::string, std::string> printedBy;
   std::string directory = "C:\\WORK";  // what currentDirectory() answers
-  std::string tail;                    // commandTail(), as the platform gives it
+  // What was typed after the program name; commandTail() hands it over as
+  // every host does: leading blanks removed, letters as typed.
+  std::string tail;
 
   // Files by name, and faults to inject.
   std::map<std::string, std::string> files;
@@ -106,13 +108,15 @@ class ScriptedHost : public HostServices {
 
   ScriptedHost();
 
-  // HostServices
+  // HostInterpreter
   CommandOutcome runCommand(const std::string& text) override;
   std::string currentDirectory() override { return directory; }
+  // HostConsole
   void writeLine(const std::string& text) override;
   void writeText(const std::string& text) override;
   void writeError(const std::string& text) override;
   std::string ownText(std::string_view cp437) override;
+  // HostKeyboard
   std::string pollKey() override;
   bool breakRequested() override;
   bool keyboardEnded() override;
@@ -120,9 +124,12 @@ class ScriptedHost : public HostServices {
   void waitForKeyOrNextSecond() override;
   void waitForKey() override;
   void pause(int milliseconds) override;
+  // HostClock
   std::string dateText() override;
   std::string timeText() override;
-  std::string commandTail() override { return tail; }
+  // HostCommandLine
+  std::string commandTail() override;
+  // HostFiles
   FileId openForReading(const std::string& name) override;
   std::size_t readBytes(FileId file, char* buffer, std::size_t capacity) override;
   FileId openForAppending(const std::string& name) override;

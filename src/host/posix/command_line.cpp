@@ -10,7 +10,7 @@ std::string commandTailOf(int argc, char** argv) {
     if (i > 1) tail.push_back(' ');
     tail += argv[i];
   }
-  return upperAscii(trimLeadingSpaces(tail));
+  return std::string(trimLeadingSpaces(tail));
 }
 
 }  // namespace wochlauf::posix

@@ -6,8 +6,8 @@
 
 namespace wochlauf::posix {
 
-// argv[1..] joined by single blanks, leading blanks removed, a-z raised,
-// trailing blanks kept.
+// argv[1..] joined by single blanks, leading blanks removed, letters as
+// typed, trailing blanks kept.
 std::string commandTailOf(int argc, char** argv);
 
 }  // namespace wochlauf::posix

@@ -15,15 +15,16 @@ std::string tailOf(std::vector<std::string> args) {
   return commandTailOf(static_cast<int>(args.size()), argv.data());
 }
 
-TEST(CommandTail, JoinsRaisesAndKeepsTrailingBlanks) {
+TEST(CommandTail, JoinsAndKeepsLettersAndTrailingBlanksAsTyped) {
   EXPECT_EQ(tailOf({"wochlauf"}), "");
-  EXPECT_EQ(tailOf({"wochlauf", "/p"}), "/P");
-  EXPECT_EQ(tailOf({"wochlauf", "   /p"}), "/P");
-  EXPECT_EQ(tailOf({"wochlauf", "", "/p"}), "/P");
-  EXPECT_EQ(tailOf({"wochlauf", "/p "}), "/P ");
-  EXPECT_EQ(tailOf({"wochlauf", "/p", "/x"}), "/P /X");
-  EXPECT_EQ(tailOf({"wochlauf", "a  b"}), "A  B");
-  EXPECT_EQ(tailOf({"wochlauf", "\xe4x", "", ""}), "\xe4X  ");
+  EXPECT_EQ(tailOf({"wochlauf", "/p"}), "/p");
+  EXPECT_EQ(tailOf({"wochlauf", "/P"}), "/P");
+  EXPECT_EQ(tailOf({"wochlauf", "   /p"}), "/p");
+  EXPECT_EQ(tailOf({"wochlauf", "", "/p"}), "/p");
+  EXPECT_EQ(tailOf({"wochlauf", "/p "}), "/p ");
+  EXPECT_EQ(tailOf({"wochlauf", "/p", "/X"}), "/p /X");
+  EXPECT_EQ(tailOf({"wochlauf", "a  b"}), "a  b");
+  EXPECT_EQ(tailOf({"wochlauf", "\xe4x", "", ""}), "\xe4x  ");
   EXPECT_EQ(tailOf({"wochlauf", " "}), "");
 }
 

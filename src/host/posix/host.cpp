@@ -6,10 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <langinfo.h>
-#include <optional>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +16,7 @@
 #include "host/posix/console.h"
 #include "host/posix/files.h"
 #include "host/posix/interpreter.h"
-#include "host/posix/key_decoder.h"
+#include "host/posix/key_input.h"
 #include "host/platform_host.h"
 #include "host/posix/terminal.h"
 
@@ -30,10 +27,6 @@ namespace wochlauf {
 namespace posix {
 
 namespace {
-
-// A terminal sends the bytes of one key press together; an ESC with nothing
-// after it for this long was the Escape key itself.
-constexpr int kSequencePauseMs = 30;
 
 std::string currentWorkingDirectory() {
   std::string buffer(256, '\0');
@@ -52,6 +45,7 @@ class PosixHost final : public HostServices {
       : keyboard_(options.keyboardFd),
         consoleFd_(options.consoleFd),
         terminal_(options.keyboardFd),
+        keys_(options.keyboardFd, terminal_, signals_, options.utf8),
         console_(options.consoleFd, options.errorFd, options.utf8),
         files_([this] { return signals_.breakPending(); }),
         interpreter_(DriveMap::fromEnvironment(environ), currentWorkingDirectory(),
@@ -60,7 +54,6 @@ class PosixHost final : public HostServices {
                                    [this](const std::string& line) { console_.writeError(line); },
                                    [this](const std::string& line) { console_.writeLine(line); },
                                    options.consoleFd}),
-        decoder_(options.utf8),
         commandTail_(options.commandTail) {}
 
   ~PosixHost() override {
@@ -83,45 +76,12 @@ class PosixHost final : public HostServices {
   std::string ownText(std::string_view cp437) override { return console_.ownText(cp437); }
 
   // --- Keyboard --------------------------------------------------------------
-  std::string pollKey() override {
-    if (terminal_.isTerminal()) {
-      if (keys_.empty() && terminal_.enterKeyMode()) readTerminalKeys();
-      return takeKey();
-    }
-    if (pushedBack_) {
-      const char c = *pushedBack_;
-      pushedBack_.reset();
-      return std::string(1, c);
-    }
-    if (const auto byte = readPipeByte()) return std::string(1, *byte);
-    return "";
-  }
-
+  std::string pollKey() override { return keys_.poll(); }
   bool breakRequested() override { return signals_.takeBreakRequest(); }
-
-  // Only the prompts ask this. A terminal that has hung up ends a prompt as
-  // an interruption (the SIGHUP that does not always come: ignored under
-  // nohup, or sent to the session leader alone); elsewhere, in a countdown,
-  // a hang-up only ends the keys, and an unattended run goes on.
-  bool keyboardEnded() override {
-    if (!ended_ && keys_.empty() && !pushedBack_ && terminal_.isTerminal()) {
-      pollfd p{keyboard_, POLLIN, 0};
-      if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) endKeyboard();
-    }
-    if (ended_ && terminal_.isTerminal() && !hangUpReported_) {
-      hangUpReported_ = true;
-      signals_.reportHangUp();
-    }
-    if (ended_) return true;
-    if (!keys_.empty() || pushedBack_ || terminal_.isTerminal()) return false;
-    // The only way to tell a pipe's end from a pause is to read: keep the
-    // byte for the next pollKey.
-    pushedBack_ = readPipeByte();
-    return ended_;
-  }
+  bool keyboardEnded() override { return keys_.ended(); }
 
   bool interactiveConsole() override {
-    if (signals_.terminationRequested() || keyboardEnded()) return false;
+    if (signals_.terminationRequested() || keys_.ended()) return false;
     if (!terminal_.isTerminal() || !terminal_.inForeground() || isatty(consoleFd_) != 1) {
       return false;
     }
@@ -130,15 +90,9 @@ class PosixHost final : public HostServices {
     return in.st_rdev == out.st_rdev;
   }
 
-  void waitForKeyOrNextSecond() override { waitForInput(untilNextSecond()); }
-  void waitForKey() override { waitForInput(std::nullopt); }
-
-  void pause(int milliseconds) override {
-    signals_.drainWakeUps();
-    if (signals_.breakPending()) return;
-    const timespec span{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
-    sleepOn(false, &span);
-  }
+  void waitForKeyOrNextSecond() override { keys_.waitForKeyOrNextSecond(); }
+  void waitForKey() override { keys_.waitForKey(); }
+  void pause(int milliseconds) override { keys_.pause(milliseconds); }
 
   // --- Clock -------------------------------------------------------------------
   std::string dateText() override { return currentClockTexts().date; }
@@ -164,136 +118,18 @@ class PosixHost final : public HostServices {
   void closeAllFiles() override { files_.closeAll(); }
 
  private:
-  std::string takeKey() {
-    if (keys_.empty()) return "";
-    std::string key = std::move(keys_.front());
-    keys_.pop_front();
-    return key;
-  }
-
-  // Reads what the terminal has; when that ends in the middle of a sequence,
-  // waits the short pause for the rest of it.
-  void readTerminalKeys() {
-    readTerminalBytes(0);
-    while (keys_.empty() && decoder_.pending() && !ended_) {
-      if (!readTerminalBytes(kSequencePauseMs)) {
-        std::vector<std::string> keys;
-        decoder_.timeout(keys);
-        keys_.insert(keys_.end(), keys.begin(), keys.end());
-      }
-    }
-  }
-
-  // How long until timeText() reads its next second: it rounds to the
-  // nearest second, so its reading changes at each half second of the clock.
-  static timespec untilNextSecond() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    constexpr long kHalf = 500'000'000L;
-    // The sleep is timed by another clock than the one read here, which NTP
-    // may slew by up to half a millisecond a second: wake a little late
-    // rather than a little early.
-    constexpr long kMargin = 1'000'000L;
-    const long wait =
-        (now.tv_nsec < kHalf ? kHalf - now.tv_nsec : 3 * kHalf - now.tv_nsec) + kMargin;
-    return timespec{wait / 1'000'000'000L, wait % 1'000'000'000L};
-  }
-
-  // Sleeps until a key, an interruption request, the end of the keyboard or
-  // `limit`. A keyboard that may not be read (the tool in the background) is
-  // not watched: its input belongs to the foreground job. Then the wait
-  // looks again at least once a second, in case the tool came to the front
-  // without being continued.
-  void waitForInput(std::optional<timespec> limit) {
-    if (!keys_.empty() || pushedBack_) return;
-    // With the keyboard at its end only the clock is left to wait for.
-    if (ended_ && !limit) return;
-    signals_.drainWakeUps();
-    if (signals_.breakPending()) return;
-    const bool watchKeyboard = !ended_ && (!terminal_.isTerminal() || terminal_.enterKeyMode());
-    if (!watchKeyboard && !ended_) {
-      const timespec second{1, 0};
-      if (!limit || limit->tv_sec >= 1) limit = second;
-    }
-    if (!sleepOn(watchKeyboard, limit ? &*limit : nullptr) || !watchKeyboard) return;
-    if (!terminal_.isTerminal()) {
-      // A pipe at its end, or a file, is always "readable": keep the byte
-      // (or learn of the end) for the next pollKey.
-      pushedBack_ = readPipeByte();
-    }
-  }
-
-  // ppoll on the self-pipe and, when asked, the keyboard. True when the
-  // keyboard is readable; a hang-up ends keyboard input for good.
-  bool sleepOn(bool keyboard, const timespec* limit) {
-    pollfd fds[2] = {{signals_.wakeFd(), POLLIN, 0}, {keyboard_, POLLIN, 0}};
-    if (ppoll(fds, keyboard ? 2 : 1, limit, nullptr) <= 0 || !keyboard) return false;
-    const short seen = fds[1].revents;
-    // A terminal that hung up still reads as "readable"; a pipe whose writer
-    // has gone may still hold keys.
-    const bool gone = (seen & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-    if (gone && (terminal_.isTerminal() || (seen & POLLIN) == 0)) {
-      endKeyboard();
-      return false;
-    }
-    return (seen & POLLIN) != 0;
-  }
-
-  void endKeyboard() { ended_ = true; }
-
-  bool readTerminalBytes(int timeoutMs) {
-    pollfd p{keyboard_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) != 1) return false;
-    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || (p.revents & POLLIN) == 0) {
-      endKeyboard();
-      return false;
-    }
-    unsigned char buffer[64];
-    const ssize_t n = ::read(keyboard_, buffer, sizeof buffer);
-    if (n <= 0) {
-      if (n == 0 || (errno != EINTR && errno != EAGAIN)) endKeyboard();
-      return false;
-    }
-    std::vector<std::string> keys;
-    for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i], keys);
-    keys_.insert(keys_.end(), keys.begin(), keys.end());
-    return true;
-  }
-
-  // One byte, never waiting; a byte at a time, so that what a later command
-  // reads from the same pipe is still there.
-  std::optional<char> readPipeByte() {
-    if (ended_) return std::nullopt;
-    pollfd p{keyboard_, POLLIN, 0};
-    if (poll(&p, 1, 0) != 1) return std::nullopt;
-    if ((p.revents & POLLNVAL) != 0) {
-      ended_ = true;
-      return std::nullopt;
-    }
-    char c = 0;
-    const ssize_t n = ::read(keyboard_, &c, 1);
-    if (n == 1) return c;
-    if (n == 0 || (errno != EINTR && errno != EAGAIN)) ended_ = true;
-    return std::nullopt;
-  }
-
   int keyboard_;
   int consoleFd_;
   SignalWatch signals_;
   Terminal terminal_;
+  KeyInput keys_;
   Console console_;
   FileTable files_;
   Interpreter interpreter_;
-  KeyDecoder decoder_;
-  std::deque<std::string> keys_;
-  std::optional<char> pushedBack_;
-  bool ended_ = false;
-  bool hangUpReported_ = false;
   std::string commandTail_;
 };
 
-}  // namespace
-
+// nl_langinfo(CODESET) after setlocale(LC_CTYPE, ""): is it UTF-8?
 bool localeIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr) return false;
@@ -303,6 +139,8 @@ bool localeIsUtf8() {
   }
   return name == "UTF8";
 }
+
+}  // namespace
 
 std::unique_ptr<HostServices> makePosixHost(const HostOptions& options) {
   return std::make_unique<PosixHost>(options);

@@ -19,7 +19,4 @@ struct HostOptions {
 
 std::unique_ptr<HostServices> makePosixHost(const HostOptions& options);
 
-// nl_langinfo(CODESET) after setlocale(LC_CTYPE, ""): is it UTF-8?
-bool localeIsUtf8();
-
 }  // namespace wochlauf::posix

@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
-#include <optional>
-#include <pthread.h>
 #include <string>
-#include <thread>
 #include <utility>
 #include <unistd.h>
 #include <vector>
@@ -36,7 +32,6 @@ class PipeHostTest : public ::testing::Test {
     host = makePosixHost(options);
   }
   ~PipeHostTest() override {
-    joinWriter();
     host.reset();
     close(keys_[0]);
     endKeys();
@@ -49,102 +44,25 @@ class PipeHostTest : public ::testing::Test {
     if (keys_[1] >= 0) close(keys_[1]);
     keys_[1] = -1;
   }
-  void typeLater(const std::string& bytes) {
-    writer_ = std::thread([this, bytes] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      type(bytes);
-    });
-  }
-  // After the wait it interrupts has begun (or just before: either way the
-  // wait must end).
-  void signalLater(int sig) {
-    const pthread_t waiting = pthread_self();
-    writer_ = std::thread([waiting, sig] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      pthread_kill(waiting, sig);
-    });
-  }
-  void joinWriter() {
-    if (writer_.joinable()) writer_.join();
-  }
 
   ScratchDir dir;
   std::unique_ptr<HostServices> host;
 
  private:
-  std::thread writer_;
   int keys_[2] = {-1, -1};
   int console_ = -1;
 };
 
-TEST_F(PipeHostTest, EachByteIsAKeyAndTheEndIsReported) {
+// The keys themselves are KeyInput's (key_input_test.cpp); here the host's
+// wiring of them.
+TEST_F(PipeHostTest, KeysComeThroughAndAPipeIsNoInteractiveConsole) {
   EXPECT_EQ(host->pollKey(), "");
+  type("p");
   EXPECT_FALSE(host->keyboardEnded());
-  type("p\x1b[A\xc3\xbc");
-  const std::vector<std::string> expected = {"p", "\x1b", "[", "A", "\xc3", "\xbc"};
-  for (const auto& key : expected) EXPECT_EQ(host->pollKey(), key);
-  EXPECT_EQ(host->pollKey(), "");
-  EXPECT_FALSE(host->keyboardEnded()) << "a pause is no end";
-
-  type("u");
-  EXPECT_FALSE(host->keyboardEnded());
-  EXPECT_EQ(host->pollKey(), "u") << "asking for the end must not lose a key";
+  EXPECT_EQ(host->pollKey(), "p");
   endKeys();
   EXPECT_TRUE(host->keyboardEnded());
-  EXPECT_EQ(host->pollKey(), "");
   EXPECT_FALSE(host->interactiveConsole());
-}
-
-TEST_F(PipeHostTest, TheClockWaitSleepsUntilTheNextSecondReading) {
-  for (int i = 0; i < 3; ++i) {
-    const std::string before = host->timeText();
-    host->waitForKeyOrNextSecond();
-    EXPECT_NE(host->timeText(), before) << "woke before the reading could change";
-  }
-}
-
-TEST_F(PipeHostTest, WaitsEndForAKeyTypedBeforeOrDuringThem) {
-  type("x");
-  host->waitForKey();
-  EXPECT_EQ(host->pollKey(), "x");
-  host->waitForKeyOrNextSecond();  // returns at once? then nothing was lost
-  EXPECT_EQ(host->pollKey(), "");
-
-  typeLater("y");
-  host->waitForKey();
-  joinWriter();
-  EXPECT_EQ(host->pollKey(), "y");
-}
-
-TEST_F(PipeHostTest, AtTheEndOfTheInputOnlyTheClockIsWaitedFor) {
-  // At the end of the input the pipe is always "readable": the wait for a
-  // key must report the end rather than sleep on it, and the clock wait must
-  // still sleep rather than spin.
-  endKeys();
-  host->waitForKey();
-  EXPECT_TRUE(host->keyboardEnded());
-  host->waitForKey();
-  for (int i = 0; i < 2; ++i) {
-    const std::string before = host->timeText();
-    host->waitForKeyOrNextSecond();
-    EXPECT_NE(host->timeText(), before) << "the clock wait returned at once";
-  }
-  EXPECT_TRUE(host->keyboardEnded());
-  EXPECT_EQ(host->pollKey(), "");
-}
-
-TEST_F(PipeHostTest, AnInterruptionEndsAWaitWithoutTimeout) {
-  for (const int sig : {SIGINT, SIGTERM}) {
-    signalLater(sig);
-    host->waitForKey();
-    joinWriter();
-    EXPECT_TRUE(host->breakRequested());
-  }
-  // A request that came before the wait began ends it as well.
-  raise(SIGINT);
-  host->waitForKey();
-  host->pause(60'000);
-  EXPECT_TRUE(host->breakRequested());
 }
 
 TEST_F(PipeHostTest, InterruptionRequestsAreTakenOnceEach) {

@@ -8,19 +8,15 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "host/ascii.h"
 #include "host/file_failure.h"
 #include "host/host_services.h"
 #include "host/posix/files.h"
-#include "host/posix/terminal.h"
-
-extern char** environ;
+#include "host/posix/spawn.h"
 
 namespace wochlauf::posix {
 
@@ -38,12 +34,6 @@ bool hasDrivePrefix(std::string_view s) {
   return s.size() >= 2 && isAsciiLetter(s[0]) && s[1] == ':';
 }
 
-bool isUnder(const std::string& path, const std::string& root) {
-  if (root == "/") return !path.empty() && path.front() == '/';
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          path[root.size()] == '/');
-}
-
 bool isDirectory(const std::string& path) {
   struct stat info{};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -56,19 +46,6 @@ bool isRegularFile(const std::string& path) {
 
 std::string joinPath(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-std::string shellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out.push_back(c);
-    }
-  }
-  out.push_back('\'');
-  return out;
 }
 
 // 1234567 -> "1.234.567", as a German listing groups its numbers.
@@ -110,24 +87,6 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string normalisePosixPath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i <= path.size()) {
-    const std::size_t slash = std::min(path.find('/', i), path.size());
-    const std::string part = path.substr(i, slash - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    i = slash + 1;
-  }
-  std::string out;
-  for (const auto& part : parts) out += "/" + part;
-  return out.empty() ? "/" : out;
-}
-
 std::vector<std::string> splitWords(std::string_view text) {
   std::vector<std::string> words;
   std::string word;
@@ -148,58 +107,6 @@ std::vector<std::string> splitWords(std::string_view text) {
   }
   if (inWord) words.push_back(word);
   return words;
-}
-
-// --- DriveMap -------------------------------------------------------------
-
-DriveMap DriveMap::fromEnvironment(char** environment) {
-  DriveMap drives;
-  drives.map('C', "/");
-  static constexpr std::string_view kPrefix = "WOCHLAUF_DRIVE_";
-  for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
-    const std::string_view e(*entry);
-    if (e.size() < kPrefix.size() + 3 || e.substr(0, kPrefix.size()) != kPrefix) continue;
-    const char letter = e[kPrefix.size()];
-    if (!isAsciiLetter(letter) || e[kPrefix.size() + 1] != '=') continue;
-    const std::string_view dir = e.substr(kPrefix.size() + 2);
-    if (dir.empty() || dir.front() != '/') continue;  // only absolute directories
-    drives.map(letter, std::string(dir));
-  }
-  return drives;
-}
-
-void DriveMap::map(char letter, const std::string& root) {
-  roots_[toUpperAscii(letter)] = normalisePosixPath(root);
-}
-
-std::optional<std::string> DriveMap::root(char letter) const {
-  const auto it = roots_.find(toUpperAscii(letter));
-  if (it == roots_.end()) return std::nullopt;
-  return it->second;
-}
-
-std::optional<char> DriveMap::driveShowing(const std::string& posixPath) const {
-  std::optional<char> best;
-  std::size_t bestLength = 0;
-  for (const auto& [letter, root] : roots_) {
-    if (!isUnder(posixPath, root)) continue;
-    const std::size_t length = root == "/" ? 0 : root.size();
-    if (!best || length > bestLength) {
-      best = letter;
-      bestLength = length;
-    }
-  }
-  return best;
-}
-
-std::optional<std::string> DriveMap::toDriveForm(const std::string& posixPath) const {
-  const auto letter = driveShowing(posixPath);
-  if (!letter) return std::nullopt;
-  const std::string& r = roots_.at(*letter);
-  std::string rest = r == "/" ? posixPath.substr(1) : posixPath.substr(r.size());
-  if (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-  std::replace(rest.begin(), rest.end(), '/', '\\');
-  return std::string{*letter, ':', '\\'} + rest;
 }
 
 // --- Interpreter ------------------------------------------------------------
@@ -604,40 +511,7 @@ std::string Interpreter::shellText(const std::string& text) const {
 
 void Interpreter::spawn(const std::string& program, const std::vector<std::string>& argv,
                         const std::string& text) {
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-
-  // The command starts with the signal mask the tool was started with and
-  // with the signals the tool ignores for itself only back at their default.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  const ChildSignals signals = childSignals();
-  posix_spawnattr_setsigmask(&attributes, &signals.mask);
-  posix_spawnattr_setsigdefault(&attributes, &signals.defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  if (io_.beforeChild) io_.beforeChild();
-  pid_t pid = 0;
-  const int result = program.find('/') == std::string::npos
-                         ? posix_spawnp(&pid, program.c_str(), nullptr, &attributes, args.data(), environ)
-                         : posix_spawn(&pid, program.c_str(), nullptr, &attributes, args.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  if (result != 0) {
-    if (io_.afterChild) io_.afterChild();
-    if (text.empty()) {
-      throw HostFailure("Der Befehlsinterpreter " + program + " kann nicht gestartet werden: " +
-                        reasonOf(result));
-    }
-    throw HostFailure("Der Befehl \"" + text + "\" kann nicht ausgefuehrt werden, " + program +
-                      " startet nicht: " + reasonOf(result));
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    // An interruption request during the command is honoured after it.
-  }
-  if (io_.afterChild) io_.afterChild();
+  runToEnd(program, argv, text, ChildHooks{io_.beforeChild, io_.afterChild});
 }
 
 }  // namespace wochlauf::posix

@@ -1,7 +1,5 @@
 #include "host/win32/command_line.h"
 
-#include "host/ascii.h"
-
 namespace wochlauf::win32 {
 
 std::string commandTailOf(std::string_view commandLine) {
@@ -21,7 +19,7 @@ std::string commandTailOf(std::string_view commandLine) {
   std::string_view rest = commandLine.substr(end);
   const std::size_t first = rest.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
-  return upperAscii(rest.substr(first));
+  return std::string(rest.substr(first));
 }
 
 }  // namespace wochlauf::win32

@@ -9,7 +9,7 @@
 namespace wochlauf::win32 {
 
 // Everything after the program name (which may be quoted), leading blanks
-// removed, a-z raised, trailing blanks kept.
+// removed, letters as typed, trailing blanks kept.
 std::string commandTailOf(std::string_view commandLine);
 
 }  // namespace wochlauf::win32

@@ -1,0 +1,177 @@
+#include "host/posix/key_input.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+#include <vector>
+
+namespace wochlauf::posix {
+namespace {
+
+// A terminal sends the bytes of one key press together; an ESC with nothing
+// after it for this long was the Escape key itself.
+constexpr int kSequencePauseMs = 30;
+
+// How long until timeText() reads its next second: it rounds to the
+// nearest second, so its reading changes at each half second of the clock.
+timespec untilNextSecond() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  constexpr long kHalf = 500'000'000L;
+  // The sleep is timed by another clock than the one read here, which NTP
+  // may slew by up to half a millisecond a second: wake a little late
+  // rather than a little early.
+  constexpr long kMargin = 1'000'000L;
+  const long wait =
+      (now.tv_nsec < kHalf ? kHalf - now.tv_nsec : 3 * kHalf - now.tv_nsec) + kMargin;
+  return timespec{wait / 1'000'000'000L, wait % 1'000'000'000L};
+}
+
+}  // namespace
+
+KeyInput::KeyInput(int fd, Terminal& terminal, SignalWatch& signals, bool utf8)
+    : fd_(fd), terminal_(terminal), signals_(signals), decoder_(utf8) {}
+
+std::string KeyInput::poll() {
+  if (terminal_.isTerminal()) {
+    if (keys_.empty() && terminal_.enterKeyMode()) readTerminalKeys();
+    return takeKey();
+  }
+  if (pushedBack_) {
+    const char c = *pushedBack_;
+    pushedBack_.reset();
+    return std::string(1, c);
+  }
+  if (const auto byte = readPipeByte()) return std::string(1, *byte);
+  return "";
+}
+
+// A terminal that has hung up ends a prompt as an interruption (the SIGHUP
+// that does not always come: ignored under nohup, or sent to the session
+// leader alone); elsewhere, in a countdown, a hang-up only ends the keys,
+// and an unattended run goes on.
+bool KeyInput::ended() {
+  if (!ended_ && keys_.empty() && !pushedBack_ && terminal_.isTerminal()) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) endKeyboard();
+  }
+  if (ended_ && terminal_.isTerminal() && !hangUpReported_) {
+    hangUpReported_ = true;
+    signals_.reportHangUp();
+  }
+  if (ended_) return true;
+  if (!keys_.empty() || pushedBack_ || terminal_.isTerminal()) return false;
+  // The only way to tell a pipe's end from a pause is to read: keep the
+  // byte for the next poll.
+  pushedBack_ = readPipeByte();
+  return ended_;
+}
+
+void KeyInput::waitForKeyOrNextSecond() { waitForInput(untilNextSecond()); }
+
+void KeyInput::waitForKey() { waitForInput(std::nullopt); }
+
+void KeyInput::pause(int milliseconds) {
+  signals_.drainWakeUps();
+  if (signals_.breakPending()) return;
+  const timespec span{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+  sleepOn(false, &span);
+}
+
+std::string KeyInput::takeKey() {
+  if (keys_.empty()) return "";
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+// Reads what the terminal has; when that ends in the middle of a sequence,
+// waits the short pause for the rest of it.
+void KeyInput::readTerminalKeys() {
+  readTerminalBytes(0);
+  while (keys_.empty() && decoder_.pending() && !ended_) {
+    if (!readTerminalBytes(kSequencePauseMs)) {
+      std::vector<std::string> keys;
+      decoder_.timeout(keys);
+      keys_.insert(keys_.end(), keys.begin(), keys.end());
+    }
+  }
+}
+
+// Sleeps until a key, an interruption request, the end of the keyboard or
+// `limit`. A keyboard that may not be read (the tool in the background) is
+// not watched: its input belongs to the foreground job. Then the wait
+// looks again at least once a second, in case the tool came to the front
+// without being continued.
+void KeyInput::waitForInput(std::optional<timespec> limit) {
+  if (!keys_.empty() || pushedBack_) return;
+  // With the keyboard at its end only the clock is left to wait for.
+  if (ended_ && !limit) return;
+  signals_.drainWakeUps();
+  if (signals_.breakPending()) return;
+  const bool watchKeyboard = !ended_ && (!terminal_.isTerminal() || terminal_.enterKeyMode());
+  if (!watchKeyboard && !ended_) {
+    const timespec second{1, 0};
+    if (!limit || limit->tv_sec >= 1) limit = second;
+  }
+  if (!sleepOn(watchKeyboard, limit ? &*limit : nullptr) || !watchKeyboard) return;
+  if (!terminal_.isTerminal()) {
+    // A pipe at its end, or a file, is always "readable": keep the byte
+    // (or learn of the end) for the next poll.
+    pushedBack_ = readPipeByte();
+  }
+}
+
+// ppoll on the self-pipe and, when asked, the keyboard. True when the
+// keyboard is readable; a hang-up ends keyboard input for good.
+bool KeyInput::sleepOn(bool keyboard, const timespec* limit) {
+  pollfd fds[2] = {{signals_.wakeFd(), POLLIN, 0}, {fd_, POLLIN, 0}};
+  if (ppoll(fds, keyboard ? 2 : 1, limit, nullptr) <= 0 || !keyboard) return false;
+  const short seen = fds[1].revents;
+  // A terminal that hung up still reads as "readable"; a pipe whose writer
+  // has gone may still hold keys.
+  const bool gone = (seen & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  if (gone && (terminal_.isTerminal() || (seen & POLLIN) == 0)) {
+    endKeyboard();
+    return false;
+  }
+  return (seen & POLLIN) != 0;
+}
+
+bool KeyInput::readTerminalBytes(int timeoutMs) {
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, timeoutMs) != 1) return false;
+  if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || (p.revents & POLLIN) == 0) {
+    endKeyboard();
+    return false;
+  }
+  unsigned char buffer[64];
+  const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+  if (n <= 0) {
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) endKeyboard();
+    return false;
+  }
+  std::vector<std::string> keys;
+  for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i], keys);
+  keys_.insert(keys_.end(), keys.begin(), keys.end());
+  return true;
+}
+
+// One byte, never waiting; a byte at a time, so that what a later command
+// reads from the same pipe is still there.
+std::optional<char> KeyInput::readPipeByte() {
+  if (ended_) return std::nullopt;
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) != 1) return std::nullopt;
+  if ((p.revents & POLLNVAL) != 0) {
+    ended_ = true;
+    return std::nullopt;
+  }
+  char c = 0;
+  const ssize_t n = ::read(fd_, &c, 1);
+  if (n == 1) return c;
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) ended_ = true;
+  return std::nullopt;
+}
+
+}  // namespace wochlauf::posix

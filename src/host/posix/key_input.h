@@ -1,0 +1,53 @@
+// Keys from standard input: a terminal in key mode, its bytes turned into PC
+// keys, or a pipe or file whose bytes are keys one by one. Every wait sleeps
+// on the keyboard and the signal watch together, so that neither a key nor
+// an interruption request waits for a timeout, and none spins a core.
+#pragma once
+
+#include <ctime>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "host/posix/key_decoder.h"
+#include "host/posix/terminal.h"
+
+namespace wochlauf::posix {
+
+class KeyInput {
+ public:
+  // `fd` is the keyboard; `terminal` and `signals` are the host's, and must
+  // outlive this.
+  KeyInput(int fd, Terminal& terminal, SignalWatch& signals, bool utf8);
+  KeyInput(const KeyInput&) = delete;
+  KeyInput& operator=(const KeyInput&) = delete;
+
+  // As HostServices: never waits; "" when no key is waiting.
+  std::string poll();
+  // Keyboard input has ended for good. Only the prompts ask this: a terminal
+  // that has hung up then becomes an interruption request.
+  bool ended();
+  void waitForKeyOrNextSecond();
+  void waitForKey();
+  void pause(int milliseconds);
+
+ private:
+  std::string takeKey();
+  void readTerminalKeys();
+  void waitForInput(std::optional<timespec> limit);
+  bool sleepOn(bool keyboard, const timespec* limit);
+  void endKeyboard() { ended_ = true; }
+  bool readTerminalBytes(int timeoutMs);
+  std::optional<char> readPipeByte();
+
+  int fd_;
+  Terminal& terminal_;
+  SignalWatch& signals_;
+  KeyDecoder decoder_;
+  std::deque<std::string> keys_;
+  std::optional<char> pushedBack_;
+  bool ended_ = false;
+  bool hangUpReported_ = false;
+};
+
+}  // namespace wochlauf::posix

@@ -1,0 +1,137 @@
+#include "host/posix/key_input.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "host/posix/clock.h"
+#include "host/posix/terminal.h"
+
+namespace wochlauf::posix {
+namespace {
+
+// Keys from a pipe the test writes into, with the host's signal watch.
+class PipeKeysTest : public ::testing::Test {
+ protected:
+  ~PipeKeysTest() override {
+    joinWriter();
+    close(pipe_.fds[0]);
+    endKeys();
+  }
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(pipe_.fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void endKeys() {
+    if (pipe_.fds[1] >= 0) close(pipe_.fds[1]);
+    pipe_.fds[1] = -1;
+  }
+  void typeLater(const std::string& bytes) {
+    writer_ = std::thread([this, bytes] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      type(bytes);
+    });
+  }
+  // After the wait it interrupts has begun (or just before: either way the
+  // wait must end).
+  void signalLater(int sig) {
+    const pthread_t waiting = pthread_self();
+    writer_ = std::thread([waiting, sig] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      pthread_kill(waiting, sig);
+    });
+  }
+  void joinWriter() {
+    if (writer_.joinable()) writer_.join();
+  }
+
+ private:
+  // Made before the keys that read it.
+  struct Pipe {
+    Pipe() { EXPECT_EQ(pipe(fds), 0); }
+    int fds[2] = {-1, -1};
+  } pipe_;
+  std::thread writer_;
+
+ protected:
+  SignalWatch signals;
+  Terminal terminal{pipe_.fds[0]};
+  KeyInput keys{pipe_.fds[0], terminal, signals, false};
+};
+
+TEST_F(PipeKeysTest, EachByteIsAKeyAndTheEndIsReported) {
+  EXPECT_EQ(keys.poll(), "");
+  EXPECT_FALSE(keys.ended());
+  type("p\x1b[A\xc3\xbc");
+  const std::vector<std::string> expected = {"p", "\x1b", "[", "A", "\xc3", "\xbc"};
+  for (const auto& key : expected) EXPECT_EQ(keys.poll(), key);
+  EXPECT_EQ(keys.poll(), "");
+  EXPECT_FALSE(keys.ended()) << "a pause is no end";
+
+  type("u");
+  EXPECT_FALSE(keys.ended());
+  EXPECT_EQ(keys.poll(), "u") << "asking for the end must not lose a key";
+  endKeys();
+  EXPECT_TRUE(keys.ended());
+  EXPECT_EQ(keys.poll(), "");
+}
+
+TEST_F(PipeKeysTest, TheClockWaitSleepsUntilTheNextSecondReading) {
+  for (int i = 0; i < 3; ++i) {
+    const std::string before = currentClockTexts().time;
+    keys.waitForKeyOrNextSecond();
+    EXPECT_NE(currentClockTexts().time, before) << "woke before the reading could change";
+  }
+}
+
+TEST_F(PipeKeysTest, WaitsEndForAKeyTypedBeforeOrDuringThem) {
+  type("x");
+  keys.waitForKey();
+  EXPECT_EQ(keys.poll(), "x");
+  keys.waitForKeyOrNextSecond();  // returns at once? then nothing was lost
+  EXPECT_EQ(keys.poll(), "");
+
+  typeLater("y");
+  keys.waitForKey();
+  joinWriter();
+  EXPECT_EQ(keys.poll(), "y");
+}
+
+TEST_F(PipeKeysTest, AtTheEndOfTheInputOnlyTheClockIsWaitedFor) {
+  // At the end of the input the pipe is always "readable": the wait for a
+  // key must report the end rather than sleep on it, and the clock wait must
+  // still sleep rather than spin.
+  endKeys();
+  keys.waitForKey();
+  EXPECT_TRUE(keys.ended());
+  keys.waitForKey();
+  for (int i = 0; i < 2; ++i) {
+    const std::string before = currentClockTexts().time;
+    keys.waitForKeyOrNextSecond();
+    EXPECT_NE(currentClockTexts().time, before) << "the clock wait returned at once";
+  }
+  EXPECT_TRUE(keys.ended());
+  EXPECT_EQ(keys.poll(), "");
+}
+
+TEST_F(PipeKeysTest, AnInterruptionEndsAWaitWithoutTimeout) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    signalLater(sig);
+    keys.waitForKey();
+    joinWriter();
+    EXPECT_TRUE(signals.takeBreakRequest());
+  }
+  // A request that came before the wait began ends it as well.
+  raise(SIGINT);
+  keys.waitForKey();
+  keys.pause(60'000);
+  EXPECT_TRUE(signals.takeBreakRequest());
+}
+
+}  // namespace
+}  // namespace wochlauf::posix

@@ -1,0 +1,59 @@
+#include "host/posix/spawn.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/host_services.h"
+#include "support/scratch_dir_posix.h"
+
+namespace wochlauf::posix {
+namespace {
+
+using testing::ScratchDir;
+
+TEST(RunToEnd, StartsTheProgramWithItsWordsAndWaitsForItsEnd) {
+  ScratchDir dir;
+  std::vector<std::string> seen;
+  const ChildHooks hooks{[&] { seen.push_back("before"); }, [&] { seen.push_back("after"); }};
+  // The child is slow to write: its file is complete only if the call waited.
+  runToEnd("sh", {"sh", "-c", "sleep 0.2; printf '%s|%s' \"$0\" \"$1\" > out.txt", "a b", "c"},
+           "the line", hooks);
+  EXPECT_EQ(dir.read("out.txt"), "a b|c");
+  EXPECT_EQ(seen, (std::vector<std::string>{"before", "after"}));
+}
+
+TEST(RunToEnd, AProgramThatCannotStartIsAHostFailureNamingWhatFailed) {
+  ScratchDir dir;
+  const struct {
+    const char* text;  // the command line, "" for the interactive interpreter
+    std::string message;
+  } cases[] = {
+      {"", "Der Befehlsinterpreter " + dir / "kein-sh" +
+               " kann nicht gestartet werden: Datei oder Verzeichnis nicht vorhanden"},
+      {"echo eins", "Der Befehl \"echo eins\" kann nicht ausgefuehrt werden, " + dir / "kein-sh" +
+                        " startet nicht: Datei oder Verzeichnis nicht vorhanden"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int after = 0;
+    try {
+      runToEnd(dir / "kein-sh", {"kein-sh"}, c.text, ChildHooks{{}, [&] { ++after; }});
+      ADD_FAILURE() << "no HostFailure";
+    } catch (const HostFailure& failure) {
+      EXPECT_EQ(std::string(failure.what()), c.message);
+    }
+    // The hook after a child runs also when none started: the one before did.
+    EXPECT_EQ(after, 1);
+  }
+}
+
+TEST(ShellQuote, KeepsEveryCharacterForTheShell) {
+  EXPECT_EQ(shellQuote("a b"), "'a b'");
+  EXPECT_EQ(shellQuote("it's"), "'it'\\''s'");
+  EXPECT_EQ(shellQuote(""), "''");
+}
+
+}  // namespace
+}  // namespace wochlauf::posix
