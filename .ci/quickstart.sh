@@ -16,9 +16,9 @@ fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/wochlauf-quickstart.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 git clone -q "$PWD" "$scratch/wochlauf"
-printf '%s\n' "${commands[0]} </dev/null" "${commands[1]}" >"$scratch/pasted.sh"
+printf '{ %s\n} </dev/null\n%s\n' "${commands[0]}" "${commands[1]}" >"$scratch/pasted.sh"
 echo "quick start: in $scratch/wochlauf:"
-sed 's/^/  $ /' "$scratch/pasted.sh"
+sed 's/^/  | /' "$scratch/pasted.sh"
 (cd "$scratch/wochlauf" && timeout 1800 bash -e "$scratch/pasted.sh") >"$scratch/out.txt" 2>&1 || {
   status=$?
   tail -n 40 "$scratch/out.txt"
