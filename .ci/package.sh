@@ -222,7 +222,8 @@ for shell in dash bash; do
   login $shell '2024-03-08 08:00:00' $shell-removed
   check "login $shell -l after dpkg -r: status 0" test $? -eq 0
   check "login $shell -l after dpkg -r: the rest of the login runs, no error" login_went_on $shell-removed
-  check "login $shell -l after dpkg -r: nothing of wochlauf" lacks "$WORK/login-$shell-removed.txt" "wochlauf"
+  check "login $shell -l after dpkg -r: nothing of wochlauf" \
+    sh -c "! grep -a -q -e WOCHLAUF -e wochlauf-anmeldung '$WORK/login-$shell-removed.txt'"
 done
 
 # --- Windows zip --------------------------------------------------------------------

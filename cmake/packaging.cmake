@@ -8,9 +8,12 @@ if(TARGET wochlauf-pruefen)
 endif()
 
 if(WIN32)
-  # A folder to unpack anywhere: the programs, the README and the example.
-  set(WOCHLAUF_BIN_DESTINATION .)
-  set(WOCHLAUF_EXAMPLE_DESTINATION beispiel)
+  # One folder "wochlauf" with the programs, the README, the man pages and the
+  # example: unpacked into %USERPROFILE% it is where wochlauf-autostart.bat
+  # looks.
+  set(WOCHLAUF_BIN_DESTINATION wochlauf)
+  set(WOCHLAUF_DOC_DESTINATION wochlauf)
+  set(WOCHLAUF_EXAMPLE_DESTINATION wochlauf/beispiel)
   set(WOCHLAUF_EXAMPLE_FILES examples/windows/WOCHLAUF.PRG examples/windows/gruss.bat
                              examples/windows/wochlauf-autostart.bat)
 else()
@@ -61,7 +64,7 @@ if(WIN32)
       list(APPEND WOCHLAUF_MAN_TEXTS ${out})
     endforeach()
     add_custom_target(wochlauf_man_texts ALL DEPENDS ${WOCHLAUF_MAN_TEXTS})
-    install(FILES ${WOCHLAUF_MAN_TEXTS} DESTINATION handbuch)
+    install(FILES ${WOCHLAUF_MAN_TEXTS} DESTINATION wochlauf/handbuch)
   else()
     message(WARNING "groff is missing: the Windows package goes without the man pages as texts")
   endif()
@@ -102,7 +105,7 @@ else()
     DEPENDS packaging/changelog VERBATIM)
   add_custom_target(wochlauf_changelog ALL DEPENDS ${changelog}.gz)
   install(FILES ${changelog}.gz DESTINATION ${WOCHLAUF_DOC_DESTINATION})
-  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           RENAME wochlauf)
 endif()
 
@@ -120,6 +123,7 @@ endif()
 set(CPACK_PACKAGE_NAME wochlauf)
 set(CPACK_PACKAGE_VENDOR "WOCHLAUF-Entwickler")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(WOCHLAUF_NOBODY "unbekannt <unbekannt@invalid>")
 # Whoever builds a package maintains it: the Debian tools' own variables name
 # them, and nobody is named where they are not set.
 if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" MATCHES "<")
@@ -127,12 +131,23 @@ if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" MATCHES "<")
 elseif(DEFINED ENV{DEBEMAIL})
   set(WOCHLAUF_DEFAULT_MAINTAINER "$ENV{DEBEMAIL}")
 else()
-  set(WOCHLAUF_DEFAULT_MAINTAINER "unbekannt <unbekannt@invalid>")
+  set(WOCHLAUF_DEFAULT_MAINTAINER "${WOCHLAUF_NOBODY}")
 endif()
 set(WOCHLAUF_MAINTAINER "${WOCHLAUF_DEFAULT_MAINTAINER}"
     CACHE STRING "Maintainer of the packages, \"Name <address>\"")
 set(WOCHLAUF_HOMEPAGE "" CACHE STRING "Web site named by the .deb (empty: no Homepage field)")
 set(CPACK_PACKAGE_CONTACT "${WOCHLAUF_MAINTAINER}")
+if(NOT WIN32)
+  file(READ packaging/lintian-overrides WOCHLAUF_OVERRIDES)
+  if(WOCHLAUF_MAINTAINER STREQUAL WOCHLAUF_NOBODY)
+    string(APPEND WOCHLAUF_OVERRIDES
+      "# Nobody was named as maintainer at configure time: the address of the\n"
+      "# placeholder is under the reserved domain .invalid, so that it reaches nobody.\n"
+      "wochlauf: bogus-mail-host Maintainer unbekannt@invalid\n")
+  endif()
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides "${WOCHLAUF_OVERRIDES}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/lintian-overrides)
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Programme nach Wochentag starten / start programs by the day of the week")
 set(CPACK_STRIP_FILES ON)
@@ -140,12 +155,9 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
-  # The zip is named with version and platform, the folder in it is just
-  # "wochlauf": unpacked into %USERPROFILE% it is where
-  # wochlauf-autostart.bat looks.
-  set(CPACK_PACKAGE_FILE_NAME wochlauf)
-  set(CPACK_ARCHIVE_FILE_NAME wochlauf-${PROJECT_VERSION}-win64)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_PACKAGE_FILE_NAME wochlauf-${PROJECT_VERSION}-win64)
+  # The install itself makes the one folder "wochlauf".
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   set(CPACK_GENERATOR DEB)
   # The package installs where the build was configured to look for its
