@@ -17,7 +17,7 @@ crlf_only() {  # every line of the file ends in CR LF
 }
 
 install_packages cmake g++ make dpkg-dev lintian man-db mandoc groff faketime unzip file \
-  g++-mingw-w64-x86-64 wine wine64 ninja-build || exit 1
+  g++-mingw-w64-x86-64 wine wine64 ninja-build systemd vim bash-completion bsdutils dash || exit 1
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/wochlauf-package.XXXXXX")
 export WINEDEBUG=-all
@@ -54,6 +54,8 @@ cmake --build "$DEB_BUILD" -j 6 >/dev/null || exit 1
 DEB=$(ls "$DEB_BUILD"/wochlauf_*.deb)
 dpkg-deb -I "$DEB"
 dpkg-deb -c "$DEB"
+check ".deb: no invented Homepage" test -z "$(dpkg-deb -f "$DEB" Homepage)"
+check ".deb: no example.org maintainer" sh -c "! dpkg-deb -f '$DEB' Maintainer | grep -q example"
 
 step "lintian"
 lintian --pedantic --info --display-experimental "$DEB" 2>&1 | grep -v '^running with root' | tee "$WORK/lintian.txt"
@@ -119,21 +121,84 @@ check "example run: no command failed" \
 check "example run: the log block ended normally" contains "$plan/WOCHLAUF.LOG" " ENDE"
 check "example run: no scratch listing left" test ! -e "$plan/wochlauf.dum"
 
-# The login script example, sourced as ~/.profile would.
-mkdir -p "$home/wochlauf"
-cp "$examples/WOCHLAUF.PRG" "$examples/gruss.bat" "$home/wochlauf/"
-(cd "$home" && HOME=$home TZ=UTC0 on_date '2024-03-04 10:00:00' \
-  sh -c ". $examples/wochlauf-anmeldung.sh && pwd" </dev/null >"$WORK/login.txt" 2>&1)
-check "login script: runs the schedule in ~/wochlauf" contains "$home/wochlauf/WOCHLAUF.LOG" " ENDE"
-check "login script: leaves the login's directory as it was" test "$(tail -n 1 "$WORK/login.txt")" = "$home"
+# The login script, through the ~/.profile line the README gives, in login
+# shells on a pseudo terminal as at a console or over ssh.
+check "login script: installed where ~/.profile may rely on it" \
+  test -f /usr/share/wochlauf/wochlauf-anmeldung.sh -a ! -e "$examples/wochlauf-anmeldung.sh"
+profile_line=$(grep -m 1 -o 'if \[ -r /usr/share/wochlauf/wochlauf-anmeldung.sh \].*; fi' README.md)
+check "login script: the README gives the ~/.profile line" test -n "$profile_line"
+lhome=$WORK/login-home
+mkdir -p "$lhome/wochlauf"
+printf '%s\n' "$profile_line" 'echo "Anmeldung geht weiter"' >"$lhome/.profile"
+printf 'MoDiMiDoFrSaSo 1 echo Anmeldelauf\r\n' >"$lhome/wochlauf/WOCHLAUF.PRG"
+login() {  # login SHELL DATE NAME [ENV...]: status, output in $WORK/login-NAME.txt
+  local shell=$1 when=$2 name=$3
+  shift 3
+  (cd "$lhome" && env HOME="$lhome" TZ=UTC0 "$@" LD_PRELOAD="$libfaketime" FAKETIME="@$when" \
+    script -qec "$shell -lic 'echo \"angemeldet in \$PWD\"'" /dev/null </dev/null >"$WORK/login-$name.txt" 2>&1)
+}
+starts() { LC_ALL=C grep -a -c ' START ' "$lhome/wochlauf/WOCHLAUF.LOG" 2>/dev/null; }
+login_went_on() {  # NAME: the rest of ~/.profile and the login's own command ran, no shell error
+  contains "$WORK/login-$1.txt" "Anmeldung geht weiter" && contains "$WORK/login-$1.txt" "angemeldet in $lhome" &&
+    ! grep -a -q -i -e 'not found' -e 'No such file' -e "can't open" -e 'error' "$WORK/login-$1.txt"
+}
+for shell in dash bash; do
+  rm -f "$lhome/wochlauf/WOCHLAUF.LOG"
+  login $shell '2024-03-04 08:00:00' $shell-first
+  check "login $shell -l, first of the day: status 0" test $? -eq 0
+  check "login $shell -l, first of the day: the rest of the login runs" login_went_on $shell-first
+  check "login $shell -l, first of the day: runs the schedule" test "$(starts)" = 1
+  check "login $shell -l, first of the day: ... which ends normally" contains "$lhome/wochlauf/WOCHLAUF.LOG" " ENDE"
+  login $shell '2024-03-04 12:00:00' $shell-second
+  check "login $shell -l, second of the day: status 0" test $? -eq 0
+  check "login $shell -l, second of the day: the rest of the login runs" login_went_on $shell-second
+  check "login $shell -l, second of the day: skips the run" test "$(starts)" = 1
+  check "login $shell -l, second of the day: ... silently" lacks "$WORK/login-$shell-second.txt" "WOCHLAUF"
+  login $shell '2024-03-04 13:00:00' $shell-forced WOCHLAUF_ERZWINGEN=1
+  check "login $shell -l, WOCHLAUF_ERZWINGEN=1: runs again" test "$(starts)" = 2
+  login $shell '2024-03-05 08:00:00' $shell-next-day
+  check "login $shell -l, next day: runs again" test "$(starts)" = 3
+  (cd "$lhome" && HOME=$lhome TZ=UTC0 on_date '2024-03-06 08:00:00' $shell -lc 'echo "angemeldet in $PWD"' \
+    </dev/null >"$WORK/login-$shell-batch.txt" 2>&1)
+  check "login $shell -l without a terminal (su -c, cron, scp): status 0" test $? -eq 0
+  check "login $shell -l without a terminal: no run" test "$(starts)" = 3
+done
+mv "$lhome/wochlauf/WOCHLAUF.PRG" "$WORK/login-plan.PRG"
+for shell in dash bash; do
+  login $shell '2024-03-07 08:00:00' $shell-no-plan
+  check "login $shell -l without a plan: status 0" test $? -eq 0
+  check "login $shell -l without a plan: the rest of the login runs" \
+    sh -c "grep -a -q 'Anmeldung geht weiter' '$WORK/login-$shell-no-plan.txt' && grep -a -q 'angemeldet in' '$WORK/login-$shell-no-plan.txt'"
+  check "login $shell -l without a plan: says so" contains "$WORK/login-$shell-no-plan.txt" "kein Wochenplan"
+done
+mv "$WORK/login-plan.PRG" "$lhome/wochlauf/WOCHLAUF.PRG"
+
+# Help where people look: completion and the editor.
+check "bash completion: loads for wochlauf-pruefen" \
+  bash --norc -ic '. /usr/share/bash-completion/bash_completion; _completion_loader wochlauf-pruefen; complete -p wochlauf-pruefen' \
+  </dev/null >/dev/null 2>&1
+check "bash completion: loads for wochlauf" \
+  bash --norc -ic '. /usr/share/bash-completion/bash_completion; _completion_loader wochlauf; complete -p wochlauf' \
+  </dev/null >/dev/null 2>&1
+completed=$(cd "$lhome/wochlauf" && bash --norc -ic '. /usr/share/bash-completion/bash_completion
+  _completion_loader wochlauf-pruefen
+  COMP_WORDS=(wochlauf-pruefen --tag = S); COMP_CWORD=3; _wochlauf_pruefen; echo "${COMPREPLY[*]}"
+  COMP_WORDS=(wochlauf-pruefen ""); COMP_CWORD=1; _wochlauf_pruefen; echo "${COMPREPLY[*]}"' </dev/null 2>/dev/null)
+check "bash completion: --tag=S offers Sa and So, a file the schedule" \
+  test "$completed" = $'Sa So\nWOCHLAUF.PRG'
+(cd "$lhome/wochlauf" && HOME=$lhome vim -es --cmd 'filetype on' -c 'set ft? ff?' -c 'qa!' WOCHLAUF.PRG \
+  </dev/null >"$WORK/vim.txt" 2>&1)
+check "vim: detects the filetype of WOCHLAUF.PRG" contains "$WORK/vim.txt" "filetype=wochlauf"
+check "vim: ... and writes it with CR LF" contains "$WORK/vim.txt" "fileformat=dos"
+check "vim: the syntax file is installed" test -f /usr/share/vim/vimfiles/syntax/wochlauf.vim
 
 # The systemd user unit: what it starts, where, run as systemd would.
 unit=$examples/wochlauf.service
-if command -v systemd-analyze >/dev/null; then
-  check "systemd unit: systemd-analyze verify" \
-    sh -c "mkdir -p '$WORK/runtime' && cd '$WORK' && cp '$unit' '$examples/wochlauf.timer' . &&
-           HOME='$home' XDG_RUNTIME_DIR='$WORK/runtime' systemd-analyze verify --user ./wochlauf.service ./wochlauf.timer"
-fi
+mkdir -p "$home/wochlauf"
+cp "$examples/WOCHLAUF.PRG" "$examples/gruss.bat" "$home/wochlauf/"
+check "systemd units: systemd-analyze verify --user" \
+  sh -c "mkdir -p '$WORK/runtime' && cd '$WORK' && cp '$unit' '$examples/wochlauf.timer' . &&
+         HOME='$home' XDG_RUNTIME_DIR='$WORK/runtime' systemd-analyze verify --user ./wochlauf.service ./wochlauf.timer"
 rm -f "$home/wochlauf/WOCHLAUF.LOG"
 directory=$(sed -n 's/^WorkingDirectory=//p' "$unit" | sed "s|%h|$home|")
 command=$(sed -n 's/^ExecStart=//p' "$unit")
@@ -153,6 +218,13 @@ done < <(dpkg-deb -c "$DEB" | awk '{print $6}')
 check "dpkg -r leaves none of the package's files behind" test "${#leftover[@]}" -eq 0
 check "dpkg -r leaves no doc directory behind" test ! -e /usr/share/doc/wochlauf
 check "dpkg -r: the package is gone" sh -c '! dpkg -s wochlauf >/dev/null 2>&1'
+for shell in dash bash; do
+  login $shell '2024-03-08 08:00:00' $shell-removed
+  check "login $shell -l after dpkg -r: status 0" test $? -eq 0
+  check "login $shell -l after dpkg -r: the rest of the login runs, no error" login_went_on $shell-removed
+  check "login $shell -l after dpkg -r: nothing of wochlauf" \
+    sh -c "! grep -a -q -e WOCHLAUF -e wochlauf-anmeldung '$WORK/login-$shell-removed.txt'"
+done
 
 # --- Windows zip --------------------------------------------------------------------
 step "Building the Windows zip (default build type)"
@@ -169,12 +241,30 @@ unzip -l "$ZIP"
 unpacked=$WORK/zip
 mkdir -p "$unpacked"
 unzip -q "$ZIP" -d "$unpacked" || exit 1
-folder=$(ls -d "$unpacked"/wochlauf-*)
+folder=$unpacked/wochlauf
+check "zip: everything in one folder \"wochlauf\"" test "$(ls -A "$unpacked")" = wochlauf
 check "zip: wochlauf.exe" test -f "$folder/wochlauf.exe"
 if [[ -f $ZIP_BUILD/wochlauf-pruefen.exe ]]; then
   check "zip: wochlauf-pruefen.exe" test -f "$folder/wochlauf-pruefen.exe"
 fi
+bom_first() { [[ $(head -c 3 "$1" | od -An -tx1 | tr -d ' \n') == efbbbf ]]; }
+windows_text() { [[ -f $1 ]] && crlf_only "$1" && bom_first "$1"; }
 check "zip: README.txt with CR LF" crlf_only "$folder/README.txt"
+check "zip: README.txt marked as UTF-8 for Notepad" bom_first "$folder/README.txt"
+check "zip: README.txt is the Windows one" contains "$folder/README.txt" "WOCHLAUF 1.05 für Windows"
+for text in 'start ""' 'Codepage 850' 'wochlauf-pruefen.exe' 'shell:startup' '%USERPROFILE%\wochlauf' \
+  'handbuch\wochlauf.txt' 'handbuch\WOCHLAUF.PRG.txt'; do
+  check "zip: README.txt tells of $text" contains "$folder/README.txt" "$text"
+done
+for text in 'man ' 'apt' 'Debian' 'cmake' '/usr/'; do
+  check "zip: README.txt has no \"$text\"" lacks "$folder/README.txt" "$text"
+done
+for page in wochlauf wochlauf-pruefen WOCHLAUF.PRG WOCHLAUF.LOG; do
+  text=$folder/handbuch/$page.txt
+  check "zip: handbuch\\$page.txt, CR LF, marked as UTF-8" windows_text "$text"
+  check "zip: handbuch\\$page.txt is the rendered page, plain text" \
+    sh -c "grep -a -q BEZEICHNUNG '$text' && ! LC_ALL=C grep -a -q -P '[\\x08\\x1b]' '$text'"
+done
 check "zip: the example schedule with CR LF" crlf_only "$folder/beispiel/WOCHLAUF.PRG"
 for bat in "$folder"/beispiel/*.bat; do
   check "zip: $(basename "$bat") with CR LF" crlf_only "$bat"
@@ -185,6 +275,12 @@ check "zip: stripped" sh -c "! x86_64-w64-mingw32-objdump -h '$folder/wochlauf.e
 
 step "The zip's example under wine"
 timeout 300 wineboot -i >/dev/null 2>&1 </dev/null || { echo "wineboot failed"; exit 1; }
+# Unpacked as README.txt says: into the user's folder.
+profile=$(wine cmd /c 'echo %USERPROFILE%' 2>/dev/null </dev/null | tr -d '\r')
+profile=$(winepath -u "$profile" 2>/dev/null)
+check "wine: the user's folder is known" test -d "$profile"
+unzip -q -o "$ZIP" -d "$profile" || exit 1
+folder=$profile/wochlauf
 (cd "$folder/beispiel" && timeout 120 wine ../wochlauf.exe </dev/null >"$WORK/win-run.txt" 2>&1)
 check "wine example: exit status 0" test $? -eq 0
 check "wine example: banner line 3 names the README beside the exe" \
@@ -196,11 +292,14 @@ check "wine example: no \"Can't recognize\"" lacks "$WORK/win-run.txt" "Can't re
 check "wine example: no \"Path not found\"" lacks "$WORK/win-run.txt" "Path not found"
 check "wine example: the log block ended normally" contains "$folder/beispiel/WOCHLAUF.LOG" " ENDE"
 rm -f "$folder/beispiel/WOCHLAUF.LOG"
-(cd "$WORK" && WOCHLAUF_PLAN="Z:${folder//\//\\}\\beispiel" WOCHLAUF_EXE="Z:${folder//\//\\}\\wochlauf.exe" \
+# The startup batch with its own defaults, after the user copied the example
+# beside wochlauf.exe as README.txt says.
+cp "$folder/beispiel/WOCHLAUF.PRG" "$folder/beispiel/gruss.bat" "$folder/"
+(cd "$WORK" && unset WOCHLAUF_PLAN WOCHLAUF_EXE &&
   timeout 120 wine cmd /c "Z:${folder//\//\\}\\beispiel\\wochlauf-autostart.bat" </dev/null \
   >"$WORK/win-autostart.txt" 2>&1)
-check "wine startup folder batch: runs the schedule in its folder" \
-  contains "$folder/beispiel/WOCHLAUF.LOG" " ENDE"
+check "wine startup folder batch: its defaults run the schedule in %USERPROFILE%\\wochlauf" \
+  contains "$folder/WOCHLAUF.LOG" " ENDE"
 check "wine startup folder batch: no \"Can't recognize\"" lacks "$WORK/win-autostart.txt" "Can't recognize"
 
 echo

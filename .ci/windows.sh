@@ -231,7 +231,7 @@ cp "$SOURCE_DIR/examples/WOCHLAUF.PRG" "$checked/"
 (cd "$checked" && timeout 120 wine "$CHECKER" >"$WORK/check.txt" 2>"$WORK/check-err.txt" </dev/null)
 status=$?
 check "checker: the example, exit status 0" test "$status" -eq 0
-check "checker: the example's summary" contains "$WORK/check.txt" "WOCHLAUF.PRG: 10 Zeilen, 7 Eintragszeilen;"
+check "checker: the example's summary" contains "$WORK/check.txt" "WOCHLAUF.PRG: 11 Zeilen, 7 Eintragszeilen;"
 (cd "$checked" && timeout 120 wine "$CHECKER" --woche >"$WORK/week.txt" 2>>"$WORK/check-err.txt" </dev/null)
 status=$?
 check "checker: --woche, exit status 0" test "$status" -eq 0

@@ -8,16 +8,18 @@ if(TARGET wochlauf-pruefen)
 endif()
 
 if(WIN32)
-  # A folder to unpack anywhere: the programs, the README and the example.
-  set(WOCHLAUF_BIN_DESTINATION .)
-  set(WOCHLAUF_EXAMPLE_DESTINATION beispiel)
+  # One folder "wochlauf" with the programs, the README, the man pages and the
+  # example: unpacked into %USERPROFILE% it is where wochlauf-autostart.bat
+  # looks.
+  set(WOCHLAUF_BIN_DESTINATION wochlauf)
+  set(WOCHLAUF_DOC_DESTINATION wochlauf)
+  set(WOCHLAUF_EXAMPLE_DESTINATION wochlauf/beispiel)
   set(WOCHLAUF_EXAMPLE_FILES examples/windows/WOCHLAUF.PRG examples/windows/gruss.bat
                              examples/windows/wochlauf-autostart.bat)
 else()
   set(WOCHLAUF_BIN_DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(WOCHLAUF_EXAMPLE_DESTINATION ${WOCHLAUF_DOC_DESTINATION}/examples)
-  set(WOCHLAUF_EXAMPLE_FILES examples/WOCHLAUF.PRG examples/gruss.bat
-                             examples/anmeldung/wochlauf-anmeldung.sh
+  set(WOCHLAUF_EXAMPLE_FILES examples/WOCHLAUF.PRG examples/gruss.bat examples/.editorconfig
                              examples/systemd/wochlauf.timer)
   # The unit names the program where this install puts it.
   configure_file(examples/systemd/wochlauf.service.in
@@ -40,14 +42,41 @@ endif()
 install(FILES ${WOCHLAUF_EXAMPLE_FILES} DESTINATION ${WOCHLAUF_EXAMPLE_DESTINATION})
 
 if(WIN32)
-  # Notepad and every Windows editor read CR LF.
-  file(READ README.md WOCHLAUF_README)
+  # A README of its own for Windows users, as Notepad reads it best: UTF-8
+  # with a byte order mark, CR LF.
+  file(READ packaging/windows/README.txt WOCHLAUF_README)
   string(REPLACE "\n" "\r\n" WOCHLAUF_README "${WOCHLAUF_README}")
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.txt "${WOCHLAUF_README}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
+  string(ASCII 239 187 191 WOCHLAUF_BOM)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.txt "${WOCHLAUF_BOM}${WOCHLAUF_README}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/windows/README.txt)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION ${WOCHLAUF_DOC_DESTINATION})
+  # Windows has no man: the pages go along as rendered texts.
+  find_program(WOCHLAUF_GROFF groff)
+  if(WOCHLAUF_GROFF)
+    set(WOCHLAUF_MAN_TEXTS)
+    foreach(page man/wochlauf.1 man/wochlauf-pruefen.1 man/WOCHLAUF.PRG.5 man/WOCHLAUF.LOG.5)
+      get_filename_component(name ${page} NAME_WLE)
+      set(out ${CMAKE_CURRENT_BINARY_DIR}/handbuch/${name}.txt)
+      add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -DGROFF=${WOCHLAUF_GROFF} -DPAGE=${CMAKE_CURRENT_SOURCE_DIR}/${page}
+                -DOUTPUT=${out} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/man_text.cmake
+        DEPENDS ${page} cmake/man_text.cmake VERBATIM)
+      list(APPEND WOCHLAUF_MAN_TEXTS ${out})
+    endforeach()
+    add_custom_target(wochlauf_man_texts ALL DEPENDS ${WOCHLAUF_MAN_TEXTS})
+    install(FILES ${WOCHLAUF_MAN_TEXTS} DESTINATION wochlauf/handbuch)
+  else()
+    message(WARNING "groff is missing: the Windows package goes without the man pages as texts")
+  endif()
 else()
   install(FILES README.md DESTINATION ${WOCHLAUF_DOC_DESTINATION})
+  # Sourced by ~/.profile, so it lives where programs may rely on it, not
+  # under /usr/share/doc.
+  install(FILES examples/anmeldung/wochlauf-anmeldung.sh DESTINATION ${CMAKE_INSTALL_DATADIR}/wochlauf)
+  install(FILES packaging/bash-completion/wochlauf packaging/bash-completion/wochlauf-pruefen
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  install(FILES packaging/vim/syntax/wochlauf.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles/syntax)
+  install(FILES packaging/vim/ftdetect/wochlauf.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles/ftdetect)
   # Man pages go in compressed, as the man pages of a Debian system are.
   find_program(WOCHLAUF_GZIP gzip REQUIRED)
   set(WOCHLAUF_MAN_PAGES man/wochlauf.1 man/WOCHLAUF.PRG.5 man/WOCHLAUF.LOG.5)
@@ -76,13 +105,15 @@ else()
     DEPENDS packaging/changelog VERBATIM)
   add_custom_target(wochlauf_changelog ALL DEPENDS ${changelog}.gz)
   install(FILES ${changelog}.gz DESTINATION ${WOCHLAUF_DOC_DESTINATION})
-  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           RENAME wochlauf)
 endif()
 
 # A note for whoever installs elsewhere than configured: banner line 3 and the
 # usage text name the documentation at the configured prefix.
-if(NOT WIN32)
+if(NOT WIN32 AND WOCHLAUF_README_AT STREQUAL "${PROJECT_SOURCE_DIR}/README.md")
+  install(CODE "message(WARNING \"wochlauf was configured without an install prefix: its banner names ${WOCHLAUF_WEB_ADDRESS}. Configure a new build tree with -DCMAKE_INSTALL_PREFIX=\${CMAKE_INSTALL_PREFIX} to install there.\")")
+elseif(NOT WIN32)
   install(CODE "if(NOT \"\${CMAKE_INSTALL_PREFIX}\" STREQUAL \"${CMAKE_INSTALL_PREFIX}\")
     message(WARNING \"wochlauf was configured for ${CMAKE_INSTALL_PREFIX}: its banner names ${WOCHLAUF_WEB_ADDRESS}. Configure with -DCMAKE_INSTALL_PREFIX=\${CMAKE_INSTALL_PREFIX} to install there.\")
   endif()")
@@ -92,8 +123,31 @@ endif()
 set(CPACK_PACKAGE_NAME wochlauf)
 set(CPACK_PACKAGE_VENDOR "WOCHLAUF-Entwickler")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "WOCHLAUF-Entwickler <wochlauf@example.org>"
-    CACHE STRING "Maintainer of the packages")
+set(WOCHLAUF_NOBODY "unbekannt <unbekannt@invalid>")
+# Whoever builds a package maintains it: the Debian tools' own variables name
+# them, and nobody is named where they are not set.
+if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" MATCHES "<")
+  set(WOCHLAUF_DEFAULT_MAINTAINER "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+elseif(DEFINED ENV{DEBEMAIL})
+  set(WOCHLAUF_DEFAULT_MAINTAINER "$ENV{DEBEMAIL}")
+else()
+  set(WOCHLAUF_DEFAULT_MAINTAINER "${WOCHLAUF_NOBODY}")
+endif()
+set(WOCHLAUF_MAINTAINER "${WOCHLAUF_DEFAULT_MAINTAINER}"
+    CACHE STRING "Maintainer of the packages, \"Name <address>\"")
+set(WOCHLAUF_HOMEPAGE "" CACHE STRING "Web site named by the .deb (empty: no Homepage field)")
+set(CPACK_PACKAGE_CONTACT "${WOCHLAUF_MAINTAINER}")
+if(NOT WIN32)
+  file(READ packaging/lintian-overrides WOCHLAUF_OVERRIDES)
+  if(WOCHLAUF_MAINTAINER STREQUAL WOCHLAUF_NOBODY)
+    string(APPEND WOCHLAUF_OVERRIDES
+      "# Nobody was named as maintainer at configure time: the address of the\n"
+      "# placeholder is under the reserved domain .invalid, so that it reaches nobody.\n"
+      "wochlauf: bogus-mail-host Maintainer unbekannt@invalid\n")
+  endif()
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides "${WOCHLAUF_OVERRIDES}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/lintian-overrides)
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Programme nach Wochentag starten / start programs by the day of the week")
 set(CPACK_STRIP_FILES ON)
@@ -102,7 +156,8 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
   set(CPACK_PACKAGE_FILE_NAME wochlauf-${PROJECT_VERSION}-win64)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # The install itself makes the one folder "wochlauf".
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   set(CPACK_GENERATOR DEB)
   # The package installs where the build was configured to look for its
@@ -112,7 +167,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/wochlauf")
+  if(NOT WOCHLAUF_HOMEPAGE STREQUAL "")
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${WOCHLAUF_HOMEPAGE}")
+  endif()
   # The summary above is the first line; this is the long text under it.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "WOCHLAUF liest beim Anmelden oder Systemstart den Wochenplan WOCHLAUF.PRG im

@@ -8,3 +8,4 @@ MoDiMiDoFrSaSo  2  gruss.bat
 MoDiMiDoFrSaSo  2  +C:\bin\pwd
 MoDiMiDoFrSaSo  1  pwd
 Mo              0  echo Wartezeit 0: abgeschaltet.
+; Jedes Kommando haelt den Lauf an, bis es endet; ohne Warten: setsid -f thunderbird

@@ -9,3 +9,4 @@ MoDiMiDoFrSaSo  2  +C:\Windows\System32\cmd.exe /c cd
 ; ... und die folgenden Zeilen laufen dort, bis der Lauf zurueckkehrt:
 MoDiMiDoFrSaSo  1  cd
 Mo              0  echo Wartezeit 0: abgeschaltet.
+; Jedes Kommando haelt den Lauf an, bis es endet; ohne Warten: start "" notepad.exe

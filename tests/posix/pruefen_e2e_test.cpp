@@ -47,7 +47,7 @@ TEST(PruefenBinary, TheShippedExampleAndItsWeek) {
             ScratchDir::readFile(std::string(WOCHLAUF_SOURCE_DIR) + "/examples/WOCHLAUF.PRG"));
   Outcome r = pruefen(dir);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("WOCHLAUF.PRG: 10 Zeilen, 7 Eintragszeilen;"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("WOCHLAUF.PRG: 11 Zeilen, 7 Eintragszeilen;"), std::string::npos) << r.out;
   r = pruefen(dir, {"--woche"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Zeile Kommando                           Mo    Di"), std::string::npos)
