@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "host/platform_host.h"
 #include "launch/launch_entry.h"
 #include "run/run_context.h"
 #include "run/start_directory.h"
@@ -45,6 +46,8 @@ class DayRun::Recorder final : public HostServices {
     }
     return CommandOutcome::Ran;
   }
+  // The preview must show what this platform's run hands over.
+  NameQuoting nameQuoting() override { return platformNameQuoting(); }
   std::string currentDirectory() override { return directory_; }
   void writeLine(const std::string& text) override {
     if (keepLines) lines.push_back(text);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/host_services.h"
+
 namespace wochlauf {
 
 struct LaunchPlan {
@@ -17,5 +19,15 @@ struct LaunchPlan {
 // Pure: no console, no log, no host. A program part without any backslash
 // gives empty directory and drive and the program part as the name.
 LaunchPlan splitDirectoryModeCommand(const std::string& commandText);
+
+// The same split, with the directory and the program name in the form the
+// interpreter is handed (launch/quoting.h); the plan keeps the run log's form.
+struct DirectoryModeLaunch {
+  LaunchPlan plan;
+  std::string directory;  // after "cd "
+  std::string name;       // first in the call text
+};
+DirectoryModeLaunch splitForInterpreter(const std::string& commandText,
+                                        const NameQuoting& quoting);
 
 }  // namespace wochlauf

@@ -643,8 +643,12 @@ TEST_F(WholeRun, ProbeReadsTheFirstListingHeader) {
       // Outside every drive a POSIX host names the directory by its path.
       {"outside every drive", "Verzeichnis von /tmp/x\r\n", "/tmp/x", "/tmp/x", "/t",
        {"cd /tmp/x"}},
-      {"a tab is no blank", "Verzeichnis von C:\\A\tB\r\n", "C:\\A\tB", "C:\\A\tB", "C:",
-       {"C:", "cd C:\\A\tB"}},
+      // The log quotes for a blank only; the interpreter gets quotes for
+      // whatever it would read as a separator or another command.
+      {"a tab is no blank, but the interpreter's separator", "Verzeichnis von C:\\A\tB\r\n",
+       "C:\\A\tB", "C:\\A\tB", "C:", {"C:", "cd \"C:\\A\tB\""}},
+      {"an ampersand", "Verzeichnis von C:\\Tom&Jerry\r\n", "C:\\Tom&Jerry", "C:\\Tom&Jerry",
+       "C:", {"C:", "cd \"C:\\Tom&Jerry\""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

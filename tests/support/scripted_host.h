@@ -63,6 +63,7 @@ class ScriptedHost : public HostServices {
   // column after the command is where that output left it.
   std::map<std::string, std::string> printedBy;
   std::string directory = "C:\\WORK";  // what currentDirectory() answers
+  NameQuoting quoting = kCmdNameQuoting;  // nameQuoting()
   std::string tail;                    // commandTail(), as the platform gives it
 
   // Files by name, and faults to inject.
@@ -108,6 +109,7 @@ class ScriptedHost : public HostServices {
 
   // HostServices
   CommandOutcome runCommand(const std::string& text) override;
+  NameQuoting nameQuoting() override { return quoting; }
   std::string currentDirectory() override { return directory; }
   void writeLine(const std::string& text) override;
   void writeText(const std::string& text) override;

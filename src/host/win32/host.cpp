@@ -71,6 +71,7 @@ class Win32Host final : public HostServices {
     return CommandOutcome::ChangeFailed;
   }
 
+  NameQuoting nameQuoting() override { return platformNameQuoting(); }
   std::string currentDirectory() override { return win32::currentDirectoryText(); }
 
   void writeLine(const std::string& text) override { output_.writeLine(text); }
@@ -175,6 +176,8 @@ class Win32Host final : public HostServices {
 };
 
 }  // namespace
+
+NameQuoting platformNameQuoting() { return kCmdNameQuoting; }
 
 std::unique_ptr<HostServices> makePlatformHost(int /*argc*/, char** /*argv*/) {
   // Before anything is opened or asked for its standard handles.
