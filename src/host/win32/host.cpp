@@ -64,6 +64,9 @@ class Win32Host final : public HostServices {
       case win32::DirectoryCommand::Kind::PassOn:
         runInterpreter(text);
         return CommandOutcome::Ran;
+      case win32::DirectoryCommand::Kind::Refused:
+        writeError(command.reason);
+        return CommandOutcome::ChangeFailed;
     }
     if (error == 0) return CommandOutcome::Ran;
     // What cmd.exe itself would say about a failed change; the run goes on.
