@@ -211,6 +211,23 @@ TEST_F(WholeRun, MissingOrEmptyScheduleEndsBeforeAnythingElse) {
   }
 }
 
+// An empty schedule that cannot be removed (read-only) is still there: one
+// message says what failed and why, none says it is missing.
+TEST_F(WholeRun, AnEmptyScheduleThatCannotBeRemovedIsOneFailure) {
+  schedule("");
+  host.undeletable.insert("WOCHLAUF.PRG");
+  EXPECT_EQ(runProgram(host), 1);
+  EXPECT_EQ(host.transcript(), kBanner + "Verzeichnis: C:\\BATCH\n");
+  std::vector<std::string> errors;
+  for (const auto& event : host.console)
+    if (event.kind == ScriptedHost::Kind::Error) errors.push_back(event.text);
+  EXPECT_EQ(errors, std::vector<std::string>{"Datei WOCHLAUF.PRG kann nicht geloescht werden: scripted; sie ist leer; "
+                          "es wurde nichts gestartet."});
+  EXPECT_EQ(host.files.count("WOCHLAUF.PRG"), 1u);
+  EXPECT_EQ(host.files.count("WOCHLAUF.LOG"), 0u);
+  EXPECT_EQ(host.openFileCount(), 0u);
+}
+
 TEST_F(WholeRun, AScheduleThatIsNoFileIsRefusedBeforeTheRunLog) {
   const struct {
     const char* name;
