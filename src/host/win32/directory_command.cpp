@@ -16,18 +16,18 @@ namespace {
 bool isDriveOnly(std::string_view text) { return isDriveDesignation(text); }
 
 // cmd.exe's command separators, redirections and escape, outside double
-// quotes: a quoted "Tom & Jerry" is a name like any other. The first one, or
-// 0 when there is none.
-char compoundMark(std::string_view line) {
+// quotes: a quoted "Tom & Jerry" is a name like any other. Where the first
+// one stands, or npos.
+std::size_t compoundMark(std::string_view line) {
   bool quoted = false;
-  for (char c : line) {
-    if (c == '"') {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') {
       quoted = !quoted;
-    } else if (!quoted && std::string_view("&|<>^").find(c) != std::string_view::npos) {
-      return c;
+    } else if (!quoted && std::string_view("&|<>^").find(line[i]) != std::string_view::npos) {
+      return i;
     }
   }
-  return 0;
+  return std::string_view::npos;
 }
 
 bool startsWithWord(std::string_view text, std::string_view word) {
@@ -91,22 +91,31 @@ DirectoryCommand changeOf(std::string_view line, std::string_view rest) {
   return command;
 }
 
-}  // namespace
-
-DirectoryCommand parseDirectoryCommand(std::string_view text) {
-  const std::string_view line = trimSpacesAndTabs(text);
+// A line without separators or redirection.
+DirectoryCommand parseSimple(std::string_view line) {
   const bool drive = startsWithDrive(line);
   const bool chdir = !drive && startsWithWord(line, "CHDIR");
   if (!drive && !chdir && !startsWithWord(line, "CD")) return {};
-  // A change cmd.exe would make in a child of its own is lost when that
-  // child ends: such a line is refused instead of being reported as done.
-  if (const char mark = compoundMark(line))
-    return refused(line, std::string("\"") + mark + "\" ausserhalb von Anfuehrungszeichen");
   if (drive) {
     if (line.size() == 2) return driveChange(line[0]);
     return refused(line, "nach dem Laufwerk steht noch etwas");
   }
   return changeOf(line, line.substr(chdir ? 5 : 2));
+}
+
+}  // namespace
+
+DirectoryCommand parseDirectoryCommand(std::string_view text) {
+  const std::string_view line = trimSpacesAndTabs(text);
+  const std::size_t mark = compoundMark(line);
+  if (mark == std::string_view::npos) return parseSimple(line);
+  // Showing a directory, redirected or followed by more, is cmd.exe's. A
+  // change it would make in a child of its own is lost when that child ends:
+  // such a line is refused instead of being reported as done.
+  if (parseSimple(trimSpacesAndTabs(line.substr(0, mark))).kind ==
+      DirectoryCommand::Kind::PassOn)
+    return {};
+  return refused(line, std::string("\"") + line[mark] + "\" ausserhalb von Anfuehrungszeichen");
 }
 
 }  // namespace wochlauf::win32

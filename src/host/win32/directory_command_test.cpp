@@ -45,6 +45,8 @@ TEST(DirectoryCommandParse, RecognisesWhatTheHostMustDoItself) {
       {"cdrom.exe", Kind::PassOn, 0, "", false},
       {"dir >wochlauf.dum", Kind::PassOn, 0, "", false},
       {"echo x & cd C:\\X", Kind::PassOn, 0, "", false},
+      {"cd >where.txt", Kind::PassOn, 0, "", false},
+      {"cd D: & dir", Kind::PassOn, 0, "", false},
       {"1:", Kind::PassOn, 0, "", false},
       {"C:\\TOOLS\\SCAN.EXE /A", Kind::PassOn, 0, "", false},
       {"C:x.exe", Kind::PassOn, 0, "", false},
