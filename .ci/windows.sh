@@ -422,7 +422,7 @@ check "special names: the log keeps the directory unquoted" \
 for handed in "cd \"$W\\Tom&Jerry\"" "cd \"$W\\a^b\"" "cd $W\\100%" "call \"a&b.bat\" " \
   "cd \"$W\\k(1)\"" "call \"r(2).bat\" " "cd \"$W\\s;t\"" "call \"a;b.bat\" "; do
   check "special names: the preview shows > $handed" \
-    grep -q -x -F -- "        > $handed" "$WORK/special-preview.txt"
+    grep -q -x -F -- "        > $handed" <(tr -d '\r' <"$WORK/special-preview.txt")
 done
 
 # 8. A directory change the host does not make itself is not handed to a
