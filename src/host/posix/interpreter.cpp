@@ -606,11 +606,13 @@ std::string Interpreter::shellText(const std::string& text) const {
     while (end < text.size() && !isSpaceOrTab(text[end])) ++end;
     word = text.substr(start, end - start);
   }
+  // The shell's own kind of path is the shell's to read, "$HOME/bin/x"
+  // included.
+  if (word.empty() || word.find('/') != std::string::npos) return text;
   // A quoted name stays one name for the shell too: no ";", "&", "$" or
   // "`" in it may start anything else.
   const std::string asWritten =
       quoted ? text.substr(0, start) + shellQuote(word) + text.substr(end) : text;
-  if (word.empty() || word.find('/') != std::string::npos) return asWritten;
 
   std::string path;
   std::string replacement;

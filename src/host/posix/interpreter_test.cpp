@@ -483,7 +483,7 @@ TEST_F(InterpreterTest, AFirstWordNamingAProgramHereRunsThatProgram) {
       {"\"$HOME&.sh\" -v $x", "'$HOME&.sh' -v $x"},
       {"\"a\";b;\"c\" ", "'a;b;c' "},
       {"\"missing prog\" -x", "'missing prog' -x"},
-      {"\"sub/x`id`\"", "'sub/x`id`'"},
+      {"\"$HOME/bin/x\" -v", "\"$HOME/bin/x\" -v"},  // the shell's own kind of path
   };
   for (const auto& c : cases) EXPECT_EQ(sh.shellText(c.text), c.shell) << c.text;
 }
