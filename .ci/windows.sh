@@ -311,6 +311,21 @@ check "console: ... the run ends at once" wait_for breaking "EXIT=0"
 check "console: ... nothing more is started or logged" \
   test ! -e "$breaking/nie.txt" -a "$(wc -l <"$breaking/WOCHLAUF.LOG")" -eq 5
 
+# A console switched to UTF-8 with chcp 65001: cmd.exe reads a batch file's
+# bytes in that code page, and so does the tool, so the echo (the bytes as
+# they are, shown by that console) and the name the program gets agree.
+utf8=$WORK/utf8
+mkdir -p "$utf8/start" "$utf8/Büro"
+cp "$WORK/pwd.exe" "$utf8/Büro/pwd.exe"
+printf 'MoDiMiDoFrSaSo 1 +%s\\B\xc3\xbcro\\pwd.exe\r\n' "$(winpath "$utf8")" >"$utf8/start/WOCHLAUF.PRG"
+tmux -u -L "$TMUX_SOCKET" new-session -d -s utf8 -x 80 -y 40 \
+  "cd '$utf8/start' && wine cmd /c 'chcp 65001 >nul & $(winpath "$EXE")'; echo \"EXIT=\$?\"; sleep 600"
+check "chcp 65001: the echo shows the name as UTF-8" \
+  wait_for utf8 "$(winpath "$utf8")\\Büro\\pwd.exe"
+check "chcp 65001: the run ends" wait_for utf8 "EXIT=0"
+check "chcp 65001: the program got the same name and ran in that directory" \
+  test -f "$utf8/Büro/cwd.txt"
+
 # 6. Launch faults: a failed directory change calls no program of the same
 #    name elsewhere, a drive root is entered as X:\, a relative directory's
 #    first two characters are no drive, quotes hold "&" in a cd path, and LF
@@ -370,6 +385,71 @@ check "LF line ends: the first line ran" test -f "$lf/eins.txt"
 check "LF line ends: nothing after the first LF ran" test ! -e "$lf/zwei.txt"
 check "LF line ends: the note on the error output" \
   contains "$lf/err.txt" "Hinweis: WOCHLAUF.PRG hat Zeilenenden nur mit LF statt CR LF."
+
+# 7. Names the interpreter reads specially: each entry enters exactly its
+#    directory and calls exactly its program. The traps are named like what
+#    cmd.exe would make of the names unquoted, and must not run.
+special=$WORK/special
+W=$(winpath "$special")
+mkdir -p "$special/start" "$special/Tom&Jerry" "$special/a^b" "$special/ab" "$special/100%" \
+  "$special/k(1)" "$special/s;t"
+marks() { printf '@echo %s>%s.txt\r\n' "$1" "$1"; }
+marks ok >"$special/Tom&Jerry/run.bat"
+marks ok >"$special/a^b/run.bat"
+marks ok >"$special/100%/a&b.bat"
+marks ok >"$special/k(1)/r(2).bat"
+marks ok >"$special/s;t/a;b.bat"
+for trap in start/run.bat start/Jerry.bat start/a.bat start/b.bat start/r.bat ab/run.bat \
+  100%/a.bat 100%/b.bat "k(1)/r.bat" "s;t/a.bat" "s;t/b.bat"; do
+  marks trap >"$special/$trap"
+done
+{
+  printf '%s +"%s\\Tom&Jerry\\run.bat"\r\n' "$every" "$W"
+  printf '%s +"%s\\a^b\\run.bat"\r\n' "$every" "$W"
+  printf '%s +"%s\\100%%\\a&b.bat"\r\n' "$every" "$W"
+  printf '%s +%s\\k(1)\\r(2).bat\r\n' "$every" "$W"
+  printf '%s +%s\\s;t\\a;b.bat\r\n' "$every" "$W"
+} >"$special/start/WOCHLAUF.PRG"
+run "$special/start" </dev/null
+check "special names: exit status 0" test "$?" -eq 0
+for dir in "Tom&Jerry" "a^b" "100%" "k(1)" "s;t"; do
+  check "special names: the program in $dir ran there" test -f "$special/$dir/ok.txt"
+done
+check "special names: no trap ran" test -z "$(find "$special" -name trap.txt)"
+check "special names: the log keeps the directory unquoted" \
+  grep -a -q -x -F "$(printf '%s\\Tom&Jerry\r' "$W")" <(sed -E 's/^.{20}//' "$special/start/WOCHLAUF.LOG")
+(cd "$special/start" && timeout 120 wine "$CHECKER" --tag=Mo >"$WORK/special-preview.txt" 2>&1 </dev/null)
+for handed in "cd \"$W\\Tom&Jerry\"" "cd \"$W\\a^b\"" "cd $W\\100%" "call \"a&b.bat\" " \
+  "cd \"$W\\k(1)\"" "call \"r(2).bat\" " "cd \"$W\\s;t\"" "call \"a;b.bat\" "; do
+  check "special names: the preview shows > $handed" \
+    grep -q -x -F -- "        > $handed" <(tr -d '\r' <"$WORK/special-preview.txt")
+done
+
+# 8. A directory change the host does not make itself is not handed to a
+#    child cmd.exe (which would lose it) and reported as made: it fails with
+#    its reason, and the rest of the line does not run.
+compound=$WORK/compound
+mkdir -p "$compound"
+printf '%s cd %s&echo lief>lief.txt\r\n' "$every" "$(winpath "$compound")" >"$compound/WOCHLAUF.PRG"
+run "$compound" </dev/null
+check "compound cd: nothing of it ran" test ! -e "$compound/lief.txt"
+check "compound cd: the reason on the error output" \
+  contains "$compound/err.txt" "wird nicht ausgefuehrt: \"&\" ausserhalb von Anfuehrungszeichen."
+
+# 9. An empty schedule that cannot be removed: one message that says so.
+readonly_empty=$WORK/readonly-empty
+mkdir -p "$readonly_empty"
+: >"$readonly_empty/WOCHLAUF.PRG"
+chmod 444 "$readonly_empty/WOCHLAUF.PRG"
+run "$readonly_empty" </dev/null
+status=$?
+check "read-only empty schedule: exit status 1" test "$status" -eq 1
+check "read-only empty schedule: one message with the reason" \
+  contains "$readonly_empty/err.txt" \
+  "Die Datei WOCHLAUF.PRG kann nicht geloescht werden: Die Datei ist schreibgeschuetzt; sie ist leer; es wurde nichts gestartet."
+check "read-only empty schedule: not called missing" \
+  test -z "$(grep -a -F 'existiert nicht' "$readonly_empty/out.txt")"
+check "read-only empty schedule: the file stays" test -f "$readonly_empty/WOCHLAUF.PRG"
 
 echo
 checks_summary windows

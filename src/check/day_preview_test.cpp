@@ -43,6 +43,27 @@ TEST(DayPreview, EntriesInRunOrderWithTheirCommandsWaitsAndTheReturn) {
             "Summe: 2 Starts, 35 s Wartezeit (so lange dauert der Lauf mindestens).\n");
 }
 
+// The preview shows the hand-over as the run makes it: a name that holds a
+// character the interpreter reads specially is quoted, in the log's texts not.
+TEST(DayPreview, ShowsTheQuotesOfANameTheInterpreterReadsSpecially) {
+  EXPECT_EQ(previewOf("Mo 1 +C:\\Tom&Jerry\\run.bat\r\nMo 2 +C:\\T\\a;b.exe -v\r\n", 0, "Mo"),
+            "Lauf am Mo, in dieser Reihenfolge:\n"
+            "   1  Zeile 1: Mo 1 +C:\\Tom&Jerry\\run.bat\n"
+            "        > C:\n"
+            "        > cd \"C:\\Tom&Jerry\"\n"
+            "        > call run.bat \n"
+            "        warten 1 s\n"
+            "   2  Zeile 2: Mo 2 +C:\\T\\a;b.exe -v\n"
+            "        > C:\n"
+            "        > cd C:\\T\n"
+            "        > \"a;b.exe\" -v\n"
+            "        warten 2 s\n"
+            "      Rueckkehr ins Startverzeichnis:\n"
+            "        > C:\n"
+            "        > cd C:\\BATCH\n"
+            "Summe: 2 Starts, 3 s Wartezeit (so lange dauert der Lauf mindestens).\n");
+}
+
 TEST(DayPreview, ARefusalAndAStopEndTheRunWithoutItsReturn) {
   const std::string text =
       previewOf("Mi 1 " + std::string(123, 'x') + "\r\nMi 4000 b\r\nMi 1 c\r\n", 2, "Mi");

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "host/composed_host.h"
+#include "host/platform_host.h"
 #include "launch/launch_entry.h"
 #include "run/run_context.h"
 #include "run/start_directory.h"
@@ -50,6 +51,8 @@ class DayRun::Recorder final : public HostInterpreter {
     if (into_ != nullptr) keepAt(*into_, used_, text);
     return CommandOutcome::Ran;
   }
+  // The preview must show what this platform's run hands over.
+  NameQuoting nameQuoting() override { return platformNameQuoting(); }
   std::string currentDirectory() override { return directory_; }
 
  private:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "check/schedule_check.h"
+#include "host/platform_host.h"
 #include "run/run_driver.h"
 #include "support/scripted_host.h"
 #include "support/no_files.h"
@@ -35,6 +36,7 @@ std::string fileBytes(const std::filesystem::path& path) {
 Commands runCommands(const std::string& schedule, int dayIndex,
                      const std::string& startDirectory) {
   ScriptedHost host;
+  host.quoting = platformNameQuoting();  // the checker previews this platform's run
   host.listing = testing::germanListing(startDirectory);
   host.files["WOCHLAUF.PRG"] = schedule;
   host.setClock(2004, 4, static_cast<unsigned>(12 + dayIndex));  // 12 April 2004: a Monday
@@ -120,6 +122,10 @@ TEST(PreviewIsRun, ForEveryKindOfScheduleAndEveryWeekday) {
       {"a stop", crlf({"MoDiMiDoFrSaSo 1 echo vorher", "Mo,Mi 3601 echo nie", "Mi 1 echo x",
                        "MoDiMiDoFrSaSo 1 +C:\\T\\t.exe", "Fr 4000 y", "MoDiMiDoFrSaSo 1 z"})},
       {"only comments", crlf({"; nichts", "   ", ""})},
+      {"names the interpreter reads specially",
+       crlf({"MoDiMiDoFrSaSo 1 +C:\\Tom&Jerry\\run.bat", "Mo 1 +\"C:\\a^b\\x.exe\" -v",
+             "Di 1 +C:\\100%\\a&b.bat", "Mi 1 +C:\\x\\a;b.sh", "Do 1 +C:\\x(1)\\$y`z`.exe",
+             "Fr 1 +C:\\x\\" + std::string(118, 'n') + "&"})},
       {"lone carriage returns", "Mo 1 a\rDi 1 b\r\r\nMi 1 c"},
   };
   for (const auto& c : cases) expectPreviewIsRun(c.name, c.schedule);
@@ -129,6 +135,7 @@ TEST(PreviewIsRun, AStartDirectoryWithABlankAndTheDriveRoot) {
   const std::string schedule = crlf({"MoDiMiDoFrSaSo 1 +D:\\X\\y.exe", "Mo 1 echo z"});
   expectPreviewIsRun("directory with a blank", schedule, "D:\\MEINE DATEN");
   expectPreviewIsRun("root", schedule, "C:\\");
+  expectPreviewIsRun("directory with an ampersand", schedule, "C:\\Tom&Jerry");
 }
 
 TEST(PreviewIsRun, AThousandEntriesAndMore) {

@@ -29,6 +29,7 @@ class ComposedHost final : public HostServices {
   CommandOutcome runCommand(const std::string& text) override {
     return part(parts_.interpreter).runCommand(text);
   }
+  NameQuoting nameQuoting() override { return part(parts_.interpreter).nameQuoting(); }
   std::string currentDirectory() override { return part(parts_.interpreter).currentDirectory(); }
 
   void writeLine(const std::string& text) override { part(parts_.console).writeLine(text); }

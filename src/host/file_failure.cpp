@@ -9,6 +9,7 @@ std::string_view reasonText(FileReason reason) {
     case FileReason::Missing: return "Datei oder Verzeichnis nicht vorhanden";
     case FileReason::NoPermission: return "Keine Berechtigung";
     case FileReason::ReadOnlyFileSystem: return "Das Dateisystem ist schreibgeschuetzt";
+    case FileReason::ReadOnlyFile: return "Die Datei ist schreibgeschuetzt";
     case FileReason::DiskFull: return "Kein Platz mehr auf dem Datentraeger";
     case FileReason::QuotaExceeded: return "Das Speicherkontingent ist erschoepft";
     case FileReason::TooLarge: return "Die Datei hat ihre Groessengrenze erreicht";

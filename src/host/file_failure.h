@@ -14,6 +14,7 @@ enum class FileReason {
   Missing,
   NoPermission,
   ReadOnlyFileSystem,
+  ReadOnlyFile,
   DiskFull,
   QuotaExceeded,
   TooLarge,

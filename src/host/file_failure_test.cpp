@@ -36,7 +36,7 @@ TEST(FileFailure, EveryReasonHasItsOwnGermanAsciiText) {
       FileReason::DiskFull,       FileReason::QuotaExceeded, FileReason::TooLarge,
       FileReason::IsDirectory,    FileReason::NotDirectory,  FileReason::LinkLoop,
       FileReason::IsLink,         FileReason::TooManyOpenFiles, FileReason::IoError,     FileReason::NotRegularFile,
-      FileReason::InUse,          FileReason::Interrupted,
+      FileReason::InUse,          FileReason::Interrupted,   FileReason::ReadOnlyFile,
   };
   std::set<std::string> seen;
   for (const FileReason reason : all) {

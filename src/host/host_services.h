@@ -39,6 +39,22 @@ class HostFailure : public std::runtime_error {
 // that it ran.
 enum class CommandOutcome { Ran, ChangeFailed };
 
+// How the interpreter must be given a directory or a program name so that it
+// reads it as that one name and nothing else: between double quotes when the
+// name holds one of `specials`. Where no name can hold a double quote
+// (Windows), the interpreter drops every quote inside a name anyway, and a
+// quote left in would end the wrapping early; elsewhere it is part of the name.
+struct NameQuoting {
+  std::string_view specials;
+  bool namesHoldQuotes;
+};
+// cmd.exe: its separators, redirections and escapes; "!" and "@" count for
+// delayed expansion and the echo mark at the start of a command.
+inline constexpr NameQuoting kCmdNameQuoting{" \t&|<>^(),;=!@", false};
+// /bin/sh: its metacharacters, expansions and quotes. The backslash is left
+// out: it separates the directories of a DOS path, which the host maps.
+inline constexpr NameQuoting kShellNameQuoting{" \t|&;<>()$`\"'*?[]#~={}", true};
+
 // The seam is cut by concern, so that whoever stands in for the platform
 // implements only the concern it has: the checker's day runs hand commands to
 // a recorder and see the platform's files read only; a test fake overrides
@@ -54,6 +70,8 @@ class HostInterpreter {
   // own message and changed nothing. Throws HostFailure when the interpreter
   // cannot be started.
   virtual CommandOutcome runCommand(const std::string& text) = 0;
+  // What this interpreter needs for a name to stay one name (see NameQuoting).
+  virtual NameQuoting nameQuoting() = 0;
 
   // The host's current directory in drive-letter form ("C:\WORK"). Used when
   // the interpreter's listing does not say where it is.

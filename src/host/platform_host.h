@@ -11,4 +11,8 @@ namespace wochlauf {
 
 std::unique_ptr<HostServices> makePlatformHost(int argc, char** argv);
 
+// The platform interpreter's HostServices::nameQuoting, also for a host that
+// stands in for it (the checker's).
+NameQuoting platformNameQuoting();
+
 }  // namespace wochlauf

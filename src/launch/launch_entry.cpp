@@ -67,7 +67,8 @@ void callOrRefuse(RunContext& ctx, const std::string& text, bool batch, Refusal:
 }
 
 void launchInOwnDirectory(RunContext& ctx, const std::string& command) {
-  const LaunchPlan plan = splitDirectoryModeCommand(command);
+  const DirectoryModeLaunch launch = splitForInterpreter(command, ctx.host.nameQuoting());
+  const LaunchPlan& plan = launch.plan;
   RunLog::writeLaunchPlan(ctx, plan);
 
   // Only a drive designation changes the drive. The first two characters of
@@ -80,19 +81,20 @@ void launchInOwnDirectory(RunContext& ctx, const std::string& command) {
 
   // A program whose directory could not be entered is not called: a program
   // of the same name wherever the run happens to be would start instead.
-  if (plan.programDirectory.size() > kPathLimit) {
-    refuse(ctx, Refusal::What::Path, plan.programDirectory, kPathLimit);
+  // The limits measure what is handed over, quotes included.
+  if (launch.directory.size() > kPathLimit) {
+    refuse(ctx, Refusal::What::Path, launch.directory, kPathLimit);
     return;
   }
   // "cd X:" only shows the directory current on X:; a program in the root
   // of a drive is started from that root.
-  const std::string directory = isDriveDesignation(plan.programDirectory)
-                                    ? plan.programDirectory + "\\"
-                                    : plan.programDirectory;
+  const std::string directory = isDriveDesignation(launch.directory)
+                                    ? launch.directory + "\\"
+                                    : launch.directory;
   if (handOver(ctx, "cd " + directory) == CommandOutcome::ChangeFailed) return;
 
   // The blank stays also when there are no parameters.
-  callOrRefuse(ctx, plan.programName + " " + plan.parameters,
+  callOrRefuse(ctx, launch.name + " " + plan.parameters,
                hasBatchMarker(command), Refusal::What::ProgramWithParameters);
 }
 

@@ -140,6 +140,62 @@ TEST_F(LaunchEntryTest, DirectoryModeHandsOverDriveDirectoryAndCall) {
   }
 }
 
+// A directory or name with a character the interpreter reads specially is
+// handed over between quotes, so that it enters exactly its directory and
+// calls exactly its program; the run log keeps the split's own texts. Which
+// characters count is the host's word.
+TEST_F(LaunchEntryTest, DirectoryModeQuotesWhatTheInterpreterReadsSpecially) {
+  const struct {
+    const char* command;
+    NameQuoting quoting;
+    Lines log;
+    Lines commands;
+  } cases[] = {
+      {R"(C:\Tom&Jerry\run.bat)", kCmdNameQuoting,
+       planLines("C:", R"(C:\Tom&Jerry)", "run.bat", R"(C:\Tom&Jerry\run.bat)", ""),
+       {"C:", R"(cd "C:\Tom&Jerry")", "call run.bat "}},
+      {R"("C:\a^b\run.bat")", kCmdNameQuoting,
+       planLines("C:", R"(C:\a^b)", "run.bat", R"("C:\a^b\run.bat")", ""),
+       {"C:", R"(cd "C:\a^b")", "call run.bat "}},
+      // %VAR% is left to the interpreter, which expands it inside quotes too.
+      {R"("C:\100%\a&b.bat")", kCmdNameQuoting,
+       planLines("C:", R"(C:\100%)", "a&b.bat", R"("C:\100%\a&b.bat")", ""),
+       {"C:", R"(cd C:\100%)", R"(call "a&b.bat" )"}},
+      {R"#(C:\x(1)\p;2.exe -v)#", kCmdNameQuoting,
+       planLines("C:", R"#(C:\x(1))#", "p;2.exe", R"#(C:\x(1)\p;2.exe)#", "-v"),
+       {"C:", R"#(cd "C:\x(1)")#", R"("p;2.exe" -v)"}},
+      {R"("C:\%WINDIR%\My Tool,1.exe" a&b)", kCmdNameQuoting,
+       planLines("C:", R"(C:\%WINDIR%)", R"("My Tool,1.exe")",
+                 R"("C:\%WINDIR%\My Tool,1.exe")", "a&b"),
+       {"C:", R"(cd C:\%WINDIR%)", R"("My Tool,1.exe" a&b)"}},
+      // A quote inside a name would end the wrapping early on Windows.
+      {R"(C:\X"\"a&b.exe)", kCmdNameQuoting,
+       planLines("C:", R"(C:\X")", R"("a&b.exe)", R"(C:\X"\"a&b.exe)", ""),
+       {"C:", R"(cd C:\X)", R"("a&b.exe" )"}},
+      {R"(C:\x\a;b.sh)", kShellNameQuoting,
+       planLines("C:", R"(C:\x)", "a;b.sh", R"(C:\x\a;b.sh)", ""),
+       {"C:", R"(cd C:\x)", R"("a;b.sh" )"}},
+      {R"(C:\x\$HOME&.sh -v)", kShellNameQuoting,
+       planLines("C:", R"(C:\x)", "$HOME&.sh", R"(C:\x\$HOME&.sh)", "-v"),
+       {"C:", R"(cd C:\x)", R"("$HOME&.sh" -v)"}},
+      // A POSIX name may hold a quote: it stays.
+      {R"(C:\a"b\x^1.sh)", kShellNameQuoting,
+       planLines("C:", R"(C:\a"b)", "x^1.sh", R"(C:\a"b\x^1.sh)", ""),
+       {"C:", R"(cd "C:\a"b")", "x^1.sh "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("command text [") + c.command + "]");
+    host.quoting = c.quoting;
+    host.files["WOCHLAUF.LOG"].clear();
+    openLog();
+    host.commands.clear();
+    launch(c.command, true);
+    EXPECT_EQ(logTexts(), c.log);
+    EXPECT_EQ(host.commands, c.commands);
+    EXPECT_TRUE(host.console.empty());
+  }
+}
+
 struct SimpleCase {
   const char* command;
   const char* handedOver;
@@ -235,6 +291,11 @@ TEST_F(LaunchEntryTest, LengthLimitsAtTheLimitAndOneAbove) {
   const std::string blankDir118 = textOf(118, "C:\\A B");
   const std::string blankDir119 = textOf(119, "C:\\A B");
 
+  const std::string andDir118 = textOf(118, "C:\\A&B");
+  const std::string andDir119 = textOf(119, "C:\\A&B");
+  const std::string semicolonName119 = textOf(119, "P;", ".EXE");
+  const std::string semicolonName120 = textOf(120, "P;", ".EXE");
+
   const std::string params111 = textOf(111, "/");
   const std::string params112 = textOf(112, "/");
   const std::string batchParams108 = textOf(108, "/");  // "NIGHT.bat " + 108 = 118
@@ -265,6 +326,19 @@ TEST_F(LaunchEntryTest, LengthLimitsAtTheLimitAndOneAbove) {
       {"quoted directory at 121", true, "\"" + blankDir119 + "\\P.EXE\"", {"C:"},
        refusal("Der Pfad ", "\"" + blankDir119 + "\"", 120,
                "DER PFAD WURDE NICHT AUSGEFUEHRT!")},
+
+      // The quotes a special character brings count as those of a blank do:
+      // a text they alone push over its limit is refused, showing them.
+      {"directory with & at 120", true, andDir118 + "\\P.EXE",
+       {"C:", "cd \"" + andDir118 + "\"", "P.EXE "}, {}},
+      {"directory with & at 121", true, andDir119 + "\\P.EXE", {"C:"},
+       refusal("Der Pfad ", "\"" + andDir119 + "\"", 120,
+               "DER PFAD WURDE NICHT AUSGEFUEHRT!")},
+      {"call of a name with ; at 122", true, "C:\\T\\" + semicolonName119,
+       {"C:", "cd C:\\T", "\"" + semicolonName119 + "\" "}, {}},
+      {"call of a name with ; at 123", true, "C:\\T\\" + semicolonName120, {"C:", "cd C:\\T"},
+       refusal("Das Programm mit Parametern ", "\"" + semicolonName120 + "\" ", 122,
+               "DAS PROGRAMM WURDE NICHT AUSGEFUEHRT!")},
 
       {"call at 122", true, "C:\\T\\ABCDEF.EXE " + params111,
        {"C:", "cd C:\\T", "ABCDEF.EXE " + params111}, {}},

@@ -1,17 +1,20 @@
 #include "launch/split_command.h"
 
+#include "launch/quoting.h"
+
 namespace wochlauf {
 namespace {
 
-std::string wrapWhenBlank(std::string text) {
-  if (text.find(' ') == std::string::npos) return text;
-  return '"' + text + '"';
-}
+// The split before any quoting: directory and name as the command names them.
+struct Parts {
+  LaunchPlan plan;  // program part and parameters only
+  std::string directory;
+  std::string name;
+};
 
-}  // namespace
-
-LaunchPlan splitDirectoryModeCommand(const std::string& commandText) {
-  LaunchPlan plan;
+Parts splitParts(const std::string& commandText) {
+  Parts parts;
+  LaunchPlan& plan = parts.plan;
 
   // The program part ends at the first blank outside double quotes; after an
   // unclosed quote nothing ends it.
@@ -33,8 +36,8 @@ LaunchPlan splitDirectoryModeCommand(const std::string& commandText) {
   }
 
   const auto backslash = plan.programPart.rfind('\\');
-  std::string directory;
-  std::string name;
+  std::string& directory = parts.directory;
+  std::string& name = parts.name;
   if (backslash == std::string::npos) {
     // No directory to change to: the program part is called as it is.
     name = plan.programPart;
@@ -45,11 +48,29 @@ LaunchPlan splitDirectoryModeCommand(const std::string& commandText) {
     name = plan.programPart.substr(backslash + 1);
   }
   if (!name.empty() && name.back() == '"') name.pop_back();
+  plan.programDrive = driveOf(directory);
+  return parts;
+}
 
-  plan.programDrive = directory.substr(0, 2);
-  plan.programDirectory = wrapWhenBlank(std::move(directory));
-  plan.programName = wrapWhenBlank(std::move(name));
+// The run log's form of directory and name.
+LaunchPlan loggedPlan(const Parts& parts) {
+  LaunchPlan plan = parts.plan;
+  plan.programDirectory = quotedWhenBlank(parts.directory);
+  plan.programName = quotedWhenBlank(parts.name);
   return plan;
+}
+
+}  // namespace
+
+LaunchPlan splitDirectoryModeCommand(const std::string& commandText) {
+  return loggedPlan(splitParts(commandText));
+}
+
+DirectoryModeLaunch splitForInterpreter(const std::string& commandText,
+                                        const NameQuoting& quoting) {
+  const Parts parts = splitParts(commandText);
+  return {loggedPlan(parts), quotedForInterpreter(parts.directory, quoting),
+          quotedForInterpreter(parts.name, quoting)};
 }
 
 }  // namespace wochlauf

@@ -25,6 +25,15 @@ void expectSplit(const SplitCase& c) {
   EXPECT_EQ(plan.programDirectory, c.programDirectory);
   EXPECT_EQ(plan.programDrive, c.programDrive);
   EXPECT_EQ(plan.programName, c.programName);
+  // The split the launcher hands over from logs the same five texts.
+  for (const NameQuoting& quoting : {kCmdNameQuoting, kShellNameQuoting}) {
+    const LaunchPlan launched = splitForInterpreter(c.command, quoting).plan;
+    EXPECT_EQ(launched.programPart, c.programPart);
+    EXPECT_EQ(launched.parameters, c.parameters);
+    EXPECT_EQ(launched.programDirectory, c.programDirectory);
+    EXPECT_EQ(launched.programDrive, c.programDrive);
+    EXPECT_EQ(launched.programName, c.programName);
+  }
 }
 
 TEST(SplitDirectoryModeCommand, WorkedExamples) {

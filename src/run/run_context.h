@@ -25,6 +25,8 @@ struct RunContext {
 
   std::string startDirectory;
   std::string startDrive;
+  // The start directory as "cd" hands it back to the interpreter.
+  std::string startDirectoryForInterpreter;
   bool confirmationMode = false;
   WeekdayCode todayCode;
   std::string yearText;

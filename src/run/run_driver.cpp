@@ -70,6 +70,14 @@ FileStatus scheduleStatus(RunContext& ctx) {
   return status;
 }
 
+void removeEmptySchedule(RunContext& ctx) {
+  try {
+    ctx.host.deleteFile(ctx.scheduleFileName);
+  } catch (const HostFailure& failure) {
+    throw HostFailure(std::string(failure.what()) + "; sie ist leer");
+  }
+}
+
 std::string outcomeOf(const RunContext& ctx) {
   if (ctx.finishedCount == 0) return "es wurde nichts gestartet";
   return "der Lauf wurde nach Eintrag " + std::to_string(ctx.finishedCount) + " beendet";
@@ -123,10 +131,12 @@ int performRun(RunContext& ctx) {
 
   const FileStatus schedule = scheduleStatus(ctx);
   if (schedule.kind == FileKind::Missing || schedule.length == 0) {
+    // An empty file is treated as none and removed; one that cannot be
+    // removed is still there, so its report must not say it is missing.
+    if (schedule.kind == FileKind::Regular) removeEmptySchedule(ctx);
     host.writeLine("");
     host.writeLine("Datei " + ctx.scheduleFileName + " existiert nicht.");
     host.writeLine("Datei bitte einrichten, siehe Webseite.");
-    if (schedule.kind == FileKind::Regular) host.deleteFile(ctx.scheduleFileName);
     return 0;
   }
   honourBreak(ctx);

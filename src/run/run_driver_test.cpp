@@ -211,6 +211,23 @@ TEST_F(WholeRun, MissingOrEmptyScheduleEndsBeforeAnythingElse) {
   }
 }
 
+// An empty schedule that cannot be removed (read-only) is still there: one
+// message says what failed and why, none says it is missing.
+TEST_F(WholeRun, AnEmptyScheduleThatCannotBeRemovedIsOneFailure) {
+  schedule("");
+  host.undeletable.insert("WOCHLAUF.PRG");
+  EXPECT_EQ(runProgram(host), 1);
+  EXPECT_EQ(host.transcript(), kBanner + "Verzeichnis: C:\\BATCH\n");
+  std::vector<std::string> errors;
+  for (const auto& event : host.console)
+    if (event.kind == ScriptedHost::Kind::Error) errors.push_back(event.text);
+  EXPECT_EQ(errors, std::vector<std::string>{"Datei WOCHLAUF.PRG kann nicht geloescht werden: scripted; sie ist leer; "
+                          "es wurde nichts gestartet."});
+  EXPECT_EQ(host.files.count("WOCHLAUF.PRG"), 1u);
+  EXPECT_EQ(host.files.count("WOCHLAUF.LOG"), 0u);
+  EXPECT_EQ(host.openFileCount(), 0u);
+}
+
 TEST_F(WholeRun, AScheduleThatIsNoFileIsRefusedBeforeTheRunLog) {
   const struct {
     const char* name;
@@ -643,8 +660,12 @@ TEST_F(WholeRun, ProbeReadsTheFirstListingHeader) {
       // Outside every drive a POSIX host names the directory by its path.
       {"outside every drive", "Verzeichnis von /tmp/x\r\n", "/tmp/x", "/tmp/x", "/t",
        {"cd /tmp/x"}},
-      {"a tab is no blank", "Verzeichnis von C:\\A\tB\r\n", "C:\\A\tB", "C:\\A\tB", "C:",
-       {"C:", "cd C:\\A\tB"}},
+      // The log quotes for a blank only; the interpreter gets quotes for
+      // whatever it would read as a separator or another command.
+      {"a tab is no blank, but the interpreter's separator", "Verzeichnis von C:\\A\tB\r\n",
+       "C:\\A\tB", "C:\\A\tB", "C:", {"C:", "cd \"C:\\A\tB\""}},
+      {"an ampersand", "Verzeichnis von C:\\Tom&Jerry\r\n", "C:\\Tom&Jerry", "C:\\Tom&Jerry",
+       "C:", {"C:", "cd \"C:\\Tom&Jerry\""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 
 #include "host/ascii.h"
 #include "host/product.h"
+#include "launch/quoting.h"
 #include "run/run_context.h"
 
 namespace wochlauf {
@@ -76,10 +77,9 @@ void probeStartDirectory(RunContext& ctx) {
   const std::string directory = listed ? *listed : host.currentDirectory();
 
   host.writeLine("Verzeichnis: " + directory);
-  ctx.startDrive = directory.substr(0, 2);
-  ctx.startDirectory = directory.find(' ') == std::string::npos
-                           ? directory
-                           : ctx.quoteChar + directory + ctx.quoteChar;
+  ctx.startDrive = driveOf(directory);
+  ctx.startDirectory = quotedWhenBlank(directory, ctx.quoteChar);
+  ctx.startDirectoryForInterpreter = quotedForInterpreter(directory, host.nameQuoting());
 }
 
 void restoreStartDirectory(RunContext& ctx) {
@@ -91,7 +91,7 @@ void restoreStartDirectory(RunContext& ctx) {
     ctx.host.runCommand(ctx.startDrive);
   }
   honourBreak(ctx);
-  ctx.host.runCommand("cd " + ctx.startDirectory);
+  ctx.host.runCommand("cd " + ctx.startDirectoryForInterpreter);
 }
 
 }  // namespace wochlauf

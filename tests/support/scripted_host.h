@@ -63,6 +63,7 @@ class ScriptedHost : public HostServices {
   // column after the command is where that output left it.
   std::map<std::string, std::string> printedBy;
   std::string directory = "C:\\WORK";  // what currentDirectory() answers
+  NameQuoting quoting = kCmdNameQuoting;  // nameQuoting()
   // What was typed after the program name; commandTail() hands it over as
   // every host does: leading blanks removed, letters as typed.
   std::string tail;
@@ -110,6 +111,7 @@ class ScriptedHost : public HostServices {
 
   // HostInterpreter
   CommandOutcome runCommand(const std::string& text) override;
+  NameQuoting nameQuoting() override { return quoting; }
   std::string currentDirectory() override { return directory; }
   // HostConsole
   void writeLine(const std::string& text) override;

@@ -67,6 +67,7 @@ class PosixHost final : public HostServices {
     terminal_.restore();
     return interpreter_.run(text);
   }
+  NameQuoting nameQuoting() override { return platformNameQuoting(); }
   std::string currentDirectory() override { return interpreter_.currentDirectory(); }
 
   // --- Console ---------------------------------------------------------------
@@ -147,6 +148,8 @@ std::unique_ptr<HostServices> makePosixHost(const HostOptions& options) {
 }
 
 }  // namespace posix
+
+NameQuoting platformNameQuoting() { return kShellNameQuoting; }
 
 std::unique_ptr<HostServices> makePlatformHost(int argc, char** argv) {
   posix::openMissingStandardDescriptors();

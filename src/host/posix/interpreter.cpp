@@ -8,9 +8,12 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 #include "host/ascii.h"
 #include "host/file_failure.h"
@@ -476,36 +479,60 @@ void Interpreter::call(std::string_view arguments) {
   spawn("/bin/sh", argv, "call" + std::string(arguments));
 }
 
+namespace {
+
+// A first word in double quotes is a name read the DOS way: quotes group
+// blanks and are dropped, and the word ends at a blank outside them. Its
+// end, and the word; nothing for a first word without a quote.
+std::optional<std::pair<std::size_t, std::string>> quotedFirstWord(const std::string& text,
+                                                                   std::size_t start) {
+  if (start >= text.size() || text[start] != '"') return std::nullopt;
+  std::string word;
+  bool quoted = false;
+  std::size_t end = start;
+  for (; end < text.size() && (quoted || !isSpaceOrTab(text[end])); ++end) {
+    if (text[end] == '"')
+      quoted = !quoted;
+    else
+      word += text[end];
+  }
+  return std::make_pair(end, word);
+}
+
+}  // namespace
+
 std::string Interpreter::shellText(const std::string& text) const {
   std::size_t start = 0;
   while (start < text.size() && isSpaceOrTab(text[start])) ++start;
-  std::size_t end;
+  std::size_t end = start;
   std::string word;
-  if (start < text.size() && text[start] == '"') {
-    const std::size_t close = text.find('"', start + 1);
-    if (close == std::string::npos) return text;
-    word = text.substr(start + 1, close - start - 1);
-    end = close + 1;
+  const auto quoted = quotedFirstWord(text, start);
+  if (quoted) {
+    std::tie(end, word) = *quoted;
   } else {
-    end = start;
     while (end < text.size() && !isSpaceOrTab(text[end])) ++end;
     word = text.substr(start, end - start);
   }
-  if (word.empty() || (end < text.size() && !isSpaceOrTab(text[end]))) return text;
-  if (word.find('/') != std::string::npos) return text;  // the shell's own kind of path
+  // The shell's own kind of path is the shell's to read, "$HOME/bin/x"
+  // included.
+  if (word.empty() || word.find('/') != std::string::npos) return text;
+  // A quoted name stays one name for the shell too: no ";", "&", "$" or
+  // "`" in it may start anything else.
+  const std::string asWritten =
+      quoted ? text.substr(0, start) + shellQuote(word) + text.substr(end) : text;
 
   std::string path;
   std::string replacement;
   if (hasDrivePrefix(word) || word.find('\\') != std::string::npos) {
     const auto where = resolve(word);
-    if (!where) return text;
+    if (!where) return asWritten;
     path = where->path;
     replacement = shellQuote(path);
   } else {
     path = joinPath(directories_.at(drive_), word);
     replacement = shellQuote("./" + word);
   }
-  if (!isRegularFile(path) || access(path.c_str(), X_OK) != 0) return text;
+  if (!isRegularFile(path) || access(path.c_str(), X_OK) != 0) return asWritten;
   return text.substr(0, start) + replacement + text.substr(end);
 }
 

@@ -425,8 +425,14 @@ TEST_F(InterpreterTest, AFirstWordNamingAProgramHereRunsThatProgram) {
       {"echo tool.sh", "echo tool.sh"},     // not the first word
       {"./tool.sh", "./tool.sh"},           // the shell's own path
       {"tool.sh>out", "tool.sh>out"},       // not a plain word
-      {"\"tool.sh\"x", "\"tool.sh\"x"},
       {"missing.sh", "missing.sh"},
+      // A quoted first word is one name, read the DOS way, whatever it holds.
+      {"\"tool.sh\"x", "'tool.shx'"},
+      {"\"a;b.sh\" ", "'a;b.sh' "},
+      {"\"$HOME&.sh\" -v $x", "'$HOME&.sh' -v $x"},
+      {"\"a\";b;\"c\" ", "'a;b;c' "},
+      {"\"missing prog\" -x", "'missing prog' -x"},
+      {"\"$HOME/bin/x\" -v", "\"$HOME/bin/x\" -v"},  // the shell's own kind of path
   };
   for (const auto& c : cases) EXPECT_EQ(sh.shellText(c.text), c.shell) << c.text;
 }

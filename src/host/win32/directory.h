@@ -16,16 +16,20 @@ struct DirectoryCommand {
     PassOn,           // anything else: cmd.exe runs it
     SelectDrive,      // "X:"
     ChangeDirectory,  // "cd PATH", "chdir PATH", "cd /d PATH"
+    Refused,          // a change the host does not carry out: see `reason`
   };
   Kind kind = Kind::PassOn;
   char drive = 0;             // SelectDrive: the upper-case drive letter
   std::string path;           // ChangeDirectory: quotes and outer blanks removed
   bool selectsDrive = false;  // ChangeDirectory with "/d"
+  std::string reason;         // Refused: the message, for the error output
 };
 
 // Which of the forms above `text` is. "cd" alone and "cd X:" only show a
-// directory, and a text with redirection or command separators outside
-// double quotes is a compound command; cmd.exe handles those.
+// directory: cmd.exe shows it. A drive or directory change in a form the host
+// does not carry out (separators, redirection or the escape outside double
+// quotes, a switch other than /d, text after a drive) is Refused: cmd.exe
+// would make it in a child of its own, lost when the child ends.
 DirectoryCommand parseDirectoryCommand(std::string_view text);
 
 // Carry out a parsed command on the process's current directory. Each gives 0

@@ -15,18 +15,19 @@ namespace {
 
 bool isDriveOnly(std::string_view text) { return isDriveDesignation(text); }
 
-// cmd.exe's command separators and redirections, outside double quotes: a
-// quoted "Tom & Jerry" is a name like any other.
-bool isCompound(std::string_view line) {
+// cmd.exe's command separators, redirections and escape, outside double
+// quotes: a quoted "Tom & Jerry" is a name like any other. Where the first
+// one stands, or npos.
+std::size_t compoundMark(std::string_view line) {
   bool quoted = false;
-  for (char c : line) {
-    if (c == '"') {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') {
       quoted = !quoted;
-    } else if (!quoted && std::string_view("&|<>^").find(c) != std::string_view::npos) {
-      return true;
+    } else if (!quoted && std::string_view("&|<>^").find(line[i]) != std::string_view::npos) {
+      return i;
     }
   }
-  return false;
+  return std::string_view::npos;
 }
 
 bool startsWithWord(std::string_view text, std::string_view word) {
@@ -40,42 +41,81 @@ bool startsWithWord(std::string_view text, std::string_view word) {
   return isSpaceOrTab(next) || next == '\\' || next == '.' || next == '"' || next == '/';
 }
 
-}  // namespace
+// "X:" alone, or followed by a blank or one of cmd.exe's separators: a
+// drive change, whatever comes after it.
+bool startsWithDrive(std::string_view line) {
+  return line.size() >= 2 && isDriveOnly(line.substr(0, 2)) &&
+         (line.size() == 2 || isSpaceOrTab(line[2]) ||
+          std::string_view("&|<>^").find(line[2]) != std::string_view::npos);
+}
 
-DirectoryCommand parseDirectoryCommand(std::string_view text) {
+DirectoryCommand refused(std::string_view line, const std::string& why) {
   DirectoryCommand command;
-  const std::string_view line = trimSpacesAndTabs(text);
-  if (isCompound(line)) return command;
-  if (isDriveOnly(line)) {
-    command.kind = DirectoryCommand::Kind::SelectDrive;
-    command.drive = toUpperAscii(line[0]);
-    return command;
-  }
-  std::string_view rest;
-  if (startsWithWord(line, "CHDIR")) {
-    rest = line.substr(5);
-  } else if (startsWithWord(line, "CD")) {
-    rest = line.substr(2);
-  } else {
-    return command;
-  }
+  command.kind = DirectoryCommand::Kind::Refused;
+  command.reason = "Der Wechsel \"" + std::string(line) + "\" wird nicht ausgefuehrt: " + why + ".";
+  return command;
+}
+
+DirectoryCommand driveChange(char letter) {
+  DirectoryCommand command;
+  command.kind = DirectoryCommand::Kind::SelectDrive;
+  command.drive = toUpperAscii(letter);
+  return command;
+}
+
+// What follows "cd" or "chdir": the switch /d, then the path.
+DirectoryCommand changeOf(std::string_view line, std::string_view rest) {
   rest = trimSpacesAndTabs(rest);
+  bool selectsDrive = false;
   if (rest.size() >= 2 && rest[0] == '/' && toUpperAscii(rest[1]) == 'D' &&
       (rest.size() == 2 || isSpaceOrTab(rest[2]))) {
-    command.selectsDrive = true;
+    selectsDrive = true;
     rest = trimSpacesAndTabs(rest.substr(2));
   }
-  // Any other switch ("/?") is cmd.exe's business.
-  if (!rest.empty() && rest[0] == '/') return {};
+  if (!rest.empty() && rest[0] == '/') {
+    const std::string_view word = rest.substr(0, rest.find_first_of(" \t"));
+    return refused(line, "den Schalter " + std::string(word) + " kennt der Wechsel hier nicht");
+  }
   std::string path;
   for (char c : rest) {
     if (c != '"') path += c;
   }
   path = std::string(trimSpacesAndTabs(path));
+  // "cd" and "cd X:" only show a directory; "cd /d X:" changes the drive.
+  if (isDriveOnly(path) && selectsDrive) return driveChange(path[0]);
   if (path.empty() || isDriveOnly(path)) return {};
+  DirectoryCommand command;
   command.kind = DirectoryCommand::Kind::ChangeDirectory;
   command.path = std::move(path);
+  command.selectsDrive = selectsDrive;
   return command;
+}
+
+// A line without separators or redirection.
+DirectoryCommand parseSimple(std::string_view line) {
+  const bool drive = startsWithDrive(line);
+  const bool chdir = !drive && startsWithWord(line, "CHDIR");
+  if (!drive && !chdir && !startsWithWord(line, "CD")) return {};
+  if (drive) {
+    if (line.size() == 2) return driveChange(line[0]);
+    return refused(line, "nach dem Laufwerk steht noch etwas");
+  }
+  return changeOf(line, line.substr(chdir ? 5 : 2));
+}
+
+}  // namespace
+
+DirectoryCommand parseDirectoryCommand(std::string_view text) {
+  const std::string_view line = trimSpacesAndTabs(text);
+  const std::size_t mark = compoundMark(line);
+  if (mark == std::string_view::npos) return parseSimple(line);
+  // Showing a directory, redirected or followed by more, is cmd.exe's. A
+  // change it would make in a child of its own is lost when that child ends:
+  // such a line is refused instead of being reported as done.
+  if (parseSimple(trimSpacesAndTabs(line.substr(0, mark))).kind ==
+      DirectoryCommand::Kind::PassOn)
+    return {};
+  return refused(line, std::string("\"") + line[mark] + "\" ausserhalb von Anfuehrungszeichen");
 }
 
 }  // namespace wochlauf::win32

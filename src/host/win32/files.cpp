@@ -224,7 +224,16 @@ void FileTable::writeAt(OpenFile& open, std::string_view bytes) {
 }
 
 void FileTable::remove(const std::string& name) {
-  if (!DeleteFileW(fromOem(name).c_str())) fail(name, FileAction::Delete);
+  const std::wstring wide = fromOem(name);
+  if (DeleteFileW(wide.c_str())) return;
+  const DWORD error = GetLastError();
+  // Windows says "access denied" for a read-only file, hiding the one thing
+  // the user has to change.
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    throw HostFailure(fileFailureText(name, FileAction::Delete, FileReason::ReadOnlyFile));
+  fail(name, FileAction::Delete, error);
 }
 
 void FileTable::close(FileId file) {

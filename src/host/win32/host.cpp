@@ -64,6 +64,9 @@ class Win32Host final : public HostServices {
       case win32::DirectoryCommand::Kind::PassOn:
         runInterpreter(text);
         return CommandOutcome::Ran;
+      case win32::DirectoryCommand::Kind::Refused:
+        writeError(command.reason);
+        return CommandOutcome::ChangeFailed;
     }
     if (error == 0) return CommandOutcome::Ran;
     // What cmd.exe itself would say about a failed change; the run goes on.
@@ -71,6 +74,7 @@ class Win32Host final : public HostServices {
     return CommandOutcome::ChangeFailed;
   }
 
+  NameQuoting nameQuoting() override { return platformNameQuoting(); }
   std::string currentDirectory() override { return win32::currentDirectoryText(); }
 
   void writeLine(const std::string& text) override { output_.writeLine(text); }
@@ -175,6 +179,8 @@ class Win32Host final : public HostServices {
 };
 
 }  // namespace
+
+NameQuoting platformNameQuoting() { return kCmdNameQuoting; }
 
 std::unique_ptr<HostServices> makePlatformHost(int /*argc*/, char** /*argv*/) {
   // Before anything is opened or asked for its standard handles.

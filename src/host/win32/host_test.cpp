@@ -196,11 +196,16 @@ TEST_F(Win32HostTest, TellsWhetherADriveOrDirectoryChangeTookEffect) {
       {drive, CommandOutcome::Ran, drive + "\\"},
       {"cd \"" + directory_ + "\"", CommandOutcome::Ran, directory_},
       {"echo nichts >nul", CommandOutcome::Ran, directory_},
+      // A change the host does not make itself goes to no child cmd.exe,
+      // whose change would be lost: it fails, and nothing of it runs.
+      {"cd " + directory_ + "\\Tom&echo lief>ran.txt", CommandOutcome::ChangeFailed, directory_},
+      {drive + "&echo lief>ran.txt", CommandOutcome::ChangeFailed, directory_},
   };
   for (const auto& step : steps) {
     EXPECT_EQ(host_->runCommand(step.command), step.outcome) << step.command;
     EXPECT_EQ(host_->currentDirectory(), step.directoryAfter) << step.command;
   }
+  EXPECT_FALSE(exists("ran.txt"));
 }
 
 TEST_F(Win32HostTest, AnInterpreterThatCannotStartIsAFailureNamingTheCommand) {

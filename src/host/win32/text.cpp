@@ -31,9 +31,18 @@ std::string encode(std::wstring_view text, UINT codePage) {
 
 }  // namespace
 
-std::wstring fromOem(std::string_view text) { return decode(text, CP_OEMCP); }
+// cmd.exe reads a batch file in the code page of its console, the one chcp
+// sets, read anew for each line; without a console, in the OEM code page.
+// The schedule's bytes are decoded the same way, so that the echo (the bytes
+// as they are, shown by that console) and what a program gets agree.
+UINT interpreterCodePage() {
+  const UINT console = GetConsoleOutputCP();
+  return console != 0 ? console : CP_OEMCP;
+}
 
-std::string toOem(std::wstring_view text) { return encode(text, CP_OEMCP); }
+std::wstring fromOem(std::string_view text) { return decode(text, interpreterCodePage()); }
+
+std::string toOem(std::wstring_view text) { return encode(text, interpreterCodePage()); }
 
 std::string recode437(std::string_view cp437, unsigned codePage) {
   if (codePage == 0 || codePage == 437) return std::string(cp437);

@@ -1,6 +1,8 @@
 // Text between the tool's single-byte world and Windows' UTF-16 one. The
 // schedule file, the interpreter's listings and the console all speak the
-// OEM code page, so that is what paths and command lines are decoded from.
+// console's code page (the OEM one unless chcp changed it, and the OEM one
+// without a console), so that is what paths and command lines are decoded
+// from.
 #pragma once
 
 #include <string>
