@@ -1,5 +1,7 @@
 #include "check/log_summary.h"
 
+#include "calendar/date_text.h"
+
 namespace wochlauf::check {
 namespace {
 
@@ -13,10 +15,9 @@ bool digits(std::string_view text) {
 // "mm-dd-yyyy hh:mm:ss", as every stamped line of the log begins.
 bool stamped(std::string_view line) {
   if (line.size() < 19) return false;
-  return digits(line.substr(0, 2)) && line[2] == '-' && digits(line.substr(3, 2)) &&
-         line[5] == '-' && digits(line.substr(6, 4)) && line[10] == ' ' &&
-         digits(line.substr(11, 2)) && line[13] == ':' && digits(line.substr(14, 2)) &&
-         line[16] == ':' && digits(line.substr(17, 2));
+  return isDateText(line.substr(0, 10)) && line[10] == ' ' && digits(line.substr(11, 2)) &&
+         line[13] == ':' && digits(line.substr(14, 2)) && line[16] == ':' &&
+         digits(line.substr(17, 2));
 }
 
 int dayIndex(std::string_view code) {
