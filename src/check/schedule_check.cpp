@@ -276,7 +276,7 @@ void ScheduleCheck::line(std::string_view text) {
 
 // One entry line on its way through the field checks: its fields as the run
 // cuts them and what the first day's run made of it. Each check gives one
-// kind of finding and says whether the checks after it still apply.
+// kind of finding.
 struct ScheduleCheck::EntryLine {
   ScheduleCheck& check;
   long number;
@@ -293,29 +293,22 @@ struct ScheduleCheck::EntryLine {
     check.emit(number, level, kind, std::move(text));
   }
 
+  // The checks that say false end the line's checks: what the later ones
+  // look at does not exist then.
   bool dayFieldEnds() const;
-  bool tabJoinsFields() const;
+  void tabInAField() const;
   bool namesADay() const;
-  bool noRange() const;
-  bool noCodeInWord() const;
+  void rangeInDayField() const;
+  void codeInAWord() const;
   bool switchedOn() const;
-  bool wholeNumber() const;
-  bool waitFieldEnds() const;
-  bool stopsTheRun() const;
+  void numberReadInPart() const;
+  void noBlankAfterWait() const;
+  void stopsTheRun() const;
   bool reached() const;
-  bool refusals() const;
-  bool emptyCommand() const;
-  bool batchInOtherCase() const;
-  bool plusWithoutPath() const;
-
-  using Check = bool (EntryLine::*)() const;
-  static constexpr Check kChecks[] = {
-      &EntryLine::dayFieldEnds,   &EntryLine::tabJoinsFields, &EntryLine::namesADay,
-      &EntryLine::noRange,        &EntryLine::noCodeInWord,   &EntryLine::switchedOn,
-      &EntryLine::wholeNumber,    &EntryLine::waitFieldEnds,  &EntryLine::stopsTheRun,
-      &EntryLine::reached,        &EntryLine::refusals,       &EntryLine::emptyCommand,
-      &EntryLine::batchInOtherCase, &EntryLine::plusWithoutPath,
-  };
+  void refusals() const;
+  void emptyCommand() const;
+  void batchInOtherCase() const;
+  void plusWithoutPath() const;
 };
 
 void ScheduleCheck::checkFields(long number, std::string_view text, const Step* step,
@@ -323,11 +316,24 @@ void ScheduleCheck::checkFields(long number, std::string_view text, const Step* 
   if (step != nullptr || stopDays != 0) ++selectable_;
   const LineFields fields = splitLineFields(text);
   const WaitNumber reading = readWaitNumberAndLength(fields.wait);
-  const EntryLine entry{*this,    number,           trimLeadingSpaces(text),
-                        fields,   step,             stopDays,
-                        codesIn(fields.day), reading, step != nullptr ? step->wait : reading.value};
-  for (const EntryLine::Check check : EntryLine::kChecks)
-    if (!(entry.*check)()) return;
+  const EntryLine entry{*this,    number,   trimLeadingSpaces(text), fields,
+                        step,     stopDays, codesIn(fields.day),     reading,
+                        step != nullptr ? step->wait : reading.value};
+  // In the order of the fields, so that the findings of a line do not move.
+  if (!entry.dayFieldEnds()) return;
+  entry.tabInAField();
+  if (!entry.namesADay()) return;
+  entry.rangeInDayField();
+  entry.codeInAWord();
+  if (!entry.switchedOn()) return;
+  entry.numberReadInPart();
+  entry.noBlankAfterWait();
+  entry.stopsTheRun();
+  if (!entry.reached()) return;
+  entry.refusals();
+  entry.emptyCommand();
+  entry.batchInOtherCase();
+  entry.plusWithoutPath();
 }
 
 // "kein-feld": without a blank the line has no wait field.
@@ -340,9 +346,9 @@ bool ScheduleCheck::EntryLine::dayFieldEnds() const {
 }
 
 // "tab": a tab where a blank was meant.
-bool ScheduleCheck::EntryLine::tabJoinsFields() const {
+void ScheduleCheck::EntryLine::tabInAField() const {
   const bool inDay = innerTab(fields.day);
-  if (!inDay && (days == 0 || !innerTab(fields.wait))) return true;
+  if (!inDay && (days == 0 || !innerTab(fields.wait))) return;
   std::string said = std::string("Tabulator im ") + (inDay ? "Tagesfeld" : "Wartefeld") +
                      " (nur das Leerzeichen trennt die Felder): der Lauf nimmt " +
                      quoted(fields.day) + " als Tage, " + quoted(fields.wait) +
@@ -357,7 +363,6 @@ bool ScheduleCheck::EntryLine::tabJoinsFields() const {
     said += " und " + quoted(trimTrailingSpaces(trimLeadingSpaces(fields.rest))) +
             " als Kommando.";
   emit(Level::Error, "tab", said);
-  return true;
 }
 
 // "kein-tag": no code as the run spells it, perhaps one in another spelling.
@@ -376,7 +381,7 @@ bool ScheduleCheck::EntryLine::namesADay() const {
 }
 
 // "bereich": "Mo-Fr", when the run looks for codes, not for ranges.
-bool ScheduleCheck::EntryLine::noRange() const {
+void ScheduleCheck::EntryLine::rangeInDayField() const {
   const std::string_view dayField = fields.day;
   for (std::size_t at = 2; at + 3 <= dayField.size(); ++at) {
     if (dayField[at] != '-') continue;
@@ -391,11 +396,10 @@ bool ScheduleCheck::EntryLine::noRange() const {
              ".");
     break;
   }
-  return true;
 }
 
 // "wort": a code inside a word ("Montag", "Sonnabend") counts as that day.
-bool ScheduleCheck::EntryLine::noCodeInWord() const {
+void ScheduleCheck::EntryLine::codeInAWord() const {
   const std::string_view dayField = fields.day;
   for (std::size_t at = 0; at < dayField.size();) {
     if (!isAsciiLetter(dayField[at])) {
@@ -412,7 +416,6 @@ bool ScheduleCheck::EntryLine::noCodeInWord() const {
       break;
     }
   }
-  return true;
 }
 
 // "aus": a wait not above 0 switches the line off.
@@ -426,34 +429,31 @@ bool ScheduleCheck::EntryLine::switchedOn() const {
 
 // "zahl": the run read the wait field only in part ("10s", "1,5"). The &H and
 // &O notations are not judged; a field with a tab inside has had its finding.
-bool ScheduleCheck::EntryLine::wholeNumber() const {
+void ScheduleCheck::EntryLine::numberReadInPart() const {
   if (reading.radix || reading.length == fields.wait.size() || innerTab(fields.wait))
-    return true;
+    return;
   emit(Level::Note, "zahl",
        "Wartezeit " + quoted(fields.wait) + " liest der Lauf nur bis zum ersten Zeichen, "
        "das nicht zur Zahl passt: " + decimal(static_cast<double>(wait)) +
            " s (Dezimalzeichen ist der Punkt).");
-  return true;
 }
 
 // "kein-feld": without a blank after the wait the command is empty.
-bool ScheduleCheck::EntryLine::waitFieldEnds() const {
+void ScheduleCheck::EntryLine::noBlankAfterWait() const {
   if (!fields.blankAfterWait)
     emit(Level::Note, "kein-feld",
          "Kein Leerzeichen nach der Wartezeit " + quoted(fields.wait) +
              ": der Lauf nimmt ein leeres Kommando.");
-  return true;
 }
 
 // "stopp": a wait above an hour ends the run of those days here.
-bool ScheduleCheck::EntryLine::stopsTheRun() const {
-  if (stopDays == 0) return true;
+void ScheduleCheck::EntryLine::stopsTheRun() const {
+  if (stopDays == 0) return;
   emit(Level::Error, "stopp",
        "Wartezeit " + quoted(fields.wait) + " ist laenger als 3600 Sekunden: an " +
            dayList(stopDays) + " endet der Lauf hier mit \"STOP\"; alle Zeilen ab Zeile " +
            std::to_string(number + 1) + " werden an " +
            (std::popcount(stopDays) == 1 ? "diesem Tag" : "diesen Tagen") + " nie erreicht.");
-  return true;
 }
 
 // "nie-erreicht": the runs of the line's days ended before it. The checks
@@ -469,45 +469,41 @@ bool ScheduleCheck::EntryLine::reached() const {
 }
 
 // "zu-lang": each refusal of the launch.
-bool ScheduleCheck::EntryLine::refusals() const {
+void ScheduleCheck::EntryLine::refusals() const {
   for (const std::string& refusal : step->refusals)
     emit(Level::Error, "zu-lang", "Der Lauf verweigert diesen Start: " + visible(refusal));
-  return true;
 }
 
 // "leer": an empty command opens an interpreter that waits for a person.
-bool ScheduleCheck::EntryLine::emptyCommand() const {
+void ScheduleCheck::EntryLine::emptyCommand() const {
   if (std::any_of(step->commands.begin(), step->commands.end(),
                   [](const std::string& handed) { return handed.empty(); }))
     emit(Level::Warning, "leer",
          "Leeres Kommando: der Lauf oeffnet hier einen interaktiven Kommandointerpreter "
          "und wartet, bis jemand ihn mit \"exit\" verlaesst.");
-  return true;
 }
 
 // "bat-gross": ".BAT" is no batch marker to the run.
-bool ScheduleCheck::EntryLine::batchInOtherCase() const {
+void ScheduleCheck::EntryLine::batchInOtherCase() const {
   const std::string& command = step->commandText;
   if (!hasBatchMarker(command) && hasBatchMarker(lowerAscii(command)))
     emit(Level::Warning, "bat-gross",
          "Batchdatei in " + quoted(command) +
              " nicht in Kleinbuchstaben \".bat\" geschrieben: der Lauf startet sie ohne "
              "\"call\".");
-  return true;
 }
 
 // "plus-ohne-pfad": a "+" command whose program has no directory to go to.
-bool ScheduleCheck::EntryLine::plusWithoutPath() const {
+void ScheduleCheck::EntryLine::plusWithoutPath() const {
   if (!step->directoryMode ||
       splitDirectoryModeCommand(step->commandText).programPart.find('\\') != std::string::npos)
-    return true;
+    return;
   std::string handed;
   for (const std::string& c : step->commands) handed += (handed.empty() ? "" : ", ") + quoted(c);
   emit(Level::Warning, "plus-ohne-pfad",
        "\"+\"-Kommando ohne Backslash im Programmpfad: kein Wechsel in ein eigenes "
        "Verzeichnis; der Lauf uebergibt " +
            (handed.empty() ? std::string("nichts") : handed) + ".");
-  return true;
 }
 
 void ScheduleCheck::finish() {
