@@ -1,10 +1,9 @@
 #include "calendar/weekday.h"
 
 #include <array>
-#include <charconv>
 #include <chrono>
-#include <string_view>
 
+#include "calendar/date_text.h"
 #include "run/run_context.h"
 
 namespace wochlauf {
@@ -12,14 +11,6 @@ namespace {
 
 constexpr std::array<const char*, 7> kCodes = {"Mo", "Di", "Mi", "Do",
                                                "Fr", "Sa", "So"};
-
-// The date text holds exactly two or four digits per part; anything else
-// reads as 0, which makes the date invalid.
-unsigned readDecimal(std::string_view text) {
-  unsigned value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
 
 }  // namespace
 
@@ -40,13 +31,13 @@ unsigned isoWeekdayOf(int year, unsigned month, unsigned day) {
 
 void computeToday(RunContext& ctx) {
   const std::string date = ctx.host.dateText();
-  // "mm-dd-yyyy": the texts are kept as written, leading zeros included.
-  ctx.monthText = date.substr(0, 2);
-  ctx.dayText = date.size() > 3 ? date.substr(3, 2) : std::string();
-  ctx.yearText = date.size() > 6 ? date.substr(6, 4) : std::string();
-  ctx.todayCode = weekdayCodeFor(isoWeekdayOf(
-      static_cast<int>(readDecimal(ctx.yearText)), readDecimal(ctx.monthText),
-      readDecimal(ctx.dayText)));
+  // The texts are kept as written, leading zeros included; a date that names
+  // no day of the calendar gives no code.
+  const DateParts parts = splitDateText(date);
+  ctx.monthText = parts.month;
+  ctx.dayText = parts.day;
+  ctx.yearText = parts.year;
+  ctx.todayCode = weekdayCodeFor(isoWeekdayOfParts(parts).value_or(0));
 
   HostServices& host = ctx.host;
   host.writeLine("");

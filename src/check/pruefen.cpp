@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "calendar/date_text.h"
 #include "check/report.h"
 #include "check/schedule_check.h"
 #include "host/product.h"
@@ -120,39 +121,20 @@ int dayOfCode(std::string_view code) {
   return -1;
 }
 
-bool validDate(int year, int month, int day) {
-  static const int kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return day <= kLength[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
-std::optional<Day> dayOfDate(int year, int month, int day, const std::string& title) {
-  if (!validDate(year, month, day)) return std::nullopt;
-  const unsigned iso =
-      isoWeekdayOf(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-  const int index = static_cast<int>(iso) - 1;
-  return Day{index, weekCodes()[static_cast<std::size_t>(index)] + ", " + title};
-}
-
-int numberOf(std::string_view text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  return text.empty() ? -1 : value;
+std::optional<Day> dayOfDate(const DateParts& date, const std::string& title) {
+  const std::optional<unsigned> iso = isoWeekdayOfParts(date);
+  if (!iso) return std::nullopt;
+  const std::size_t index = *iso - 1;
+  return Day{static_cast<int>(index), weekCodes()[index] + ", " + title};
 }
 
 Day chosenDay(const std::optional<std::string>& value, HostServices& host) {
   if (!value) {
-    const std::string date = host.dateText();  // "mm-dd-yyyy"
-    const int month = numberOf(std::string_view(date).substr(0, 2));
-    const int day = numberOf(std::string_view(date).substr(3, 2));
-    const int year = numberOf(std::string_view(date).substr(6, 4));
-    const std::string title = date.substr(6, 4) + "-" + date.substr(0, 2) + "-" +
-                              date.substr(3, 2) + " (heute)";
-    if (auto found = dayOfDate(year, month, day, title)) return *found;
+    const std::string date = host.dateText();
+    const DateParts today = splitDateText(date);
+    const std::string title = std::string(today.year) + "-" + std::string(today.month) + "-" +
+                              std::string(today.day) + " (heute)";
+    if (auto found = dayOfDate(today, title)) return *found;
     throw UsageError{"das heutige Datum " + date + " ist unlesbar"};
   }
   const std::string& tag = *value;
@@ -160,8 +142,7 @@ Day chosenDay(const std::optional<std::string>& value, HostServices& host) {
   if (code >= 0) return Day{code, weekCodes()[static_cast<std::size_t>(code)]};
   if (tag.size() == 10 && tag[4] == '-' && tag[7] == '-') {
     const std::string_view text = tag;
-    if (auto found = dayOfDate(numberOf(text.substr(0, 4)), numberOf(text.substr(5, 2)),
-                               numberOf(text.substr(8, 2)), tag))
+    if (auto found = dayOfDate({text.substr(5, 2), text.substr(8, 2), text.substr(0, 4)}, tag))
       return *found;
   }
   throw UsageError{"--tag=" + tag + ": Mo bis So oder ein Datum JJJJ-MM-TT erwartet"};

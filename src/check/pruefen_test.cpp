@@ -131,6 +131,36 @@ TEST_F(Pruefen, TheDayOfAPreviewByCodeDateOrToday) {
   EXPECT_NE(r.out.find("        > cd C:\\BATCH\n"), std::string::npos) << r.out;
 }
 
+// A leap day exists by the Gregorian rule alone; one that does not exist is
+// refused as a wrong option and never becomes a day of the week.
+TEST_F(Pruefen, ATagDateIsALeapDayOnlyInALeapYear) {
+  host.files["WOCHLAUF.PRG"] = kGood;
+  const struct {
+    const char* tag;
+    int status;
+    const char* head;  // of the preview, for a date that exists
+  } cases[] = {
+      {"--tag=1900-02-29", 2, nullptr},
+      {"--tag=2100-02-29", 2, nullptr},
+      {"--tag=2000-02-29", 0, "Lauf am Di, 2000-02-29, in dieser Reihenfolge:\n"},
+      {"--tag=2024-02-29", 0, "Lauf am Do, 2024-02-29, in dieser Reihenfolge:\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const Result r = run({c.tag});
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    if (c.head == nullptr) {
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find(std::string(c.tag) + ": Mo bis So oder ein Datum JJJJ-MM-TT erwartet"),
+                std::string::npos)
+          << r.err;
+    } else {
+      EXPECT_EQ(r.out.rfind(c.head, 0), 0u) << r.out;
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
 TEST_F(Pruefen, JsonKeepsItsFieldNames) {
   host.files["WOCHLAUF.PRG"] =
       "MoDiMiDoFr 5 c:\\batch\\backup.bat\r\nMo 1 " + std::string(123, 'x') + "\r\nDi 4000 s\r\n";

@@ -6,39 +6,14 @@
 #include <cstring>
 
 #include "check/text.h"
+#include "host/ascii.h"
+#include "launch/batch_marker.h"
 #include "launch/split_command.h"
+#include "schedule/select_entry.h"
 #include "schedule/wait_number.h"
 
 namespace wochlauf::check {
 namespace {
-
-// The fields of a line are a few bytes long: plain loops beat library scans.
-std::string_view trimLeading(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && text[first] == ' ') ++first;
-  return text.substr(first);
-}
-
-std::size_t findBlank(std::string_view text) {
-  for (std::size_t at = 0; at < text.size(); ++at)
-    if (text[at] == ' ') return at;
-  return std::string_view::npos;
-}
-
-std::string_view trimTrailing(std::string_view text) {
-  const auto last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lower(c);
-  return out;
-}
 
 // The weekdays a field names, Monday as bit 0.
 using DayMask = unsigned;
@@ -87,48 +62,6 @@ bool innerTab(std::string_view field) {
   return false;
 }
 
-// A wait written as plain decimal digits with at most one point and an
-// exponent, or in the &H / &O notations; anything else the run reads only in
-// part ("10s" as 10, "1,5" as 1).
-bool plainNumberText(std::string_view text);
-
-bool ignorable(char c) { return c == '\t' || c == '\r' || c == '\n'; }
-
-bool plainNumber(std::string_view field) {
-  if (std::none_of(field.begin(), field.end(), ignorable)) return plainNumberText(field);
-  std::string kept;
-  for (char c : field)
-    if (!ignorable(c)) kept += c;
-  return plainNumberText(kept);
-}
-
-// The same, for a field without tabs and line ends.
-bool plainNumberText(std::string_view text) {
-  if (!text.empty() && text.front() == '&') return true;
-  std::size_t at = 0;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-  std::size_t digits = 0;
-  bool point = false;
-  for (; at < text.size(); ++at) {
-    if (text[at] >= '0' && text[at] <= '9') {
-      ++digits;
-    } else if (text[at] == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return false;
-  if (at < text.size() && (lower(text[at]) == 'e' || lower(text[at]) == 'd')) {
-    ++at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-    const std::size_t exponentStart = at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-    if (at == exponentStart) return false;
-  }
-  return at == text.size();
-}
-
 std::string quoted(std::string_view text) { return "\"" + visible(text) + "\""; }
 
 std::string dayList(DayMask days) {
@@ -164,19 +97,10 @@ bool onlyCodes(std::string_view word) {
   return true;
 }
 
-// "bat" in any letter case after a point.
-bool batInAnyCase(std::string_view text) {
-  for (std::size_t at = text.find('.'); at != std::string_view::npos && at + 4 <= text.size();
-       at = text.find('.', at + 1))
-    if (lower(text[at + 1]) == 'b' && lower(text[at + 2]) == 'a' && lower(text[at + 3]) == 't')
-      return true;
-  return false;
-}
-
 // English day abbreviations a user may write instead.
 int englishDay(std::string_view two) {
   static const char* const kEnglish[kDays] = {"mo", "tu", "we", "th", "fr", "sa", "su"};
-  const std::string low = lowered(two);
+  const std::string low = lowerAscii(two);
   for (int i = 0; i < kDays; ++i)
     if (low == kEnglish[i]) return i;
   return -1;
@@ -191,7 +115,8 @@ std::vector<int> meantDays(std::string_view field) {
       const std::string_view two = std::string_view(letters).substr(at, 2);
       int day = -1;
       for (int i = 0; i < kDays; ++i)
-        if (lowered(two) == lowered(codeTable().codes[static_cast<std::size_t>(i)])) day = i;
+        if (lowerAscii(two) == lowerAscii(codeTable().codes[static_cast<std::size_t>(i)]))
+          day = i;
       if (day < 0) day = englishDay(two);
       if (day >= 0 && std::find(days.begin(), days.end(), day) == days.end())
         days.push_back(day);
@@ -199,7 +124,7 @@ std::vector<int> meantDays(std::string_view field) {
     letters.clear();
   };
   for (char c : field) {
-    if (isLetter(c))
+    if (isAsciiLetter(c))
       letters += c;
     else
       take();
@@ -317,10 +242,10 @@ void ScheduleCheck::line(std::string_view text) {
   if (feeds > 0 && firstLfLine_ == 0) firstLfLine_ = number;
   linesWithCrLf_ += feeds + ((text.empty() || text.back() != '\n') ? 1 : 0);
 
-  const std::string_view trimmed = trimLeading(text);
+  const std::string_view trimmed = trimLeadingSpaces(text);
   const bool entryLine = !trimmed.empty() && trimmed.front() != ';';
   if (number == 1 && bom_) {
-    const bool hidesComment = trimLeading(text.substr(3)).rfind(';', 0) == 0;
+    const bool hidesComment = trimLeadingSpaces(text.substr(3)).rfind(';', 0) == 0;
     emit(number, Level::Warning, "bom",
          std::string("Die Datei beginnt mit einer UTF-8-Kennung (Byte Order Mark): sie "
                      "gehoert fuer den Lauf zum ersten Feld") +
@@ -349,63 +274,115 @@ void ScheduleCheck::line(std::string_view text) {
   }
 }
 
+// One entry line on its way through the field checks: its fields as the run
+// cuts them and what the first day's run made of it. Each check gives one
+// kind of finding.
+struct ScheduleCheck::EntryLine {
+  ScheduleCheck& check;
+  long number;
+  std::string_view line;  // without its leading blanks
+  LineFields fields;
+  const Step* step;    // the first day's step, if any
+  unsigned stopDays;   // the days whose run stops here
+  DayMask days;        // the days the day field names
+  WaitNumber reading;  // of the wait field
+  // A selected line's wait is what the run read from this very field.
+  float wait;
+
+  void emit(Level level, const char* kind, std::string text) const {
+    check.emit(number, level, kind, std::move(text));
+  }
+
+  // The checks that say false end the line's checks: what the later ones
+  // look at does not exist then.
+  bool dayFieldEnds() const;
+  void tabInAField() const;
+  bool namesADay() const;
+  void rangeInDayField() const;
+  void codeInAWord() const;
+  bool switchedOn() const;
+  void numberReadInPart() const;
+  void noBlankAfterWait() const;
+  void stopsTheRun() const;
+  bool reached() const;
+  void refusals() const;
+  void emptyCommand() const;
+  void batchInOtherCase() const;
+  void plusWithoutPath() const;
+};
+
 void ScheduleCheck::checkFields(long number, std::string_view text, const Step* step,
                                 unsigned stopDays) {
-  const std::string_view line = trimLeading(text);
   if (step != nullptr || stopDays != 0) ++selectable_;
+  const LineFields fields = splitLineFields(text);
+  const WaitNumber reading = readWaitNumberAndLength(fields.wait);
+  const EntryLine entry{*this,    number,   trimLeadingSpaces(text), fields,
+                        step,     stopDays, codesIn(fields.day),     reading,
+                        step != nullptr ? step->wait : reading.value};
+  // In the order of the fields, so that the findings of a line do not move.
+  if (!entry.dayFieldEnds()) return;
+  entry.tabInAField();
+  if (!entry.namesADay()) return;
+  entry.rangeInDayField();
+  entry.codeInAWord();
+  if (!entry.switchedOn()) return;
+  entry.numberReadInPart();
+  entry.noBlankAfterWait();
+  entry.stopsTheRun();
+  if (!entry.reached()) return;
+  entry.refusals();
+  entry.emptyCommand();
+  entry.batchInOtherCase();
+  entry.plusWithoutPath();
+}
 
-  const auto blank = findBlank(line);
-  if (blank == std::string_view::npos) {
-    emit(number, Level::Note, "kein-feld",
-         "Eintragszeile ohne Leerzeichen nach dem Tagesfeld " + quoted(line) +
-             ": der Lauf uebergeht sie an jedem Tag.");
-    return;
-  }
-  const std::string_view dayField = line.substr(0, blank);
-  const std::string_view afterDay = trimLeading(line.substr(blank + 1));
-  const auto waitEnd = findBlank(afterDay);
-  const std::string_view waitField = afterDay.substr(0, waitEnd);
-  const std::string_view rest =
-      waitEnd == std::string_view::npos ? std::string_view() : afterDay.substr(waitEnd + 1);
-  const DayMask days = codesIn(dayField);
+// "kein-feld": without a blank the line has no wait field.
+bool ScheduleCheck::EntryLine::dayFieldEnds() const {
+  if (fields.blankAfterDay) return true;
+  emit(Level::Note, "kein-feld",
+       "Eintragszeile ohne Leerzeichen nach dem Tagesfeld " + quoted(line) +
+           ": der Lauf uebergeht sie an jedem Tag.");
+  return false;
+}
 
-  const bool tabInDay = innerTab(dayField);
-  if (tabInDay || (days != 0 && innerTab(waitField))) {
-    const bool inDay = tabInDay;
-    std::string said = std::string("Tabulator im ") + (inDay ? "Tagesfeld" : "Wartefeld") +
-                       " (nur das Leerzeichen trennt die Felder): der Lauf nimmt " +
-                       quoted(dayField) + " als Tage, " + quoted(waitField) +
-                       " als Wartezeit";
-    if (step != nullptr) {
-      said += " (" + decimal(static_cast<double>(step->wait)) + " s) und startet " +
-              quoted(step->commandText) + ".";
-    } else {
-      const float wait = readWaitNumber(waitField);
-      said += " (" + decimal(static_cast<double>(wait)) + " s)";
-      if (days == 0)
-        said += "; die Zeile gilt an keinem Tag.";
-      else if (!(wait > 0.0f))
-        said += "; die Zeile ist damit abgeschaltet.";
-      else
-        said += " und " + quoted(trimTrailing(trimLeading(rest))) + " als Kommando.";
-    }
-    emit(number, Level::Error, "tab", said);
-  }
+// "tab": a tab where a blank was meant.
+void ScheduleCheck::EntryLine::tabInAField() const {
+  const bool inDay = innerTab(fields.day);
+  if (!inDay && (days == 0 || !innerTab(fields.wait))) return;
+  std::string said = std::string("Tabulator im ") + (inDay ? "Tagesfeld" : "Wartefeld") +
+                     " (nur das Leerzeichen trennt die Felder): der Lauf nimmt " +
+                     quoted(fields.day) + " als Tage, " + quoted(fields.wait) +
+                     " als Wartezeit (" + decimal(static_cast<double>(wait)) + " s)";
+  if (step != nullptr)
+    said += " und startet " + quoted(step->commandText) + ".";
+  else if (days == 0)
+    said += "; die Zeile gilt an keinem Tag.";
+  else if (!(wait > 0.0f))
+    said += "; die Zeile ist damit abgeschaltet.";
+  else
+    said += " und " + quoted(trimTrailingSpaces(trimLeadingSpaces(fields.rest))) +
+            " als Kommando.";
+  emit(Level::Error, "tab", said);
+}
 
-  if (days == 0) {
-    const std::vector<int> meant = meantDays(dayField);
-    std::string said = "Tagesfeld " + quoted(dayField) +
-                       " enthaelt kein Tageskuerzel (Mo Di Mi Do Fr Sa So, genau so "
-                       "geschrieben): die Zeile gilt an keinem Tag.";
-    if (!meant.empty())
-      said += " Gemeint ist wohl " + quoted(joinedCodes(meant)) + ".";
-    else if (lowered(dayField) == "alle" || dayField == "*")
-      said += " Fuer jeden Tag: \"MoDiMiDoFrSaSo\".";
-    emit(number, Level::Warning, "kein-tag", said);
-    return;
-  }
+// "kein-tag": no code as the run spells it, perhaps one in another spelling.
+bool ScheduleCheck::EntryLine::namesADay() const {
+  if (days != 0) return true;
+  const std::vector<int> meant = meantDays(fields.day);
+  std::string said = "Tagesfeld " + quoted(fields.day) +
+                     " enthaelt kein Tageskuerzel (Mo Di Mi Do Fr Sa So, genau so "
+                     "geschrieben): die Zeile gilt an keinem Tag.";
+  if (!meant.empty())
+    said += " Gemeint ist wohl " + quoted(joinedCodes(meant)) + ".";
+  else if (lowerAscii(fields.day) == "alle" || fields.day == "*")
+    said += " Fuer jeden Tag: \"MoDiMiDoFrSaSo\".";
+  emit(Level::Warning, "kein-tag", said);
+  return false;
+}
 
-  // "Mo-Fr": the run looks for codes, not for ranges.
+// "bereich": "Mo-Fr", when the run looks for codes, not for ranges.
+void ScheduleCheck::EntryLine::rangeInDayField() const {
+  const std::string_view dayField = fields.day;
   for (std::size_t at = 2; at + 3 <= dayField.size(); ++at) {
     if (dayField[at] != '-') continue;
     const int from = codeIndex(dayField.substr(at - 2, 2));
@@ -413,89 +390,120 @@ void ScheduleCheck::checkFields(long number, std::string_view text, const Step* 
     if (from < 0 || to < 0 || to <= from) continue;
     std::vector<int> range;
     for (int day = from; day <= to; ++day) range.push_back(day);
-    emit(number, Level::Warning, "bereich",
+    emit(Level::Warning, "bereich",
          "Tagesfeld " + quoted(dayField) + " ist kein Bereich: die Zeile gilt nur an " +
              dayList(days) + ". Fuer alle Tage dazwischen: " + quoted(joinedCodes(range)) +
              ".");
     break;
   }
+}
 
-  // A code inside a word ("Montag", "Sonnabend") counts as that day.
+// "wort": a code inside a word ("Montag", "Sonnabend") counts as that day.
+void ScheduleCheck::EntryLine::codeInAWord() const {
+  const std::string_view dayField = fields.day;
   for (std::size_t at = 0; at < dayField.size();) {
-    if (!isLetter(dayField[at])) {
+    if (!isAsciiLetter(dayField[at])) {
       ++at;
       continue;
     }
     const std::size_t from = at;
-    while (at < dayField.size() && isLetter(dayField[at])) ++at;
+    while (at < dayField.size() && isAsciiLetter(dayField[at])) ++at;
     const std::string_view word = dayField.substr(from, at - from);
     if (!onlyCodes(word) && codesIn(word) != 0) {
-      emit(number, Level::Note, "wort",
+      emit(Level::Note, "wort",
            "Tageskuerzel im Wort " + quoted(word) + ": die Zeile gilt an " + dayList(days) +
                ".");
       break;
     }
   }
+}
 
-  // A selected line's wait is what the run read from this very field.
-  const float wait = step != nullptr ? step->wait : readWaitNumber(waitField);
-  if (!(wait > 0.0f)) {
-    emit(number, Level::Note, "aus",
-         "Wartezeit " + quoted(waitField) + " ergibt " + decimal(static_cast<double>(wait)) +
-             ": die Zeile ist abgeschaltet und startet an keinem Tag.");
+// "aus": a wait not above 0 switches the line off.
+bool ScheduleCheck::EntryLine::switchedOn() const {
+  if (wait > 0.0f) return true;
+  emit(Level::Note, "aus",
+       "Wartezeit " + quoted(fields.wait) + " ergibt " + decimal(static_cast<double>(wait)) +
+           ": die Zeile ist abgeschaltet und startet an keinem Tag.");
+  return false;
+}
+
+// "zahl": the run read the wait field only in part ("10s", "1,5"). The &H and
+// &O notations are not judged; a field with a tab inside has had its finding.
+void ScheduleCheck::EntryLine::numberReadInPart() const {
+  if (reading.radix || reading.length == fields.wait.size() || innerTab(fields.wait))
     return;
-  }
-  if (!plainNumber(waitField) && !innerTab(waitField))
-    emit(number, Level::Note, "zahl",
-         "Wartezeit " + quoted(waitField) + " liest der Lauf nur bis zum ersten Zeichen, "
-         "das nicht zur Zahl passt: " + decimal(static_cast<double>(wait)) +
-             " s (Dezimalzeichen ist der Punkt).");
-  if (waitEnd == std::string_view::npos)
-    emit(number, Level::Note, "kein-feld",
-         "Kein Leerzeichen nach der Wartezeit " + quoted(waitField) +
+  emit(Level::Note, "zahl",
+       "Wartezeit " + quoted(fields.wait) + " liest der Lauf nur bis zum ersten Zeichen, "
+       "das nicht zur Zahl passt: " + decimal(static_cast<double>(wait)) +
+           " s (Dezimalzeichen ist der Punkt).");
+}
+
+// "kein-feld": without a blank after the wait the command is empty.
+void ScheduleCheck::EntryLine::noBlankAfterWait() const {
+  if (!fields.blankAfterWait)
+    emit(Level::Note, "kein-feld",
+         "Kein Leerzeichen nach der Wartezeit " + quoted(fields.wait) +
              ": der Lauf nimmt ein leeres Kommando.");
+}
 
-  if (stopDays != 0) {
-    emit(number, Level::Error, "stopp",
-         "Wartezeit " + quoted(waitField) + " ist laenger als 3600 Sekunden: an " +
-             dayList(stopDays) + " endet der Lauf hier mit \"STOP\"; alle Zeilen ab Zeile " +
-             std::to_string(number + 1) + " werden an " +
-             (std::popcount(stopDays) == 1 ? "diesem Tag" : "diesen Tagen") + " nie erreicht.");
-  }
-  if (step == nullptr) {
-    if (stopDays == 0) {
-      emit(number, Level::Note, "nie-erreicht",
-           "Die Zeile gilt an " + dayList(days) + ", aber der Lauf endet an " +
-               (std::popcount(days) == 1 ? "diesem Tag" : "diesen Tagen") +
-               " schon vorher: sie wird nie erreicht.");
-    }
-    return;
-  }
+// "stopp": a wait above an hour ends the run of those days here.
+void ScheduleCheck::EntryLine::stopsTheRun() const {
+  if (stopDays == 0) return;
+  emit(Level::Error, "stopp",
+       "Wartezeit " + quoted(fields.wait) + " ist laenger als 3600 Sekunden: an " +
+           dayList(stopDays) + " endet der Lauf hier mit \"STOP\"; alle Zeilen ab Zeile " +
+           std::to_string(number + 1) + " werden an " +
+           (std::popcount(stopDays) == 1 ? "diesem Tag" : "diesen Tagen") + " nie erreicht.");
+}
 
-  for (const std::string& refusal : step->refusals) {
-    emit(number, Level::Error, "zu-lang",
-         "Der Lauf verweigert diesen Start: " + visible(refusal));
-  }
+// "nie-erreicht": the runs of the line's days ended before it. The checks
+// after this one look at the step, which a line without one lacks.
+bool ScheduleCheck::EntryLine::reached() const {
+  if (step != nullptr) return true;
+  if (stopDays == 0)
+    emit(Level::Note, "nie-erreicht",
+         "Die Zeile gilt an " + dayList(days) + ", aber der Lauf endet an " +
+             (std::popcount(days) == 1 ? "diesem Tag" : "diesen Tagen") +
+             " schon vorher: sie wird nie erreicht.");
+  return false;
+}
+
+// "zu-lang": each refusal of the launch.
+void ScheduleCheck::EntryLine::refusals() const {
+  for (const std::string& refusal : step->refusals)
+    emit(Level::Error, "zu-lang", "Der Lauf verweigert diesen Start: " + visible(refusal));
+}
+
+// "leer": an empty command opens an interpreter that waits for a person.
+void ScheduleCheck::EntryLine::emptyCommand() const {
   if (std::any_of(step->commands.begin(), step->commands.end(),
                   [](const std::string& handed) { return handed.empty(); }))
-    emit(number, Level::Warning, "leer",
+    emit(Level::Warning, "leer",
          "Leeres Kommando: der Lauf oeffnet hier einen interaktiven Kommandointerpreter "
          "und wartet, bis jemand ihn mit \"exit\" verlaesst.");
+}
+
+// "bat-gross": ".BAT" is no batch marker to the run.
+void ScheduleCheck::EntryLine::batchInOtherCase() const {
   const std::string& command = step->commandText;
-  if (command.find(".bat") == std::string::npos && batInAnyCase(command))
-    emit(number, Level::Warning, "bat-gross",
+  if (!hasBatchMarker(command) && hasBatchMarker(lowerAscii(command)))
+    emit(Level::Warning, "bat-gross",
          "Batchdatei in " + quoted(command) +
              " nicht in Kleinbuchstaben \".bat\" geschrieben: der Lauf startet sie ohne "
              "\"call\".");
-  if (step->directoryMode &&
-      splitDirectoryModeCommand(command).programPart.find('\\') == std::string::npos) {
-    std::string handed;
-    for (const std::string& c : step->commands) handed += (handed.empty() ? "" : ", ") + quoted(c);
-    emit(number, Level::Warning, "plus-ohne-pfad",
-         "\"+\"-Kommando ohne Backslash im Programmpfad: kein Wechsel in ein eigenes "
-         "Verzeichnis; der Lauf uebergibt " +
-             (handed.empty() ? std::string("nichts") : handed) + ".");
-  }
+}
+
+// "plus-ohne-pfad": a "+" command whose program has no directory to go to.
+void ScheduleCheck::EntryLine::plusWithoutPath() const {
+  if (!step->directoryMode ||
+      splitDirectoryModeCommand(step->commandText).programPart.find('\\') != std::string::npos)
+    return;
+  std::string handed;
+  for (const std::string& c : step->commands) handed += (handed.empty() ? "" : ", ") + quoted(c);
+  emit(Level::Warning, "plus-ohne-pfad",
+       "\"+\"-Kommando ohne Backslash im Programmpfad: kein Wechsel in ein eigenes "
+       "Verzeichnis; der Lauf uebergibt " +
+           (handed.empty() ? std::string("nichts") : handed) + ".");
 }
 
 void ScheduleCheck::finish() {

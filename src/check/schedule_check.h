@@ -70,6 +70,7 @@ class ScheduleCheck {
   // `step`: the first day's step for the line, if any; `stopDays`: the days
   // whose run stops at it, Monday as bit 0.
   void checkFields(long number, std::string_view text, const Step* step, unsigned stopDays);
+  struct EntryLine;  // the checks of one entry line's fields
 
   FindingSink findings_;
   LineSink lines_;

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "check/text.h"
+#include "host/ascii.h"
+#include "schedule/select_entry.h"
 
 namespace wochlauf::check {
 namespace {
@@ -26,33 +28,14 @@ std::string lead(const std::string& first, const std::string& second) {
   return out;
 }
 
-std::string trimTrailing(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 }  // namespace
 
 std::string shownCommand(const std::string& line, std::size_t width) {
-  std::string_view rest = line;
-  auto skipBlanks = [&] {
-    const auto first = rest.find_first_not_of(' ');
-    rest = first == std::string_view::npos ? std::string_view() : rest.substr(first);
-  };
-  auto skipField = [&] {
-    const auto blank = rest.find(' ');
-    rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank);
-  };
-  skipBlanks();
-  const std::string_view whole = rest;
-  skipField();
-  if (rest.empty()) rest = whole;  // no fields at all: show the line
-  else {
-    skipBlanks();
-    skipField();
-    skipBlanks();
-  }
-  std::string shown = visible(trimTrailing(std::string(rest)));
+  const LineFields fields = splitLineFields(line);
+  // A line without fields is shown whole.
+  const std::string_view command =
+      fields.blankAfterDay ? trimLeadingSpaces(fields.rest) : fields.day;
+  std::string shown = visible(trimTrailingSpaces(command));
   if (shown.size() > width) shown = shown.substr(0, width - 3) + "...";
   return shown;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/ascii.h"
+#include "launch/batch_marker.h"
 #include "launch/split_command.h"
 #include "log/run_log.h"
 #include "run/run_context.h"
@@ -18,10 +19,6 @@ namespace {
 constexpr std::size_t kBatchLimit = 117;
 constexpr std::size_t kCommandLimit = 122;
 constexpr std::size_t kPathLimit = 120;
-
-bool hasBatchMarker(const std::string& text) {
-  return text.find(".bat") != std::string::npos;
-}
 
 struct RefusalWording {
   const char* name;

@@ -53,6 +53,8 @@ class LineSplitter {
 
   // True once ^Z was committed or finish() was called: more input is ignored.
   bool inputDone() const { return inputDone_; }
+  // Test hook: whether the input ended at the ^Z mark. The readers ask
+  // inputDone() alone.
   bool markSeen() const { return markSeen_; }
 
   // The next line without its line end, as a view valid until the next call
@@ -86,6 +88,7 @@ class LineSplitter {
     return inputDone_ ? Next::End : Next::NeedInput;
   }
 
+  // Test hook: the buffer's size, which the tests hold to the longest line.
   std::size_t capacity() const { return capacity_; }
 
  private:
@@ -141,6 +144,7 @@ class ScheduleFile {
   // It may throw to end the run.
   void checkBetweenReads(std::function<void()> check) { check_ = std::move(check); }
 
+  // Test hook: the line buffer's size (see LineSplitter::capacity).
   std::size_t bufferCapacity() const { return splitter_.capacity(); }
 
  private:

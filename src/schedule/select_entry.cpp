@@ -9,33 +9,47 @@
 namespace wochlauf {
 namespace {
 
-// Splits at the first blank, dropping it. A text without a blank is all field
-// and an empty rest.
-std::pair<std::string_view, std::string_view> splitAtBlank(std::string_view text) {
-  const auto blank = text.find(' ');
-  if (blank == std::string_view::npos) return {text, {}};
-  return {text.substr(0, blank), text.substr(blank + 1)};
+// The fields are a few bytes long: a plain loop beats a library scan.
+std::size_t blankIn(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at)
+    if (text[at] == ' ') return at;
+  return std::string_view::npos;
 }
 
 constexpr float kLongestWait = 3600.0f;
 
 }  // namespace
 
+LineFields splitLineFields(std::string_view lineText) {
+  LineFields fields;
+  const std::string_view line = trimLeadingSpaces(lineText);
+  const std::size_t dayEnd = blankIn(line);
+  fields.day = line.substr(0, dayEnd);
+  if (dayEnd == std::string_view::npos) return fields;
+  fields.blankAfterDay = true;
+  const std::string_view afterDay = trimLeadingSpaces(line.substr(dayEnd + 1));
+  const std::size_t waitEnd = blankIn(afterDay);
+  fields.wait = afterDay.substr(0, waitEnd);
+  if (waitEnd == std::string_view::npos) return fields;
+  fields.blankAfterWait = true;
+  fields.rest = afterDay.substr(waitEnd + 1);
+  return fields;
+}
+
 Selection selectEntry(std::string_view lineText, RunContext& ctx) {
   const std::string_view line = trimLeadingSpaces(lineText);
   if (line.empty() || line.front() == ';') return {};
 
   // A line without any blank has no wait field: it is passed over.
-  if (line.find(' ') == std::string_view::npos) return {};
-  const auto [dayField, afterDay] = splitAtBlank(line);
+  const LineFields fields = splitLineFields(line);
+  if (!fields.blankAfterDay) return {};
   // Every field contains the empty text: a day without a code (the system
   // date was invalid) names no line.
   if (ctx.todayCode.empty()) return {};
-  if (dayField.find(ctx.todayCode) == std::string_view::npos) return {};
+  if (fields.day.find(ctx.todayCode) == std::string_view::npos) return {};
 
   // "Mo 10" without a blank after the wait is taken as "Mo 10 ".
-  const auto [waitField, afterWait] = splitAtBlank(trimLeadingSpaces(afterDay));
-  const float wait = readWaitNumber(waitField);
+  const float wait = readWaitNumber(fields.wait);
   if (!(wait > 0.0f)) return {};
 
   HostServices& host = ctx.host;
@@ -46,7 +60,7 @@ Selection selectEntry(std::string_view lineText, RunContext& ctx) {
     return {SelectionResult::StopRun, {}};
   }
 
-  std::string_view command = trimLeadingSpaces(afterWait);
+  std::string_view command = trimLeadingSpaces(fields.rest);
   ++ctx.selectedCount;
   if (ctx.selectedCount == 1) host.writeLine("Es werden gestartet:");
   ScheduleEntry entry;

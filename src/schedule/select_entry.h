@@ -22,6 +22,18 @@ struct Selection {
   ScheduleEntry entry;  // meaningful for Select only
 };
 
+// The fields of a schedule line as the run cuts them, by the blank alone:
+// leading blanks dropped, the day field up to the first blank, the wait field
+// after any further blanks up to the next blank, the rest after that blank.
+struct LineFields {
+  std::string_view day;  // the whole line when it holds no blank
+  std::string_view wait;
+  std::string_view rest;  // as written, blanks included
+  bool blankAfterDay = false;
+  bool blankAfterWait = false;
+};
+LineFields splitLineFields(std::string_view lineText);
+
 // A quick look at a line before any parsing: true when the line is certainly
 // passed over today, being empty, blank, a comment, or with a day field (the
 // whole line when it has no blank) that lacks today's two-letter code. It never says true for a

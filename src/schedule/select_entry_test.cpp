@@ -207,6 +207,38 @@ TEST(PassedOverByDay, PassesOverOnlyLinesThatAreNotForToday) {
   }
 }
 
+// The run and the checker cut a line by this one rule: blanks only, a tab
+// stays inside its field.
+TEST(SplitLineFields, CutsAtTheBlanksAndSaysWhichBlanksWereThere) {
+  const struct {
+    const char* line;
+    const char* day;
+    const char* wait;
+    const char* rest;
+    bool blankAfterDay;
+    bool blankAfterWait;
+  } cases[] = {
+      {"Mo 5 echo a", "Mo", "5", "echo a", true, true},
+      {"  Mo   5   echo  a ", "Mo", "5", "  echo  a ", true, true},
+      {"Mo\t5 x", "Mo\t5", "x", "", true, false},
+      {"Mo 10", "Mo", "10", "", true, false},
+      {"Mo 10 ", "Mo", "10", "", true, true},
+      {"Mo ", "Mo", "", "", true, false},
+      {"Mo", "Mo", "", "", false, false},
+      {"   ", "", "", "", false, false},
+      {"", "", "", "", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.line + "\"");
+    const LineFields fields = splitLineFields(c.line);
+    EXPECT_EQ(fields.day, c.day);
+    EXPECT_EQ(fields.wait, c.wait);
+    EXPECT_EQ(fields.rest, c.rest);
+    EXPECT_EQ(fields.blankAfterDay, c.blankAfterDay);
+    EXPECT_EQ(fields.blankAfterWait, c.blankAfterWait);
+  }
+}
+
 const std::string& kExampleFile = testing::kWorkedExampleSchedule;
 
 struct Outcome {

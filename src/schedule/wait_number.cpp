@@ -1,5 +1,6 @@
 #include "schedule/wait_number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -22,8 +23,8 @@ int hexValue(char c) {
 
 // &H..., &O... and &... (octal). Values of up to 16 bits are signed 16-bit
 // numbers, as in the notation's home languages: &HFFFF is -1.
-float readRadix(std::string_view text) {
-  std::size_t pos = 1;  // after '&'
+float readRadix(std::string_view text, std::size_t& pos) {
+  pos = 1;  // after '&'
   unsigned base = 8;
   if (pos < text.size() && toLowerAscii(text[pos]) == 'h') {
     base = 16;
@@ -87,6 +88,7 @@ Mantissa readMantissa(std::string_view text, std::size_t& pos) {
 struct Exponent {
   std::string text;  // "-12", "7"
   long value = 0;    // signed, capped far beyond any float's range
+  std::size_t end = 0;  // where reading stopped
 };
 
 std::optional<Exponent> readExponent(std::string_view text, std::size_t pos) {
@@ -108,6 +110,7 @@ std::optional<Exponent> readExponent(std::string_view text, std::size_t pos) {
   }
   if (!anyDigit) return std::nullopt;
   if (negative) e.value = -e.value;
+  e.end = pos;
   return e;
 }
 
@@ -116,8 +119,9 @@ std::optional<Exponent> readExponent(std::string_view text, std::size_t pos) {
 // locale's decimal point. The text goes straight to single precision: reading
 // it as a double first would round twice, and a number just above the
 // midpoint between two singles (3600.000122070312500001) would come out as
-// the lower one.
-float readDecimal(std::string_view text) {
+// the lower one. `end` is where reading stopped, 0 without a digit.
+float readDecimal(std::string_view text, std::size_t& end) {
+  end = 0;
   std::size_t pos = skipIgnorable(text, 0);
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
@@ -133,8 +137,10 @@ float readDecimal(std::string_view text) {
       number += 'e';
       number += exponent->text;
       magnitude += exponent->value;
+      pos = exponent->end;
     }
   }
+  end = pos;
   float value = 0;
   const auto [ptr, ec] =
       std::from_chars(number.data(), number.data() + number.size(), value);
@@ -149,12 +155,26 @@ float readDecimal(std::string_view text) {
 
 }  // namespace
 
-float readWaitNumber(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size() && isIgnorable(text[start])) ++start;
+WaitNumber readWaitNumberAndLength(std::string_view text) {
+  // Most waits are a few plain digits, read here without the general rule:
+  // every whole number below 2^24 is a single exactly.
+  if (!text.empty() && text.size() <= 7 && std::all_of(text.begin(), text.end(), isAsciiDigit)) {
+    std::uint32_t value = 0;
+    for (char c : text) value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    return {static_cast<float>(value), text.size(), false};
+  }
+  const std::size_t start = skipIgnorable(text, 0);
   const std::string_view rest = text.substr(start);
-  return (!rest.empty() && rest.front() == '&') ? readRadix(rest)
-                                                 : readDecimal(rest);
+  WaitNumber number;
+  std::size_t read = 0;
+  if (!rest.empty() && rest.front() == '&') {
+    number.radix = true;
+    number.value = readRadix(rest, read);
+  } else {
+    number.value = readDecimal(rest, read);
+  }
+  number.length = read == 0 ? 0 : start + read;
+  return number;
 }
 
 }  // namespace wochlauf

@@ -85,6 +85,32 @@ TEST(ReadWaitNumber, IgnoresTabLineFeedAndCarriageReturnWhereAllowed) {
   expectReadings(std::begin(cases), std::end(cases));
 }
 
+// The length tells a field read to its end from one read only in part: the
+// checker's note on "10s" or "1,5" rests on it.
+TEST(ReadWaitNumber, ReportsHowManyCharactersItRead) {
+  const struct {
+    std::string text;
+    std::size_t length;
+    bool radix;
+  } cases[] = {
+      {"10", 2, false},       {"10s", 2, false},      {"1,5", 1, false},
+      {"+2.5E+1", 7, false},  {"1.2.3", 3, false},    {".5", 2, false},
+      {"5.", 2, false},       {"1E", 1, false},       {"1e+x5", 1, false},
+      {"1E2E3", 3, false},    {"1d-", 1, false},      {"\t10", 3, false},
+      {"10\t\r\n", 5, false}, {"1\tE2", 4, false},   {"1E\t-2\t", 6, false},
+      {"1\te", 2, false},     {"abc", 0, false},      {"", 0, false},
+      {"-", 0, false},        {"\t.", 0, false},      {"&H3C", 4, true},
+      {"&H10x", 4, true},     {"\t&O17", 5, true},    {"&X1", 1, true},
+      {"&H1\t0", 3, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("text: \"" + c.text + "\"");
+    const WaitNumber number = readWaitNumberAndLength(c.text);
+    EXPECT_EQ(number.length, c.length);
+    EXPECT_EQ(number.radix, c.radix);
+  }
+}
+
 TEST(ReadWaitNumber, RoundsToSinglePrecision) {
   // Within half a step of single precision at 3600, so it becomes 3600.
   EXPECT_EQ(readWaitNumber("3600.0001"), 3600.0f);
