@@ -107,22 +107,43 @@ void runScheduleLines(RunContext& ctx) {
   } while (!schedule.scheduleAtEnd());
 }
 
-int performRun(RunContext& ctx) {
+// Asking for help or the version must not start today's programs, nor even
+// leave a scratch listing behind: answered before the run's first step.
+bool answeredRequest(RunContext& ctx) {
   HostServices& host = ctx.host;
-  // Asking for help or the version must not start today's programs, nor even
-  // leave a scratch listing behind: answered before the run's first step.
   switch (commandLineRequest(host.commandTail())) {
     case CommandLineRequest::Help:
       writeUsage(host);
-      return 0;
+      return true;
     case CommandLineRequest::Version:
       writeVersion(host, ctx.version);
-      return 0;
+      return true;
     case CommandLineRequest::Run:
     case CommandLineRequest::Confirm:
     case CommandLineRequest::Unknown:
       break;
   }
+  return false;
+}
+
+// The end test of the last line is a step of its own; the message and the
+// count line that follow it are one step and are never torn apart.
+void endRun(RunContext& ctx) {
+  honourBreak(ctx);
+  if (ctx.selectedCount == 0) {
+    ctx.host.writeLine("Es wurde kein Programm gestartet.");
+    RunLog::writeNoneSelected(ctx);
+  } else {
+    restoreStartDirectory(ctx);
+  }
+  honourBreak(ctx);
+  RunLog::writeEnd(ctx);
+  ctx.host.closeAllFiles();
+}
+
+int performRun(RunContext& ctx) {
+  HostServices& host = ctx.host;
+  if (answeredRequest(ctx)) return 0;
   honourBreak(ctx);
   writeBanner(ctx);
   honourBreak(ctx);
@@ -155,19 +176,7 @@ int performRun(RunContext& ctx) {
   ctx.selectedCount = 0;
 
   runScheduleLines(ctx);
-
-  // The end test of the last line is a step of its own; the message and the
-  // count line that follow it are one step and are never torn apart.
-  honourBreak(ctx);
-  if (ctx.selectedCount == 0) {
-    host.writeLine("Es wurde kein Programm gestartet.");
-    RunLog::writeNoneSelected(ctx);
-  } else {
-    restoreStartDirectory(ctx);
-  }
-  honourBreak(ctx);
-  RunLog::writeEnd(ctx);
-  host.closeAllFiles();
+  endRun(ctx);
   return 0;
 }
 
