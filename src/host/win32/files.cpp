@@ -6,6 +6,7 @@
 
 #include "host/append_position.h"
 #include "host/file_failure.h"
+#include "host/win32/console.h"
 #include "host/win32/text.h"
 
 namespace wochlauf::win32 {
@@ -166,11 +167,28 @@ std::size_t FileTable::read(FileId file, char* buffer, std::size_t capacity) {
   return got;
 }
 
+void FileTable::waitOnce(std::optional<LockWait>& wait, const std::string& name,
+                         FileAction action, std::chrono::seconds patience) {
+  if (!wait) wait.emplace(name, patience, notice_);
+  const auto pause = wait->next();
+  if (!pause) throw HostFailure(fileFailureText(name, action, FileReason::InUse));
+  if (interrupted_()) throw HostFailure(fileFailureText(name, action, FileReason::Interrupted));
+  pauseUnlessBreak(static_cast<DWORD>(pause->count()));
+}
+
 FileId FileTable::openForAppending(const std::string& name) {
-  HANDLE handle = CreateFileW(fromOem(name).c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) fail(name, FileAction::OpenForWriting);
+  const std::wstring wide = fromOem(name);
+  std::optional<LockWait> wait;
+  HANDLE handle;
+  // A viewer that holds the log open without sharing it for writing is
+  // waited for a while, as a lock is.
+  while ((handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr)) == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION) fail(name, FileAction::OpenForWriting, error);
+    waitOnce(wait, name, FileAction::OpenForWriting, logPatience_);
+  }
   const FileId id = nextId_++;
   files_[id] = OpenFile{handle, name, true};
   return id;
@@ -180,9 +198,16 @@ void FileTable::write(FileId file, std::string_view bytes) {
   OpenFile& open = find(file);
   OVERLAPPED at{};
   at.OffsetHigh = kLockOffsetHigh;
-  // Waits while another run writes its line; that takes one WriteFile.
-  if (!LockFileEx(open.handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
-    fail(open.name, FileAction::Write);
+  // Another run holds the lock for one WriteFile; anyone else is waited
+  // for a while only.
+  std::optional<LockWait> wait;
+  while (!LockFileEx(open.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                     &at)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      fail(open.name, FileAction::Write, error);
+    }
+    waitOnce(wait, open.name, FileAction::Write, logPatience_);
   }
   struct Unlock {
     HANDLE handle;
@@ -198,6 +223,7 @@ void FileTable::writeAt(OpenFile& open, std::string_view bytes) {
   const auto length = static_cast<std::uint64_t>(size.QuadPart);
   std::uint64_t start = length;
   std::string padding;  // what the line writes over: ^Z and NUL after the mark
+  std::string separated;  // the first line after the line end it needs
   if (open.firstWrite) {
     const std::uint64_t tailStart = length - std::min(length, kAppendTailLength);
     char tail[kAppendTailLength];
@@ -208,6 +234,12 @@ void FileTable::writeAt(OpenFile& open, std::string_view bytes) {
     }
     start = appendPosition(std::string_view(tail, got), tailStart + got);
     padding.assign(tail + (start - tailStart), tail + got);
+    const std::string_view lineEnd =
+        lineEndBeforeAppending(std::string_view(tail, got), tailStart + got);
+    if (!lineEnd.empty()) {
+      separated.append(lineEnd).append(bytes);
+      bytes = separated;
+    }
   }
   if (!seek(open.handle, start)) fail(open.name, FileAction::Write);
   if (!writeAll(open.handle, bytes)) {
@@ -256,7 +288,7 @@ FileTable::OpenFile& FileTable::find(FileId file) {
 bool FileTable::claimScratch(const std::string& name) {
   if (scratch_ != INVALID_HANDLE_VALUE) return false;
   const std::wstring wide = fromOem(name);
-  const auto giveUp = std::chrono::steady_clock::now() + scratchPatience_;
+  std::optional<LockWait> wait;
   for (;;) {
     // CREATE_NEW never follows a link: a name that exists, as whatever, fails.
     // cmd.exe must be able to write into it and the probe to read it.
@@ -273,8 +305,11 @@ bool FileTable::claimScratch(const std::string& name) {
     const Standing standing = removeIfStale(wide);
     if (standing == Standing::Foreign) return false;
     if (standing == Standing::Busy) {
-      if (std::chrono::steady_clock::now() > giveUp) return false;
-      Sleep(5);
+      try {
+        waitOnce(wait, name, FileAction::Create, scratchPatience_);
+      } catch (const HostFailure&) {
+        return false;  // no scratch file: the probe asks the host instead
+      }
     }
   }
 }
