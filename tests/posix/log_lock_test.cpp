@@ -2,8 +2,9 @@
 // that serialises runs with flock(1) lets it run; another program's lock on
 // the log is waited for, told on the error output, slept through and given
 // up after its patience (WOCHLAUF_LOCK_WAIT); a log that ends inside a line
-// gets the new block on a line of its own. The date comes from libfaketime:
-// Monday 4 March 2024.
+// gets the new block on a line of its own; a start directory whose name is
+// longer than the system's path limit is listed and returned to. The date
+// comes from libfaketime: Monday 4 March 2024.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -66,7 +67,10 @@ class LogLock : public ::testing::Test {
 
   // Starts `wrapper` (words in front of the binary, such as "flock
   // WOCHLAUF.LOG") in the run directory; does not wait.
-  void start(const std::string& wrapper = "", const std::string& patience = "") {
+  // `before` runs first in the run directory's shell, `after` once the run
+  // has ended (its status stays the shell's).
+  void start(const std::string& wrapper = "", const std::string& patience = "",
+             const std::string& before = "", const std::string& after = "") {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -80,9 +84,11 @@ class LogLock : public ::testing::Test {
     env.push_back("TZ=UTC0");
     env.push_back("LC_ALL=C.UTF-8");
     if (!patience.empty()) env.push_back("WOCHLAUF_LOCK_WAIT=" + patience);
-    const std::string script = "cd '" + dir.path() + "' && exec " + wrapper + " '" +
-                               WOCHLAUF_BINARY + "' </dev/null >'" + (io / "out") + "' 2>'" +
-                               (io / "err") + "'";
+    const std::string run = wrapper + " '" + WOCHLAUF_BINARY + "' </dev/null >'" + (io / "out") +
+                            "' 2>'" + (io / "err") + "'";
+    const std::string script = "cd '" + dir.path() + "' && " + before +
+                               (after.empty() ? " exec " + run
+                                              : run + "; status=$?; " + after + "; exit $status");
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -274,6 +280,30 @@ TEST_F(LogLock, ALogThatEndsInsideALineGetsTheBlockOnALineOfItsOwn) {
     ASSERT_EQ(log.substr(0, old.size() + separator.size()), old + separator);
     EXPECT_EQ(unstamped(log.substr(old.size() + separator.size())), blockText(dir, 1));
   }
+}
+
+TEST_F(LogLock, AStartDirectoryBeyondThePathLimitIsListedAndReturnedTo) {
+  // Made, entered and read one step at a time: the whole name is more than
+  // the system takes at once. The second entry leaves the directory, so the
+  // end of the run has to come back to it.
+  const int steps = 21;
+  const std::string step(200, 'd');
+  std::string shown = dir.driveForm();
+  for (int i = 0; i < steps; ++i) shown += "\\" + step;
+  ASSERT_GT(shown.size(), 4096u);
+  const std::string down = "for i in $(seq " + std::to_string(steps) + "); do mkdir " + step +
+                           " && cd -P " + step + " || exit 126; done && printf 'Mo 0.01 echo 1\\r\\n" +
+                           "Mo 0.01 cd ..\\r\\n' >WOCHLAUF.PRG &&";
+  start("", "", down, "cat WOCHLAUF.LOG >'" + (io / "log") + "'");
+  const Ended ended = finish();
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.err, "");
+  EXPECT_NE(ended.out.find("Verzeichnis: " + shown + "\n"), std::string::npos);
+  std::string expected = blockText(dir, 0);
+  expected.replace(expected.find(dir.driveForm()), dir.driveForm().size(), shown);
+  expected.replace(expected.find("ENDE"), 0, "  1 $echo 1$\n  2 $cd ..$\n");
+  EXPECT_EQ(unstamped(io.read("log")), expected);
+  EXPECT_EQ(std::system(("rm -rf '" + (dir / step) + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/file_failure.h"
 #include "support/scratch_dir_posix.h"
 
 namespace wochlauf::posix {
@@ -264,6 +266,31 @@ TEST(FileTable, AScratchFileInUseIsNeitherTakenNorDeleted) {
   dir.write("wochlauf.dum", "fremd");
   other.closeAll();
   EXPECT_EQ(dir.read("wochlauf.dum"), "fremd");
+}
+
+TEST(Reasons, EveryCodeOfTheFileAndDirectoryOperationsHasAGermanReason) {
+  // What open, read, write, close, stat, unlink, chdir, fcntl and the start
+  // of a program give back, by their manual pages.
+  const int codes[] = {
+      ENOENT,   EACCES,   EPERM,     EROFS,     ENOSPC,      EDQUOT,       EFBIG,
+      EISDIR,   ENOTDIR,  ELOOP,     EMFILE,    ENFILE,      EIO,          EPIPE,
+      ENXIO,    ENODEV,   EBUSY,     ETXTBSY,   EAGAIN,      EWOULDBLOCK,  EDEADLK,
+      EINTR,    ENAMETOOLONG, EILSEQ, EEXIST,   ENOTEMPTY,   ENOMEM,       ESTALE,
+      ENOLINK,  ETIMEDOUT, ENETDOWN, ENETUNREACH, ECONNRESET, EHOSTUNREACH, ENOLCK,
+      ENOTSUP,  EOPNOTSUPP, ENOSYS,  EOVERFLOW, EXDEV,       EMLINK,       ENOEXEC,
+      E2BIG,    EINVAL,   EBADF,     EFAULT,
+  };
+  std::set<std::string> german;
+  for (int i = 0; i <= static_cast<int>(kLastFileReason); ++i) {
+    german.insert(std::string(reasonText(static_cast<FileReason>(i))));
+  }
+  for (const int code : codes) {
+    EXPECT_EQ(german.count(reasonOf(code)), 1u) << code << ": " << reasonOf(code);
+  }
+  EXPECT_EQ(reasonOf(ENAMETOOLONG), "Der Name oder Pfad ist zu lang");
+  // Anything else is a German sentence that keeps the system's words.
+  EXPECT_EQ(reasonOf(EPROTO), "Systemfehler " + std::to_string(EPROTO) + " (" +
+                                  std::strerror(EPROTO) + ")");
 }
 
 TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNull) {

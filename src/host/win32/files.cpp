@@ -73,40 +73,59 @@ Standing removeIfStale(const std::wstring& name) {
 }  // namespace
 
 std::string reasonOf(unsigned long error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return std::string(reasonText(FileReason::Missing));
-    case ERROR_ACCESS_DENIED:
-      return std::string(reasonText(FileReason::NoPermission));
-    case ERROR_WRITE_PROTECT:
-      return std::string(reasonText(FileReason::ReadOnlyFileSystem));
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return std::string(reasonText(FileReason::DiskFull));
-    case kDiskQuotaExceeded:
-      return std::string(reasonText(FileReason::QuotaExceeded));
-    case ERROR_FILE_TOO_LARGE:
-      return std::string(reasonText(FileReason::TooLarge));
-    case ERROR_DIRECTORY:
-      return std::string(reasonText(FileReason::NotDirectory));
-    case ERROR_CANT_RESOLVE_FILENAME:
-      return std::string(reasonText(FileReason::LinkLoop));
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return std::string(reasonText(FileReason::TooManyOpenFiles));
-    case ERROR_CRC:
-    case ERROR_READ_FAULT:
-    case ERROR_WRITE_FAULT:
-    case ERROR_IO_DEVICE:
-      return std::string(reasonText(FileReason::IoError));
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return std::string(reasonText(FileReason::InUse));
-    case ERROR_OPERATION_ABORTED:
-      return std::string(reasonText(FileReason::Interrupted));
-    default:
-      return systemReason(error);
+  static const struct {
+    DWORD code;
+    FileReason reason;
+  } kReasons[] = {
+      {ERROR_FILE_NOT_FOUND, FileReason::Missing},
+      {ERROR_PATH_NOT_FOUND, FileReason::Missing},
+      {ERROR_INVALID_DRIVE, FileReason::Missing},
+      {ERROR_BAD_NETPATH, FileReason::Missing},
+      {ERROR_ACCESS_DENIED, FileReason::NoPermission},
+      {ERROR_WRITE_PROTECT, FileReason::ReadOnlyFileSystem},
+      {ERROR_DISK_FULL, FileReason::DiskFull},
+      {ERROR_HANDLE_DISK_FULL, FileReason::DiskFull},
+      {kDiskQuotaExceeded, FileReason::QuotaExceeded},
+      {ERROR_FILE_TOO_LARGE, FileReason::TooLarge},
+      {ERROR_DIRECTORY, FileReason::NotDirectory},
+      {ERROR_CANT_RESOLVE_FILENAME, FileReason::LinkLoop},
+      {ERROR_TOO_MANY_OPEN_FILES, FileReason::TooManyOpenFiles},
+      {ERROR_CRC, FileReason::IoError},
+      {ERROR_READ_FAULT, FileReason::IoError},
+      {ERROR_WRITE_FAULT, FileReason::IoError},
+      {ERROR_IO_DEVICE, FileReason::IoError},
+      {ERROR_BROKEN_PIPE, FileReason::IoError},
+      {ERROR_NO_DATA, FileReason::IoError},
+      {ERROR_SHARING_VIOLATION, FileReason::InUse},
+      {ERROR_LOCK_VIOLATION, FileReason::InUse},
+      {ERROR_USER_MAPPED_FILE, FileReason::InUse},
+      {ERROR_OPERATION_ABORTED, FileReason::Interrupted},
+      {ERROR_FILENAME_EXCED_RANGE, FileReason::NameTooLong},
+      {ERROR_BUFFER_OVERFLOW, FileReason::NameTooLong},
+      {ERROR_INVALID_NAME, FileReason::BadName},
+      {ERROR_BAD_PATHNAME, FileReason::BadName},
+      {ERROR_FILE_EXISTS, FileReason::AlreadyExists},
+      {ERROR_ALREADY_EXISTS, FileReason::AlreadyExists},
+      {ERROR_DIR_NOT_EMPTY, FileReason::NotEmpty},
+      {ERROR_NOT_ENOUGH_MEMORY, FileReason::OutOfMemory},
+      {ERROR_OUTOFMEMORY, FileReason::OutOfMemory},
+      {ERROR_NETNAME_DELETED, FileReason::NetworkFailure},
+      {ERROR_UNEXP_NET_ERR, FileReason::NetworkFailure},
+      {ERROR_BAD_NET_NAME, FileReason::NetworkFailure},
+      {ERROR_NOT_SUPPORTED, FileReason::NotSupported},
+      {ERROR_INVALID_FUNCTION, FileReason::NotSupported},
+      {ERROR_ARITHMETIC_OVERFLOW, FileReason::TooLargeToHandle},
+      {ERROR_NOT_READY, FileReason::NotReady},
+      {ERROR_NOT_SAME_DEVICE, FileReason::CrossDevice},
+      {ERROR_TOO_MANY_LINKS, FileReason::TooManyLinks},
+      {ERROR_BAD_EXE_FORMAT, FileReason::NotExecutable},
+      {ERROR_INVALID_PARAMETER, FileReason::InvalidArgument},
+      {ERROR_INVALID_HANDLE, FileReason::InternalError},
+  };
+  for (const auto& known : kReasons) {
+    if (known.code == error) return std::string(reasonText(known.reason));
   }
+  return systemError(static_cast<long>(error), systemReason(error));
 }
 
 void openMissingStandardHandles() {

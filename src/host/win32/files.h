@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_failure.h"
 #include "host/host_services.h"
 #include "host/lock_wait.h"
 

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,35 @@ TEST_F(Win32FilesTest, TheScratchFileIsTheRunsOwnWhileItLives) {
   ASSERT_TRUE(CreateDirectoryA("wochlauf.dum", nullptr));
   EXPECT_FALSE(owner.claimScratch("wochlauf.dum"));
   EXPECT_TRUE(exists("wochlauf.dum"));
+}
+
+TEST(Win32Reasons, EveryCodeOfTheFileAndDirectoryOperationsHasAGermanReason) {
+  const unsigned long codes[] = {
+      ERROR_FILE_NOT_FOUND,    ERROR_PATH_NOT_FOUND,     ERROR_INVALID_DRIVE,
+      ERROR_BAD_NETPATH,       ERROR_ACCESS_DENIED,      ERROR_WRITE_PROTECT,
+      ERROR_DISK_FULL,         ERROR_HANDLE_DISK_FULL,   1295 /* quota */,
+      ERROR_FILE_TOO_LARGE,    ERROR_DIRECTORY,          ERROR_CANT_RESOLVE_FILENAME,
+      ERROR_TOO_MANY_OPEN_FILES, ERROR_CRC,              ERROR_READ_FAULT,
+      ERROR_WRITE_FAULT,       ERROR_IO_DEVICE,          ERROR_BROKEN_PIPE,
+      ERROR_NO_DATA,           ERROR_SHARING_VIOLATION,  ERROR_LOCK_VIOLATION,
+      ERROR_USER_MAPPED_FILE,  ERROR_OPERATION_ABORTED,  ERROR_FILENAME_EXCED_RANGE,
+      ERROR_BUFFER_OVERFLOW,   ERROR_INVALID_NAME,       ERROR_BAD_PATHNAME,
+      ERROR_FILE_EXISTS,       ERROR_ALREADY_EXISTS,     ERROR_DIR_NOT_EMPTY,
+      ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY,        ERROR_NETNAME_DELETED,
+      ERROR_UNEXP_NET_ERR,     ERROR_BAD_NET_NAME,       ERROR_NOT_SUPPORTED,
+      ERROR_INVALID_FUNCTION,  ERROR_ARITHMETIC_OVERFLOW, ERROR_NOT_READY,
+      ERROR_NOT_SAME_DEVICE,   ERROR_TOO_MANY_LINKS,     ERROR_BAD_EXE_FORMAT,
+      ERROR_INVALID_PARAMETER, ERROR_INVALID_HANDLE,
+  };
+  std::set<std::string> german;
+  for (int i = 0; i <= static_cast<int>(kLastFileReason); ++i) {
+    german.insert(std::string(reasonText(static_cast<FileReason>(i))));
+  }
+  for (const unsigned long code : codes) {
+    EXPECT_EQ(german.count(reasonOf(code)), 1u) << code << ": " << reasonOf(code);
+  }
+  EXPECT_EQ(reasonOf(ERROR_FILENAME_EXCED_RANGE), "Der Name oder Pfad ist zu lang");
+  EXPECT_EQ(reasonOf(ERROR_CANCELLED).rfind("Systemfehler 1223", 0), 0u) << reasonOf(ERROR_CANCELLED);
 }
 
 }  // namespace
