@@ -131,65 +131,67 @@ Standing removeIfStale(const std::string& name) {
 
 void onFileSizeLimit(int) {}
 
+// The reason of each code. A table, not a switch: some codes are one number
+// on one system and two on another (EAGAIN and EWOULDBLOCK, ENOTSUP and
+// EOPNOTSUPP).
+const struct {
+  int code;
+  FileReason reason;
+} kReasons[] = {
+    {ENOENT, FileReason::Missing},
+    {EACCES, FileReason::NoPermission},
+    {EPERM, FileReason::NoPermission},
+    {EROFS, FileReason::ReadOnlyFileSystem},
+    {ENOSPC, FileReason::DiskFull},
+    {EDQUOT, FileReason::QuotaExceeded},
+    {EFBIG, FileReason::TooLarge},
+    {EISDIR, FileReason::IsDirectory},
+    {ENOTDIR, FileReason::NotDirectory},
+    {ELOOP, FileReason::LinkLoop},
+    {EMFILE, FileReason::TooManyOpenFiles},
+    {ENFILE, FileReason::TooManyOpenFiles},
+    {EIO, FileReason::IoError},
+    {EPIPE, FileReason::IoError},
+    {ENXIO, FileReason::NotRegularFile},
+    {ENODEV, FileReason::NotRegularFile},
+    {EBUSY, FileReason::InUse},
+    {ETXTBSY, FileReason::InUse},
+    {EAGAIN, FileReason::InUse},
+    {EWOULDBLOCK, FileReason::InUse},
+    {EDEADLK, FileReason::InUse},
+    {EINTR, FileReason::Interrupted},
+    {ENAMETOOLONG, FileReason::NameTooLong},
+    {EILSEQ, FileReason::BadName},
+    {EEXIST, FileReason::AlreadyExists},
+    {ENOTEMPTY, FileReason::NotEmpty},
+    {ENOMEM, FileReason::OutOfMemory},
+    {ESTALE, FileReason::NetworkFailure},
+    {ENOLINK, FileReason::NetworkFailure},
+    {ETIMEDOUT, FileReason::NetworkFailure},
+    {ENETDOWN, FileReason::NetworkFailure},
+    {ENETUNREACH, FileReason::NetworkFailure},
+    {ECONNRESET, FileReason::NetworkFailure},
+    {EHOSTUNREACH, FileReason::NetworkFailure},
+    {ENOLCK, FileReason::NoLocks},
+    {ENOTSUP, FileReason::NotSupported},
+    {EOPNOTSUPP, FileReason::NotSupported},
+    {ENOSYS, FileReason::NotSupported},
+    {EOVERFLOW, FileReason::TooLargeToHandle},
+    {EXDEV, FileReason::CrossDevice},
+    {EMLINK, FileReason::TooManyLinks},
+    {ENOEXEC, FileReason::NotExecutable},
+    {E2BIG, FileReason::ArgumentsTooLong},
+    {EINVAL, FileReason::InvalidArgument},
+    {EBADF, FileReason::InternalError},
+    {EFAULT, FileReason::InternalError},
+#ifdef ENOMEDIUM
+    {ENOMEDIUM, FileReason::NotReady},
+#endif
+};
+
 }  // namespace
 
 std::string reasonOf(int error) {
-  // A table, not a switch: some codes are one number on one system and two
-  // on another (EAGAIN and EWOULDBLOCK, ENOTSUP and EOPNOTSUPP).
-  static const struct {
-    int code;
-    FileReason reason;
-  } kReasons[] = {
-      {ENOENT, FileReason::Missing},
-      {EACCES, FileReason::NoPermission},
-      {EPERM, FileReason::NoPermission},
-      {EROFS, FileReason::ReadOnlyFileSystem},
-      {ENOSPC, FileReason::DiskFull},
-      {EDQUOT, FileReason::QuotaExceeded},
-      {EFBIG, FileReason::TooLarge},
-      {EISDIR, FileReason::IsDirectory},
-      {ENOTDIR, FileReason::NotDirectory},
-      {ELOOP, FileReason::LinkLoop},
-      {EMFILE, FileReason::TooManyOpenFiles},
-      {ENFILE, FileReason::TooManyOpenFiles},
-      {EIO, FileReason::IoError},
-      {EPIPE, FileReason::IoError},
-      {ENXIO, FileReason::NotRegularFile},
-      {ENODEV, FileReason::NotRegularFile},
-      {EBUSY, FileReason::InUse},
-      {ETXTBSY, FileReason::InUse},
-      {EAGAIN, FileReason::InUse},
-      {EWOULDBLOCK, FileReason::InUse},
-      {EDEADLK, FileReason::InUse},
-      {EINTR, FileReason::Interrupted},
-      {ENAMETOOLONG, FileReason::NameTooLong},
-      {EILSEQ, FileReason::BadName},
-      {EEXIST, FileReason::AlreadyExists},
-      {ENOTEMPTY, FileReason::NotEmpty},
-      {ENOMEM, FileReason::OutOfMemory},
-      {ESTALE, FileReason::NetworkFailure},
-      {ENOLINK, FileReason::NetworkFailure},
-      {ETIMEDOUT, FileReason::NetworkFailure},
-      {ENETDOWN, FileReason::NetworkFailure},
-      {ENETUNREACH, FileReason::NetworkFailure},
-      {ECONNRESET, FileReason::NetworkFailure},
-      {EHOSTUNREACH, FileReason::NetworkFailure},
-      {ENOLCK, FileReason::NoLocks},
-      {ENOTSUP, FileReason::NotSupported},
-      {EOPNOTSUPP, FileReason::NotSupported},
-      {ENOSYS, FileReason::NotSupported},
-      {EOVERFLOW, FileReason::TooLargeToHandle},
-      {EXDEV, FileReason::CrossDevice},
-      {EMLINK, FileReason::TooManyLinks},
-      {ENOEXEC, FileReason::NotExecutable},
-      {E2BIG, FileReason::ArgumentsTooLong},
-      {EINVAL, FileReason::InvalidArgument},
-      {EBADF, FileReason::InternalError},
-      {EFAULT, FileReason::InternalError},
-#ifdef ENOMEDIUM
-      {ENOMEDIUM, FileReason::NotReady},
-#endif
-  };
   for (const auto& known : kReasons) {
     if (known.code == error) return std::string(reasonText(known.reason));
   }

@@ -70,58 +70,60 @@ Standing removeIfStale(const std::wstring& name) {
   return plain ? Standing::Gone : Standing::Foreign;
 }
 
+// The reason of each code.
+const struct {
+  DWORD code;
+  FileReason reason;
+} kReasons[] = {
+    {ERROR_FILE_NOT_FOUND, FileReason::Missing},
+    {ERROR_PATH_NOT_FOUND, FileReason::Missing},
+    {ERROR_INVALID_DRIVE, FileReason::Missing},
+    {ERROR_BAD_NETPATH, FileReason::Missing},
+    {ERROR_ACCESS_DENIED, FileReason::NoPermission},
+    {ERROR_WRITE_PROTECT, FileReason::ReadOnlyFileSystem},
+    {ERROR_DISK_FULL, FileReason::DiskFull},
+    {ERROR_HANDLE_DISK_FULL, FileReason::DiskFull},
+    {kDiskQuotaExceeded, FileReason::QuotaExceeded},
+    {ERROR_FILE_TOO_LARGE, FileReason::TooLarge},
+    {ERROR_DIRECTORY, FileReason::NotDirectory},
+    {ERROR_CANT_RESOLVE_FILENAME, FileReason::LinkLoop},
+    {ERROR_TOO_MANY_OPEN_FILES, FileReason::TooManyOpenFiles},
+    {ERROR_CRC, FileReason::IoError},
+    {ERROR_READ_FAULT, FileReason::IoError},
+    {ERROR_WRITE_FAULT, FileReason::IoError},
+    {ERROR_IO_DEVICE, FileReason::IoError},
+    {ERROR_BROKEN_PIPE, FileReason::IoError},
+    {ERROR_NO_DATA, FileReason::IoError},
+    {ERROR_SHARING_VIOLATION, FileReason::InUse},
+    {ERROR_LOCK_VIOLATION, FileReason::InUse},
+    {ERROR_USER_MAPPED_FILE, FileReason::InUse},
+    {ERROR_OPERATION_ABORTED, FileReason::Interrupted},
+    {ERROR_FILENAME_EXCED_RANGE, FileReason::NameTooLong},
+    {ERROR_BUFFER_OVERFLOW, FileReason::NameTooLong},
+    {ERROR_INVALID_NAME, FileReason::BadName},
+    {ERROR_BAD_PATHNAME, FileReason::BadName},
+    {ERROR_FILE_EXISTS, FileReason::AlreadyExists},
+    {ERROR_ALREADY_EXISTS, FileReason::AlreadyExists},
+    {ERROR_DIR_NOT_EMPTY, FileReason::NotEmpty},
+    {ERROR_NOT_ENOUGH_MEMORY, FileReason::OutOfMemory},
+    {ERROR_OUTOFMEMORY, FileReason::OutOfMemory},
+    {ERROR_NETNAME_DELETED, FileReason::NetworkFailure},
+    {ERROR_UNEXP_NET_ERR, FileReason::NetworkFailure},
+    {ERROR_BAD_NET_NAME, FileReason::NetworkFailure},
+    {ERROR_NOT_SUPPORTED, FileReason::NotSupported},
+    {ERROR_INVALID_FUNCTION, FileReason::NotSupported},
+    {ERROR_ARITHMETIC_OVERFLOW, FileReason::TooLargeToHandle},
+    {ERROR_NOT_READY, FileReason::NotReady},
+    {ERROR_NOT_SAME_DEVICE, FileReason::CrossDevice},
+    {ERROR_TOO_MANY_LINKS, FileReason::TooManyLinks},
+    {ERROR_BAD_EXE_FORMAT, FileReason::NotExecutable},
+    {ERROR_INVALID_PARAMETER, FileReason::InvalidArgument},
+    {ERROR_INVALID_HANDLE, FileReason::InternalError},
+};
+
 }  // namespace
 
 std::string reasonOf(unsigned long error) {
-  static const struct {
-    DWORD code;
-    FileReason reason;
-  } kReasons[] = {
-      {ERROR_FILE_NOT_FOUND, FileReason::Missing},
-      {ERROR_PATH_NOT_FOUND, FileReason::Missing},
-      {ERROR_INVALID_DRIVE, FileReason::Missing},
-      {ERROR_BAD_NETPATH, FileReason::Missing},
-      {ERROR_ACCESS_DENIED, FileReason::NoPermission},
-      {ERROR_WRITE_PROTECT, FileReason::ReadOnlyFileSystem},
-      {ERROR_DISK_FULL, FileReason::DiskFull},
-      {ERROR_HANDLE_DISK_FULL, FileReason::DiskFull},
-      {kDiskQuotaExceeded, FileReason::QuotaExceeded},
-      {ERROR_FILE_TOO_LARGE, FileReason::TooLarge},
-      {ERROR_DIRECTORY, FileReason::NotDirectory},
-      {ERROR_CANT_RESOLVE_FILENAME, FileReason::LinkLoop},
-      {ERROR_TOO_MANY_OPEN_FILES, FileReason::TooManyOpenFiles},
-      {ERROR_CRC, FileReason::IoError},
-      {ERROR_READ_FAULT, FileReason::IoError},
-      {ERROR_WRITE_FAULT, FileReason::IoError},
-      {ERROR_IO_DEVICE, FileReason::IoError},
-      {ERROR_BROKEN_PIPE, FileReason::IoError},
-      {ERROR_NO_DATA, FileReason::IoError},
-      {ERROR_SHARING_VIOLATION, FileReason::InUse},
-      {ERROR_LOCK_VIOLATION, FileReason::InUse},
-      {ERROR_USER_MAPPED_FILE, FileReason::InUse},
-      {ERROR_OPERATION_ABORTED, FileReason::Interrupted},
-      {ERROR_FILENAME_EXCED_RANGE, FileReason::NameTooLong},
-      {ERROR_BUFFER_OVERFLOW, FileReason::NameTooLong},
-      {ERROR_INVALID_NAME, FileReason::BadName},
-      {ERROR_BAD_PATHNAME, FileReason::BadName},
-      {ERROR_FILE_EXISTS, FileReason::AlreadyExists},
-      {ERROR_ALREADY_EXISTS, FileReason::AlreadyExists},
-      {ERROR_DIR_NOT_EMPTY, FileReason::NotEmpty},
-      {ERROR_NOT_ENOUGH_MEMORY, FileReason::OutOfMemory},
-      {ERROR_OUTOFMEMORY, FileReason::OutOfMemory},
-      {ERROR_NETNAME_DELETED, FileReason::NetworkFailure},
-      {ERROR_UNEXP_NET_ERR, FileReason::NetworkFailure},
-      {ERROR_BAD_NET_NAME, FileReason::NetworkFailure},
-      {ERROR_NOT_SUPPORTED, FileReason::NotSupported},
-      {ERROR_INVALID_FUNCTION, FileReason::NotSupported},
-      {ERROR_ARITHMETIC_OVERFLOW, FileReason::TooLargeToHandle},
-      {ERROR_NOT_READY, FileReason::NotReady},
-      {ERROR_NOT_SAME_DEVICE, FileReason::CrossDevice},
-      {ERROR_TOO_MANY_LINKS, FileReason::TooManyLinks},
-      {ERROR_BAD_EXE_FORMAT, FileReason::NotExecutable},
-      {ERROR_INVALID_PARAMETER, FileReason::InvalidArgument},
-      {ERROR_INVALID_HANDLE, FileReason::InternalError},
-  };
   for (const auto& known : kReasons) {
     if (known.code == error) return std::string(reasonText(known.reason));
   }
