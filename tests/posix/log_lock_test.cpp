@@ -306,5 +306,19 @@ TEST_F(LogLock, AStartDirectoryBeyondThePathLimitIsListedAndReturnedTo) {
   EXPECT_EQ(std::system(("rm -rf '" + (dir / step) + "'").c_str()), 0);
 }
 
+TEST_F(LogLock, AStartDirectoryWithoutANameIsSaidOnceAndNotMistakenForAnother) {
+  // Gone while the run starts in it, and the shell's PWD names another
+  // directory: that name would be a lie.
+  start("", "", "mkdir weg && cd -P weg && rmdir ../weg && export PWD='" + dir.path() + "' &&",
+        "true");
+  const Ended ended = finish();
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.err,
+            "Der Name des Startverzeichnisses ist nicht zu ermitteln: Datei oder Verzeichnis "
+            "nicht vorhanden; angenommen wird /\n");
+  EXPECT_NE(ended.out.find("Verzeichnis: C:\\\n"), std::string::npos) << ended.out;
+  EXPECT_NE(ended.out.find("Datei WOCHLAUF.PRG existiert nicht."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace wochlauf::posix

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <langinfo.h>
 #include <optional>
 #include <poll.h>
@@ -35,15 +36,27 @@ namespace {
 // after it for this long was the Escape key itself.
 constexpr int kSequencePauseMs = 30;
 
-std::string currentWorkingDirectory() {
+// The start directory's name. getcwd fails for a directory that is gone, or
+// one with a name beyond the path limit under a parent that may not be read;
+// the shell's PWD stands in only while it still names this very directory.
+// Else the run goes on from / and says so in one line.
+std::string currentWorkingDirectory(const std::function<void(const std::string&)>& tell) {
   std::string buffer(256, '\0');
   for (;;) {
     if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.c_str();
     if (errno != ERANGE) break;
     buffer.resize(buffer.size() * 2);
   }
+  const int error = errno;
   const char* pwd = std::getenv("PWD");
-  return (pwd != nullptr && *pwd == '/') ? pwd : "/";
+  struct stat named{}, here{};
+  if (pwd != nullptr && *pwd == '/' && stat(pwd, &named) == 0 && stat(".", &here) == 0 &&
+      named.st_dev == here.st_dev && named.st_ino == here.st_ino) {
+    return pwd;
+  }
+  tell("Der Name des Startverzeichnisses ist nicht zu ermitteln: " + reasonOf(error) +
+       "; angenommen wird /");
+  return "/";
 }
 
 class PosixHost final : public HostServices {
@@ -56,7 +69,9 @@ class PosixHost final : public HostServices {
         files_([this] { return signals_.breakPending(); },
                [this](const std::string& notice) { console_.writeError(notice); },
                logPatienceFrom(std::getenv("WOCHLAUF_LOCK_WAIT"))),
-        interpreter_(DriveMap::fromEnvironment(environ), currentWorkingDirectory(),
+        interpreter_(DriveMap::fromEnvironment(environ),
+                     currentWorkingDirectory(
+                         [this](const std::string& line) { console_.writeError(line); }),
                      InterpreterIo{[this] { terminal_.restore(); },
                                    [this] { console_.startOfLine(); },
                                    [this](const std::string& line) { console_.writeError(line); },
