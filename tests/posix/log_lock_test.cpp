@@ -75,10 +75,14 @@ class LogLock : public ::testing::Test {
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       if (entry.rfind("WOCHLAUF_", 0) != 0 && entry.rfind("LD_PRELOAD=", 0) != 0 &&
-          entry.rfind("FAKETIME", 0) != 0) {
+          entry.rfind("FAKETIME", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0) {
         env.push_back(entry);
       }
     }
+    // The sanitizer build: libfaketime comes before the sanitizer's runtime.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                  "verify_asan_link_order=0");
     env.push_back("LD_PRELOAD=" + library_);
     env.push_back("FAKETIME=@2024-03-04 10:00:00");
     env.push_back("TZ=UTC0");
