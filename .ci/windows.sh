@@ -237,22 +237,23 @@ check "runs together: the scratch listing file is gone" test ! -e "$together/woc
 cat >"$WORK/hold.c" <<'EOF'
 #include <windows.h>
 /* hold MODE: holds WOCHLAUF.LOG ("share": open, shared for reading only;
-   "lock": the lock of the log's lines), writes gehalten.txt, and lets go
-   once frei.txt exists (at most two minutes). */
+   "lock": the lock of the log's lines; "keep": nothing), writes
+   gehalten.txt, and lets go once frei.txt exists (at most two minutes). */
 int main(int argc, char** argv) {
   int lock = argc > 1 && lstrcmpA(argv[1], "lock") == 0;
-  HANDLE file = CreateFileA("WOCHLAUF.LOG", GENERIC_READ | (lock ? GENERIC_WRITE : 0),
+  int keep = argc > 1 && lstrcmpA(argv[1], "keep") == 0;
+  HANDLE file = keep ? INVALID_HANDLE_VALUE : CreateFileA("WOCHLAUF.LOG", GENERIC_READ | (lock ? GENERIC_WRITE : 0),
                             lock ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ, NULL,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   OVERLAPPED at;
   int i;
-  if (file == INVALID_HANDLE_VALUE) return 1;
+  if (file == INVALID_HANDLE_VALUE && !keep) return 1;
   ZeroMemory(&at, sizeof at);
   at.OffsetHigh = 0x7fffffff;
   if (lock && !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) return 2;
   CloseHandle(CreateFileA("gehalten.txt", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
   for (i = 0; i < 2400 && GetFileAttributesA("frei.txt") == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
-  CloseHandle(file);
+  if (!keep) CloseHandle(file);
   return 0;
 }
 EOF
@@ -262,6 +263,14 @@ until_file() {  # until_file PATH: until it exists, at most a minute
   for ((tries = 0; tries < 600; tries++)); do [[ -e $1 ]] && return 0; sleep 0.1; done
   return 1
 }
+# A wine program that lives through the whole section: the next holder
+# would otherwise start just as the wine server, left without clients, shuts
+# down, and lose its connection ("recvmsg: Connection reset by peer").
+keeper=$WORK/keeper
+mkdir -p "$keeper"
+(cd "$keeper" && exec wine "$WORK/hold.exe" keep >/dev/null 2>&1) &
+keeping=$!
+until_file "$keeper/gehalten.txt"
 held=$WORK/held
 in_use='Die Datei wird von einem anderen Prozess benutzt; es wurde nichts gestartet.'
 for mode in share lock; do
@@ -279,10 +288,11 @@ for mode in share lock; do
   if [[ $mode == share ]]; then done_text='zum Schreiben geoeffnet'; else done_text='beschrieben'; fi
   check "held log ($mode): the reason and what became of the run" \
     contains "$held/err.txt" "Die Datei WOCHLAUF.LOG kann nicht $done_text werden: $in_use"
-  check "held log ($mode): nothing started, nothing written" \
-    test ! -e "$held/eins.txt" -a "$(cat "$held/WOCHLAUF.LOG")" = $'alt\r'
+  check "held log ($mode): nothing started" \
+    test ! -e "$held/eins.txt"
   : >"$held/frei.txt"
   wait "$holder"
+  check "held log ($mode): the log as it was" test "$(cat "$held/WOCHLAUF.LOG")" = $'alt\r'
 done
 # The viewer lets go while the run waits: the run goes on.
 rm -rf "$held" && mkdir -p "$held"
@@ -304,6 +314,8 @@ check "held log let go: exit status 0" test "$status" -eq 0
 check "held log let go: the wait was told" contains "$held/err.txt" "WOCHLAUF.LOG ist gesperrt"
 check "held log let go: the entry ran and the block ended" \
   test -e "$held/eins.txt" -a "$(grep -a -c ENDE "$held/WOCHLAUF.LOG")" -eq 1
+: >"$keeper/frei.txt"
+wait "$keeping"
 
 # 4e. A log that ends inside a line: the new block begins on a line of its own.
 torn=$WORK/torn

@@ -219,26 +219,30 @@ void FileTable::write(FileId file, std::string_view bytes) {
   OpenFile& open = find(file);
   OVERLAPPED at{};
   at.OffsetHigh = kLockOffsetHigh;
-  // Another run holds the lock for one WriteFile; anyone else is waited
-  // for a while only.
+  // Another run holds the line lock for one WriteFile; anyone else, and a
+  // program that locks the log's bytes themselves, is waited for a while
+  // only, without the line lock, so other runs are not held up meanwhile.
   std::optional<LockWait> wait;
-  while (!LockFileEx(open.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                     &at)) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
-      fail(open.name, FileAction::Write, error);
+  for (;;) {
+    if (!LockFileEx(open.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &at)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+        fail(open.name, FileAction::Write, error);
+      }
+    } else {
+      struct Unlock {
+        HANDLE handle;
+        OVERLAPPED at;
+        ~Unlock() { UnlockFileEx(handle, 0, 1, 0, &at); }
+      } unlock{open.handle, at};
+      if (writeAt(open, bytes)) return;
     }
     waitOnce(wait, open.name, FileAction::Write, logPatience_);
   }
-  struct Unlock {
-    HANDLE handle;
-    OVERLAPPED at;
-    ~Unlock() { UnlockFileEx(handle, 0, 1, 0, &at); }
-  } unlock{open.handle, at};
-  writeAt(open, bytes);
 }
 
-void FileTable::writeAt(OpenFile& open, std::string_view bytes) {
+bool FileTable::writeAt(OpenFile& open, std::string_view bytes) {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(open.handle, &size)) fail(open.name, FileAction::Write);
   const auto length = static_cast<std::uint64_t>(size.QuadPart);
@@ -251,6 +255,7 @@ void FileTable::writeAt(OpenFile& open, std::string_view bytes) {
     DWORD got = 0;
     if (!seek(open.handle, tailStart) ||
         !ReadFile(open.handle, tail, static_cast<DWORD>(length - tailStart), &got, nullptr)) {
+      if (GetLastError() == ERROR_LOCK_VIOLATION) return false;
       fail(open.name, FileAction::Read);
     }
     start = appendPosition(std::string_view(tail, got), tailStart + got);
@@ -271,9 +276,11 @@ void FileTable::writeAt(OpenFile& open, std::string_view bytes) {
         seek(open.handle, start)) {
       writeAll(open.handle, padding);
     }
+    if (error == ERROR_LOCK_VIOLATION) return false;
     fail(open.name, FileAction::Write, error);
   }
   open.firstWrite = false;
+  return true;
 }
 
 void FileTable::remove(const std::string& name) {

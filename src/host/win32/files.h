@@ -76,7 +76,9 @@ class FileTable {
     bool firstWrite = true;
   };
   OpenFile& find(FileId file);
-  void writeAt(OpenFile& open, std::string_view bytes);
+  // False, with the file as it was, when another process's lock on the
+  // log's bytes stood in the way.
+  bool writeAt(OpenFile& open, std::string_view bytes);
   // One more round of a wait for `name`: sleeps, or throws HostFailure
   // (action, "in use" or "interrupted") when the wait is over.
   void waitOnce(std::optional<LockWait>& wait, const std::string& name, FileAction action,

@@ -101,8 +101,8 @@ TEST_F(Win32FilesTest, AHeldLogIsWaitedForAWhileAndThenGivenUp) {
   } catch (const HostFailure& error) {
     EXPECT_EQ(error.what(), failure("beschrieben"));
   }
-  EXPECT_TRUE(notices.empty()) << "a wait that never began was announced";
   UnlockFileEx(other, 0, 1, 0, &at);
+  EXPECT_TRUE(notices.empty()) << "a wait that never began was announced";
   CloseHandle(other);
   files.write(log, "neu\r\n");
   EXPECT_EQ(contents("WOCHLAUF.LOG"), "alt\r\nneu\r\n");
