@@ -15,6 +15,11 @@ lacks() { ! grep -a -q -F -- "$2" "$1"; }
 crlf_only() {  # every line of the file ends in CR LF
   [[ -s $1 ]] && ! LC_ALL=C grep -q -v $'\r$' "$1"
 }
+stripped_exe() {  # a PE file that objdump can read, with code and no debug sections
+  local headers
+  headers=$(x86_64-w64-mingw32-objdump -h "$1" 2>/dev/null) || return 1
+  grep -q -E '^ +[0-9]+ \.text ' <<<"$headers" && ! grep -q -F .debug_ <<<"$headers"
+}
 
 install_packages cmake g++ make dpkg-dev lintian man-db mandoc groff faketime unzip file \
   g++-mingw-w64-x86-64 wine wine64 ninja-build systemd vim bash-completion bsdutils dash || exit 1
@@ -59,6 +64,9 @@ check ".deb: no example.org maintainer" sh -c "! dpkg-deb -f '$DEB' Maintainer |
 
 step "lintian"
 lintian --pedantic --info --display-experimental "$DEB" 2>&1 | grep -v '^running with root' | tee "$WORK/lintian.txt"
+lintian_status=${PIPESTATUS[0]}
+# A lintian that could not read the package prints no tag at all.
+check "lintian: exit status 0" test "$lintian_status" -eq 0
 check "lintian: no error" lacks "$WORK/lintian.txt" "E: "
 check "lintian: no warning (kept ones are overridden with a reason)" lacks "$WORK/lintian.txt" "W: "
 
@@ -271,7 +279,7 @@ for bat in "$folder"/beispiel/*.bat; do
 done
 check "zip: no run log, no scratch listing" \
   test -z "$(cd "$folder" && find . -iname 'WOCHLAUF.LOG' -o -iname 'wochlauf.dum')"
-check "zip: stripped" sh -c "! x86_64-w64-mingw32-objdump -h '$folder/wochlauf.exe' | grep -q debug_info"
+check "zip: stripped" stripped_exe "$folder/wochlauf.exe"
 
 step "The zip's example under wine"
 timeout 300 wineboot -i >/dev/null 2>&1 </dev/null || { echo "wineboot failed"; exit 1; }

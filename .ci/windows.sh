@@ -48,6 +48,10 @@ done
 
 step "Unit tests under wine"
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 </dev/null || exit 1
+# The count that gtest_counted.cmake checked, for the log of this run.
+unit_count=$(grep -a -o -E '[0-9]+ tests passed' "$BUILD_DIR/Testing/Temporary/LastTest.log" | tail -n 1)
+[[ -n $unit_count ]] || { echo "unit tests under wine: no count in ctest's log"; exit 1; }
+echo "unit tests under wine: $unit_count"
 
 # --- Whole runs of wochlauf.exe under wine -------------------------------------
 step "Whole runs of wochlauf.exe under wine"
@@ -217,11 +221,111 @@ for i in 1 5 10; do
   check "runs together: entry $i logged by every run" \
     test "$(lines_of "$(printf '%3d $echo %d$' "$i" "$i")")" -eq 4
 done
+# Each line whole and alone: one stamp and one of the block's texts, or empty.
+together_dir=$(printf '%s' "$(logged "$(winpath "$together")")" | sed 's/[][\.*^$(){}+?|/]/\\&/g')
+whole_line='^([0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} (START 1\.05|Z:|'"$together_dir"'|(Mo|Di|Mi|Do|Fr|Sa|So) [0-9]{4}-[0-9]{2}-[0-9]{2}|ENDE| {1,2}[0-9]{1,2} \$echo [0-9]{1,2}\$))?'$'\r$'
 check "runs together: no line torn" \
-  test "$(tail -n +2 "$together/WOCHLAUF.LOG" | grep -a -c -v -E $'^([0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} .*)?\r$')" -eq 0
+  test "$(tail -n +2 "$together/WOCHLAUF.LOG" | grep -a -c -v -E "$whole_line")" -eq 0
 check "runs together: every line of the four blocks" \
   test "$(tail -n +2 "$together/WOCHLAUF.LOG" | wc -l)" -eq $((4 * (4 + 10 + 2)))
 check "runs together: the scratch listing file is gone" test ! -e "$together/wochlauf.dum"
+
+# 4d. Another process holds the log: a viewer that shares it for reading
+#     only, or one that holds the lock of its lines. The run tells the wait
+#     after a second, gives up after WOCHLAUF_LOCK_WAIT seconds with the
+#     reason, and goes on once the holder lets go.
+cat >"$WORK/hold.c" <<'EOF'
+#include <windows.h>
+/* hold MODE: holds WOCHLAUF.LOG ("share": open, shared for reading only;
+   "lock": the lock of the log's lines; "keep": nothing), writes
+   gehalten.txt, and lets go once frei.txt exists (at most two minutes). */
+int main(int argc, char** argv) {
+  int lock = argc > 1 && lstrcmpA(argv[1], "lock") == 0;
+  int keep = argc > 1 && lstrcmpA(argv[1], "keep") == 0;
+  HANDLE file = keep ? INVALID_HANDLE_VALUE : CreateFileA("WOCHLAUF.LOG", GENERIC_READ | (lock ? GENERIC_WRITE : 0),
+                            lock ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ, NULL,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  OVERLAPPED at;
+  int i;
+  if (file == INVALID_HANDLE_VALUE && !keep) return 1;
+  ZeroMemory(&at, sizeof at);
+  at.OffsetHigh = 0x7fffffff;
+  if (lock && !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) return 2;
+  CloseHandle(CreateFileA("gehalten.txt", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
+  for (i = 0; i < 2400 && GetFileAttributesA("frei.txt") == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+  if (!keep) CloseHandle(file);
+  return 0;
+}
+EOF
+x86_64-w64-mingw32-gcc-posix -static -o "$WORK/hold.exe" "$WORK/hold.c" || exit 1
+until_file() {  # until_file PATH: until it exists, at most a minute
+  local tries
+  for ((tries = 0; tries < 600; tries++)); do [[ -e $1 ]] && return 0; sleep 0.1; done
+  return 1
+}
+# A wine program that lives through the whole section: the next holder
+# would otherwise start just as the wine server, left without clients, shuts
+# down, and lose its connection ("recvmsg: Connection reset by peer").
+keeper=$WORK/keeper
+mkdir -p "$keeper"
+(cd "$keeper" && exec wine "$WORK/hold.exe" keep >/dev/null 2>&1) &
+keeping=$!
+until_file "$keeper/gehalten.txt"
+held=$WORK/held
+in_use='Die Datei wird von einem anderen Prozess benutzt; es wurde nichts gestartet.'
+for mode in share lock; do
+  rm -rf "$held" && mkdir -p "$held"
+  printf 'MoDiMiDoFrSaSo 0.01 echo eins>eins.txt\r\n' >"$held/WOCHLAUF.PRG"
+  printf 'alt\r\n' >"$held/WOCHLAUF.LOG"
+  (cd "$held" && exec wine "$WORK/hold.exe" "$mode") &
+  holder=$!
+  check "held log ($mode): the holder has it" until_file "$held/gehalten.txt"
+  (cd "$held" && WOCHLAUF_LOCK_WAIT=3 timeout 120 wine "$EXE" </dev/null >out.txt 2>err.txt)
+  status=$?
+  check "held log ($mode): exit status 1" test "$status" -eq 1
+  check "held log ($mode): the wait is told" \
+    contains "$held/err.txt" "WOCHLAUF.LOG ist gesperrt; warte bis zu 3 s ..."
+  if [[ $mode == share ]]; then done_text='zum Schreiben geoeffnet'; else done_text='beschrieben'; fi
+  check "held log ($mode): the reason and what became of the run" \
+    contains "$held/err.txt" "Die Datei WOCHLAUF.LOG kann nicht $done_text werden: $in_use"
+  check "held log ($mode): nothing started" \
+    test ! -e "$held/eins.txt"
+  : >"$held/frei.txt"
+  wait "$holder"
+  check "held log ($mode): the log as it was" test "$(cat "$held/WOCHLAUF.LOG")" = $'alt\r'
+done
+# The viewer lets go while the run waits: the run goes on.
+rm -rf "$held" && mkdir -p "$held"
+printf 'MoDiMiDoFrSaSo 0.01 echo eins>eins.txt\r\n' >"$held/WOCHLAUF.PRG"
+(cd "$held" && exec wine "$WORK/hold.exe" share) &
+holder=$!
+until_file "$held/gehalten.txt"
+(cd "$held" && exec timeout 120 wine "$EXE" </dev/null >out.txt 2>err.txt) &
+waiting=$!
+for ((tries = 0; tries < 600; tries++)); do
+  grep -a -q -F "warte bis zu 60 s" "$held/err.txt" 2>/dev/null && break
+  sleep 0.1
+done
+: >"$held/frei.txt"
+wait "$waiting"
+status=$?
+wait "$holder"
+check "held log let go: exit status 0" test "$status" -eq 0
+check "held log let go: the wait was told" contains "$held/err.txt" "WOCHLAUF.LOG ist gesperrt"
+check "held log let go: the entry ran and the block ended" \
+  test -e "$held/eins.txt" -a "$(grep -a -c ENDE "$held/WOCHLAUF.LOG")" -eq 1
+: >"$keeper/frei.txt"
+wait "$keeping"
+
+# 4e. A log that ends inside a line: the new block begins on a line of its own.
+torn=$WORK/torn
+mkdir -p "$torn"
+printf 'MoDiMiDoFrSaSo 0.01 echo eins\r\n' >"$torn/WOCHLAUF.PRG"
+printf 'xxx\032KEEP' >"$torn/WOCHLAUF.LOG"
+run "$torn" </dev/null
+check "torn log end: the block starts after CR LF" \
+  test "$(head -c 10 "$torn/WOCHLAUF.LOG" | od -An -c | tr -d ' ')" = 'xxx032KEEP\r\n' \
+  -a "$(sed -n 2p "$torn/WOCHLAUF.LOG" | grep -a -c -E '^[0-9-]{10} [0-9:]{8} START 1.05'$'\r$')" -eq 1
 
 # 5. The checker on the shipped example: checked and the week shown, exit 0,
 #    nothing created beside the schedule.

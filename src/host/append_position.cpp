@@ -12,4 +12,9 @@ std::uint64_t appendPosition(std::string_view tail, std::uint64_t fileLength) {
   return fileLength - tail.size() + mark;
 }
 
+std::string_view lineEndBeforeAppending(std::string_view tail, std::uint64_t fileLength) {
+  const bool atEnd = appendPosition(tail, fileLength) == fileLength;
+  return atEnd && !tail.empty() && tail.back() != '\n' ? "\r\n" : "";
+}
+
 }  // namespace wochlauf

@@ -17,4 +17,10 @@ inline constexpr std::uint64_t kAppendTailLength = 128;
 // of the file. Nothing but padding is ever written over.
 std::uint64_t appendPosition(std::string_view tail, std::uint64_t fileLength);
 
+// What the first line of a run is preceded by: CR LF when it goes to the end
+// of a file that ends inside a line (a run killed in the middle of a write,
+// text after a ^Z), so that every block begins on a line of its own; nothing
+// at a ^Z mark, which old tools put right after a line end, nor after LF.
+std::string_view lineEndBeforeAppending(std::string_view tail, std::uint64_t fileLength);
+
 }  // namespace wochlauf

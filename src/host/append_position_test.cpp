@@ -31,5 +31,29 @@ TEST(AppendPosition, WritesAtAMarkOnlyWhenNothingButPaddingFollows) {
   }
 }
 
+TEST(AppendPosition, ALineEndComesFirstOnlyWhereTheFileEndsInsideALine) {
+  using namespace std::string_literals;
+  const struct {
+    const char* name;
+    std::string tail;
+    std::uint64_t fileLength;
+    const char* before;
+  } cases[] = {
+      {"empty file", "", 0, ""},
+      {"ends in CR LF", "a\r\n", 3, ""},
+      {"ends in LF", "a\n", 2, ""},
+      {"torn line", "12-24-2026 17:2", 15, "\r\n"},
+      {"ends in CR", "a\r", 2, "\r\n"},
+      {"text after the mark", "xxx\x1a" "KEEP", 8, "\r\n"},
+      {"a mark after a line end", "a\r\n\x1a", 4, ""},
+      {"a mark after text is written over as it is", "abc\x1a", 4, ""},
+      {"NULs without a mark", "a\r\n\0"s, 4, "\r\n"},
+      {"tail of a longer file", "\n", 1000, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lineEndBeforeAppending(c.tail, c.fileLength), c.before) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace wochlauf

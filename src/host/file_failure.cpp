@@ -22,8 +22,34 @@ std::string_view reasonText(FileReason reason) {
     case FileReason::NotRegularFile: return "Das ist keine gewoehnliche Datei";
     case FileReason::InUse: return "Die Datei wird von einem anderen Prozess benutzt";
     case FileReason::Interrupted: return "Unterbrochen";
+    case FileReason::NameTooLong: return "Der Name oder Pfad ist zu lang";
+    case FileReason::BadName: return "Der Name ist ungueltig";
+    case FileReason::AlreadyExists: return "Die Datei ist schon vorhanden";
+    case FileReason::NotEmpty: return "Das Verzeichnis ist nicht leer";
+    case FileReason::OutOfMemory: return "Nicht genug Speicher";
+    case FileReason::NetworkFailure: return "Die Verbindung zum Netzlaufwerk ist gestoert";
+    case FileReason::NoLocks: return "Keine Sperren moeglich";
+    case FileReason::NotSupported: return "Vom Dateisystem nicht unterstuetzt";
+    case FileReason::TooLargeToHandle: return "Die Datei ist zu gross fuer dieses Programm";
+    case FileReason::NotReady: return "Das Laufwerk ist nicht bereit";
+    case FileReason::CrossDevice: return "Das geht nicht ueber Laufwerksgrenzen";
+    case FileReason::TooManyLinks: return "Zu viele Verweise auf die Datei";
+    case FileReason::NotExecutable: return "Das ist kein ausfuehrbares Programm";
+    case FileReason::ArgumentsTooLong: return "Die Aufrufzeile ist zu lang";
+    case FileReason::InvalidArgument: return "Ungueltige Angabe";
+    case FileReason::InternalError: return "Interner Fehler";
   }
   return "Unbekannter Fehler";
+}
+
+std::string systemError(long code, std::string_view systemText) {
+  std::string text = "Systemfehler " + std::to_string(code);
+  if (!systemText.empty()) {
+    text += " (";
+    text += systemText;
+    text += ")";
+  }
+  return text;
 }
 
 std::string fileFailureText(std::string_view name, FileAction action, std::string_view reason) {

@@ -8,8 +8,8 @@
 
 namespace wochlauf {
 
-// The failures a user meets in practice. Anything rarer keeps the system's
-// own words.
+// Every failure the file and directory operations of the hosts report. A
+// code that no host maps here still gets a German sentence (systemError).
 enum class FileReason {
   Missing,
   NoPermission,
@@ -27,9 +27,32 @@ enum class FileReason {
   NotRegularFile,
   InUse,
   Interrupted,
+  NameTooLong,
+  BadName,
+  AlreadyExists,
+  NotEmpty,
+  OutOfMemory,
+  NetworkFailure,
+  NoLocks,
+  NotSupported,
+  TooLargeToHandle,
+  NotReady,
+  CrossDevice,
+  TooManyLinks,
+  NotExecutable,
+  ArgumentsTooLong,
+  InvalidArgument,
+  InternalError,
 };
 
+// The last reason: tests walk the enumeration up to it.
+inline constexpr FileReason kLastFileReason = FileReason::InternalError;
+
 std::string_view reasonText(FileReason reason);
+
+// A code that has no reason of its own: "Systemfehler 116 (Stale file
+// handle)", the system's words kept for whoever looks it up.
+std::string systemError(long code, std::string_view systemText);
 
 enum class FileAction { Open, OpenForWriting, Read, Write, Create, Delete, Close };
 

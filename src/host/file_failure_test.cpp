@@ -25,22 +25,16 @@ TEST(FileFailure, TheSentenceNamesFileActionAndReason) {
   for (const auto& c : cases) {
     EXPECT_EQ(fileFailureText("A.PRG", c.action, FileReason::NoPermission), c.text);
   }
-  // A reason the table does not know passes as the system gives it.
-  EXPECT_EQ(fileFailureText("B", FileAction::Read, "Stale file handle"),
-            "Die Datei B kann nicht gelesen werden: Stale file handle");
+  // A code without a reason of its own is a German sentence all the same.
+  EXPECT_EQ(fileFailureText("B", FileAction::Read, systemError(116, "Stale file handle")),
+            "Die Datei B kann nicht gelesen werden: Systemfehler 116 (Stale file handle)");
+  EXPECT_EQ(systemError(5, ""), "Systemfehler 5");
 }
 
 TEST(FileFailure, EveryReasonHasItsOwnGermanAsciiText) {
-  const FileReason all[] = {
-      FileReason::Missing,        FileReason::NoPermission,  FileReason::ReadOnlyFileSystem,
-      FileReason::DiskFull,       FileReason::QuotaExceeded, FileReason::TooLarge,
-      FileReason::IsDirectory,    FileReason::NotDirectory,  FileReason::LinkLoop,
-      FileReason::IsLink,         FileReason::TooManyOpenFiles, FileReason::IoError,     FileReason::NotRegularFile,
-      FileReason::InUse,          FileReason::Interrupted,   FileReason::ReadOnlyFile,
-  };
   std::set<std::string> seen;
-  for (const FileReason reason : all) {
-    const std::string text(reasonText(reason));
+  for (int i = 0; i <= static_cast<int>(kLastFileReason); ++i) {
+    const std::string text(reasonText(static_cast<FileReason>(i)));
     EXPECT_TRUE(seen.insert(text).second) << "twice: " << text;
     EXPECT_NE(text, "Unbekannter Fehler");
     for (const char c : text) {

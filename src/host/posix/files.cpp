@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,15 +22,37 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask as usual
 
-// Another run holds a log line's lock for the time of one write, and the
-// scratch file's name for the time of one listing.
-constexpr long kLockPauseNs = 1'000'000;
-constexpr long kScratchPauseNs = 5'000'000;
-constexpr auto kScratchPatience = std::chrono::seconds(5);
+// The lock of a log line is one byte far beyond any real length. Every run
+// locks that byte for each line it writes, so the lines of runs started
+// together never mix. Where the system has locks of the open file
+// description (Linux) the lock is one of those: they do not meet flock(2),
+// which a wrapper such as `flock WOCHLAUF.LOG wochlauf` takes on the whole
+// file to keep runs apart, and a line lock that waited for it would wait for
+// its own wrapper. Elsewhere a process lock does the same; the log is the
+// only file of its name the run opens, so no other close can drop it. A
+// program that locks the whole file with fcntl() or lockf() is waited for.
+#ifdef F_OFD_SETLK
+constexpr int kTryLock = F_OFD_SETLK;
+#else
+constexpr int kTryLock = F_SETLK;
+#endif
+constexpr off_t kLockByte = off_t{1} << 62;
 
-void pauseFor(long nanoseconds) {
-  timespec pause{0, nanoseconds};
-  nanosleep(&pause, nullptr);
+enum class LockTry { Taken, Held, Unsupported };
+
+LockTry tryLineLock(int fd, short type) {
+  struct flock range{};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = kLockByte;
+  range.l_len = 1;
+  for (;;) {
+    if (fcntl(fd, kTryLock, &range) == 0) return LockTry::Taken;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return LockTry::Held;
+    // A file system without locks: the line goes out unlocked, as one write.
+    return LockTry::Unsupported;
+  }
 }
 
 [[noreturn]] void fail(const std::string& name, FileAction action, int error) {
@@ -108,29 +131,71 @@ Standing removeIfStale(const std::string& name) {
 
 void onFileSizeLimit(int) {}
 
+// The reason of each code. A table, not a switch: some codes are one number
+// on one system and two on another (EAGAIN and EWOULDBLOCK, ENOTSUP and
+// EOPNOTSUPP).
+const struct {
+  int code;
+  FileReason reason;
+} kReasons[] = {
+    {ENOENT, FileReason::Missing},
+    {EACCES, FileReason::NoPermission},
+    {EPERM, FileReason::NoPermission},
+    {EROFS, FileReason::ReadOnlyFileSystem},
+    {ENOSPC, FileReason::DiskFull},
+    {EDQUOT, FileReason::QuotaExceeded},
+    {EFBIG, FileReason::TooLarge},
+    {EISDIR, FileReason::IsDirectory},
+    {ENOTDIR, FileReason::NotDirectory},
+    {ELOOP, FileReason::LinkLoop},
+    {EMFILE, FileReason::TooManyOpenFiles},
+    {ENFILE, FileReason::TooManyOpenFiles},
+    {EIO, FileReason::IoError},
+    {EPIPE, FileReason::IoError},
+    {ENXIO, FileReason::NotRegularFile},
+    {ENODEV, FileReason::NotRegularFile},
+    {EBUSY, FileReason::InUse},
+    {ETXTBSY, FileReason::InUse},
+    {EAGAIN, FileReason::InUse},
+    {EWOULDBLOCK, FileReason::InUse},
+    {EDEADLK, FileReason::InUse},
+    {EINTR, FileReason::Interrupted},
+    {ENAMETOOLONG, FileReason::NameTooLong},
+    {EILSEQ, FileReason::BadName},
+    {EEXIST, FileReason::AlreadyExists},
+    {ENOTEMPTY, FileReason::NotEmpty},
+    {ENOMEM, FileReason::OutOfMemory},
+    {ESTALE, FileReason::NetworkFailure},
+    {ENOLINK, FileReason::NetworkFailure},
+    {ETIMEDOUT, FileReason::NetworkFailure},
+    {ENETDOWN, FileReason::NetworkFailure},
+    {ENETUNREACH, FileReason::NetworkFailure},
+    {ECONNRESET, FileReason::NetworkFailure},
+    {EHOSTUNREACH, FileReason::NetworkFailure},
+    {ENOLCK, FileReason::NoLocks},
+    {ENOTSUP, FileReason::NotSupported},
+    {EOPNOTSUPP, FileReason::NotSupported},
+    {ENOSYS, FileReason::NotSupported},
+    {EOVERFLOW, FileReason::TooLargeToHandle},
+    {EXDEV, FileReason::CrossDevice},
+    {EMLINK, FileReason::TooManyLinks},
+    {ENOEXEC, FileReason::NotExecutable},
+    {E2BIG, FileReason::ArgumentsTooLong},
+    {EINVAL, FileReason::InvalidArgument},
+    {EBADF, FileReason::InternalError},
+    {EFAULT, FileReason::InternalError},
+#ifdef ENOMEDIUM
+    {ENOMEDIUM, FileReason::NotReady},
+#endif
+};
+
 }  // namespace
 
 std::string reasonOf(int error) {
-  switch (error) {
-    case ENOENT: return std::string(reasonText(FileReason::Missing));
-    case EACCES:
-    case EPERM: return std::string(reasonText(FileReason::NoPermission));
-    case EROFS: return std::string(reasonText(FileReason::ReadOnlyFileSystem));
-    case ENOSPC: return std::string(reasonText(FileReason::DiskFull));
-    case EDQUOT: return std::string(reasonText(FileReason::QuotaExceeded));
-    case EFBIG: return std::string(reasonText(FileReason::TooLarge));
-    case EISDIR: return std::string(reasonText(FileReason::IsDirectory));
-    case ENOTDIR: return std::string(reasonText(FileReason::NotDirectory));
-    case ELOOP: return std::string(reasonText(FileReason::LinkLoop));
-    case EMFILE:
-    case ENFILE: return std::string(reasonText(FileReason::TooManyOpenFiles));
-    case EIO: return std::string(reasonText(FileReason::IoError));
-    case ENXIO: return std::string(reasonText(FileReason::NotRegularFile));
-    case EBUSY:
-    case ETXTBSY: return std::string(reasonText(FileReason::InUse));
-    case EINTR: return std::string(reasonText(FileReason::Interrupted));
-    default: return std::strerror(error);
+  for (const auto& known : kReasons) {
+    if (known.code == error) return std::string(reasonText(known.reason));
   }
+  return systemError(error, std::strerror(error));
 }
 
 void openMissingStandardDescriptors() {
@@ -194,14 +259,23 @@ FileId FileTable::openForAppending(const std::string& name) {
   return fd;
 }
 
+bool FileTable::pauseUnlessInterrupted(std::chrono::milliseconds pause) {
+  if (interrupted_()) return false;
+  // A signal ends the sleep early (nanosleep is never restarted); one that
+  // comes just before it costs one pause of at most a quarter second.
+  const auto ms = pause.count();
+  timespec span{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000L};
+  nanosleep(&span, nullptr);
+  return !interrupted_();
+}
+
 void FileTable::lock(int fd, const std::string& name) {
-  for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return;
-    if (errno == EINTR) continue;
-    // A file system without locks: the line goes out unlocked, as one write.
-    if (errno != EWOULDBLOCK) return;
-    if (interrupted_()) fail(name, FileAction::Write, FileReason::Interrupted);
-    pauseFor(kLockPauseNs);
+  std::optional<LockWait> wait;
+  while (tryLineLock(fd, F_WRLCK) == LockTry::Held) {
+    if (!wait) wait.emplace(name, logPatience_, notice_);
+    const auto pause = wait->next();
+    if (!pause) fail(name, FileAction::Write, FileReason::InUse);
+    if (!pauseUnlessInterrupted(*pause)) fail(name, FileAction::Write, FileReason::Interrupted);
   }
 }
 
@@ -222,7 +296,7 @@ void FileTable::write(FileId file, std::string_view bytes) {
   lock(file, open.name);
   struct Unlock {
     int fd;
-    ~Unlock() { flock(fd, LOCK_UN); }
+    ~Unlock() { tryLineLock(fd, F_UNLCK); }
   } unlock{file};
   writeAt(file, open, bytes);
 }
@@ -233,6 +307,7 @@ void FileTable::writeAt(int fd, OpenFile& open, std::string_view bytes) {
   const auto length = static_cast<std::uint64_t>(info.st_size);
   std::uint64_t start = length;
   std::string padding;  // what the line writes over: ^Z and NUL after the mark
+  std::string separated;  // the first line after the line end it needs
   if (open.firstWrite) {
     const std::uint64_t tailStart = length - std::min(length, kAppendTailLength);
     std::string tail(static_cast<std::size_t>(length - tailStart), '\0');
@@ -248,6 +323,12 @@ void FileTable::writeAt(int fd, OpenFile& open, std::string_view bytes) {
     tail.resize(got);
     start = appendPosition(tail, tailStart + got);
     padding = tail.substr(static_cast<std::size_t>(start - tailStart));
+    const std::string_view lineEnd = lineEndBeforeAppending(tail, tailStart + got);
+    if (!lineEnd.empty()) {
+      separated.reserve(lineEnd.size() + bytes.size());
+      separated.append(lineEnd).append(bytes);
+      bytes = separated;
+    }
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -294,7 +375,7 @@ void FileTable::closeAll() noexcept {
 
 bool FileTable::claimScratch(const std::string& name) {
   if (scratch_.fd >= 0) return false;
-  const auto giveUp = std::chrono::steady_clock::now() + kScratchPatience;
+  std::optional<LockWait> wait;
   for (;;) {
     Standing standing = Standing::Busy;
     const int fd = openRetrying(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
@@ -316,8 +397,9 @@ bool FileTable::claimScratch(const std::string& name) {
     }
     if (standing == Standing::Foreign) return false;
     if (standing == Standing::Busy) {
-      if (std::chrono::steady_clock::now() > giveUp || interrupted_()) return false;
-      pauseFor(kScratchPauseNs);
+      if (!wait) wait.emplace(name, kScratchPatience, notice_);
+      const auto pause = wait->next();
+      if (!pause || !pauseUnlessInterrupted(*pause)) return false;
     }
   }
 }

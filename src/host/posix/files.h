@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "host/host_services.h"
+#include "host/lock_wait.h"
 
 namespace wochlauf::posix {
 
@@ -33,9 +35,15 @@ void takeFileSizeLimitAsError();
 // text that names the file and the reason.
 class FileTable {
  public:
-  // `interrupted` tells a wait for another run's lock to give up.
-  explicit FileTable(std::function<bool()> interrupted = [] { return false; })
-      : interrupted_(std::move(interrupted)) {}
+  // `interrupted` tells a wait for a lock to give up; `notice` shows a
+  // wait that lasts (the error output); `logPatience` is how long a line of
+  // the log waits for a lock that another program holds.
+  explicit FileTable(std::function<bool()> interrupted = [] { return false; },
+                     LockWait::Notice notice = {},
+                     std::chrono::seconds logPatience = kLogPatience)
+      : interrupted_(std::move(interrupted)),
+        notice_(std::move(notice)),
+        logPatience_(logPatience) {}
   ~FileTable() { closeAll(); }
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
@@ -48,9 +56,11 @@ class FileTable {
   // never truncated. A regular file, or a character device such as
   // /dev/null for a log that is not wanted.
   FileId openForAppending(const std::string& name);
-  // One line under an exclusive flock(): at the end of the file (the first
-  // write of the file at appendPosition()), and cut back to where it began
-  // when it cannot be written whole.
+  // One line under the log's line lock (files.cpp): at the end of the file
+  // (the first write of the file at appendPosition(), after a line end when
+  // the file ends inside a line), and cut back to where it began when it
+  // cannot be written whole. A lock held longer than the patience fails
+  // the write ("in use").
   void write(FileId file, std::string_view bytes);
   void remove(const std::string& name);
   void close(FileId file);
@@ -70,7 +80,13 @@ class FileTable {
   void lock(int fd, const std::string& name);
   void writeAt(int fd, OpenFile& open, std::string_view bytes);
 
+  // Sleeps `pause`, or less when a signal comes; false when the wait is to
+  // end because of an interruption request.
+  bool pauseUnlessInterrupted(std::chrono::milliseconds pause);
+
   std::function<bool()> interrupted_;
+  LockWait::Notice notice_;
+  std::chrono::seconds logPatience_;
   std::map<FileId, OpenFile> open_;
   struct Scratch {
     int fd = -1;

@@ -7,19 +7,23 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
+#include "host/file_failure.h"
 #include "support/scratch_dir_posix.h"
 
 namespace wochlauf::posix {
 namespace {
 
 using testing::ScratchDir;
+using namespace std::chrono_literals;
 
 // The HostFailure text of `action`, or "" when it did not throw.
 template <typename Action>
@@ -47,9 +51,9 @@ TEST(FileTable, AppendingStartsAtTheFirstMarkOfTheTailAndNeverTruncates) {
       {"padding after the mark stays", std::string("old\x1a\x1a\x1a\x1a\0\0", 9),
        std::string("oldNEW\x1a\0\0", 9)},
       {"text after the mark is never overwritten", "old\x1a" "abcdefgh",
-       "old\x1a" "abcdefghNEW"},
+       "old\x1a" "abcdefgh\r\nNEW"},
       {"the mark after the last text", "a\x1a" "b\x1a\0", "a\x1a" "bNEW"},
-      {"mark before the tail", "\x1a" + far, "\x1a" + far + "NEW"},
+      {"mark before the tail", "\x1a" + far, "\x1a" + far + "\r\nNEW"},
   };
   for (const auto& c : cases) {
     if (!c.before.empty() || std::string(c.name) != "absent") dir.write(c.name, c.before);
@@ -88,30 +92,84 @@ TEST(FileTable, TwoTablesAppendingToOneLogLoseNoLine) {
   EXPECT_EQ(dir.read("WOCHLAUF.LOG"), "alt\r\na1\r\nb1\r\na2\r\nb2\r\n");
 }
 
-TEST(FileTable, ALineWaitsForAnotherWritersLockUnlessInterrupted) {
+// A lock on the whole file, as lockf() or a log viewer's fcntl() takes it.
+bool lockWholeFile(int fd, short type) {
+  struct flock all{};
+  all.l_type = type;
+  all.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &all) == 0;
+}
+
+TEST(FileTable, ALineWaitsForAnotherProgramsLockUnlessInterruptedOrTooLong) {
   ScratchDir dir;
   dir.write("WOCHLAUF.LOG", "");
   const int other = ::open("WOCHLAUF.LOG", O_RDWR | O_CLOEXEC);
   ASSERT_GE(other, 0);
-  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  ASSERT_TRUE(lockWholeFile(other, F_WRLCK));
 
   FileTable impatient([] { return true; });
   const FileId a = impatient.openForAppending("WOCHLAUF.LOG");
   EXPECT_EQ(failureOf([&] { impatient.write(a, "a\r\n"); }),
             "Die Datei WOCHLAUF.LOG kann nicht beschrieben werden: Unterbrochen");
+  std::vector<std::string> notices;
+  FileTable noPatience([] { return false; },
+                       [&](const std::string& text) { notices.push_back(text); }, 0s);
+  const FileId c = noPatience.openForAppending("WOCHLAUF.LOG");
+  EXPECT_EQ(failureOf([&] { noPatience.write(c, "c\r\n"); }),
+            "Die Datei WOCHLAUF.LOG kann nicht beschrieben werden: Die Datei wird von einem "
+            "anderen Prozess benutzt");
+  EXPECT_TRUE(notices.empty()) << "a wait that never began was announced";
   EXPECT_EQ(dir.read("WOCHLAUF.LOG"), "");
 
-  // The other writer lets go while this one waits: the line goes out then.
+  // The other program lets go while this one waits: the line goes out then.
   int asked = 0;
   FileTable patient([&] {
-    if (++asked == 1) flock(other, LOCK_UN);
+    if (++asked == 1) lockWholeFile(other, F_UNLCK);
     return false;
   });
   const FileId b = patient.openForAppending("WOCHLAUF.LOG");
   patient.write(b, "b\r\n");
-  EXPECT_EQ(asked, 1);
+  EXPECT_GE(asked, 1);
   EXPECT_EQ(dir.read("WOCHLAUF.LOG"), "b\r\n");
   ::close(other);
+}
+
+TEST(FileTable, AWholeFileFlockOfAWrapperDoesNotStopTheLines) {
+  // `flock WOCHLAUF.LOG wochlauf` and `flock -s` keep runs apart this way.
+  ScratchDir dir;
+  dir.write("WOCHLAUF.LOG", "alt\r\n");
+  for (const int kind : {LOCK_EX, LOCK_SH}) {
+    const int wrapper = ::open("WOCHLAUF.LOG", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(wrapper, 0);
+    ASSERT_EQ(flock(wrapper, kind), 0);
+    FileTable files([] { return false; }, {}, 0s);
+    const FileId log = files.openForAppending("WOCHLAUF.LOG");
+    EXPECT_EQ(failureOf([&] { files.write(log, kind == LOCK_EX ? "ex\r\n" : "sh\r\n"); }), "");
+    ::close(wrapper);
+  }
+  EXPECT_EQ(dir.read("WOCHLAUF.LOG"), "alt\r\nex\r\nsh\r\n");
+}
+
+TEST(FileTable, TheFirstLineOfARunBeginsOnALineOfItsOwn) {
+  using namespace std::string_literals;
+  const struct {
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"12-24-2026 17:2", "12-24-2026 17:2\r\nneu\r\nzwei\r\n"},
+      {"xxx\x1a" "KEEP", "xxx\x1a" "KEEP\r\nneu\r\nzwei\r\n"},
+      {"alt\r\n", "alt\r\nneu\r\nzwei\r\n"},
+      {"alt\x1a", "altneu\r\nzwei\r\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.write("WOCHLAUF.LOG", c.before);
+    FileTable files;
+    const FileId log = files.openForAppending("WOCHLAUF.LOG");
+    files.write(log, "neu\r\n");
+    files.write(log, "zwei\r\n");
+    EXPECT_EQ(dir.read("WOCHLAUF.LOG"), c.after) << c.before;
+  }
 }
 
 TEST(FileTable, ALineThatCannotBeWrittenWholeLeavesTheFileAsItWas) {
@@ -208,6 +266,31 @@ TEST(FileTable, AScratchFileInUseIsNeitherTakenNorDeleted) {
   dir.write("wochlauf.dum", "fremd");
   other.closeAll();
   EXPECT_EQ(dir.read("wochlauf.dum"), "fremd");
+}
+
+TEST(Reasons, EveryCodeOfTheFileAndDirectoryOperationsHasAGermanReason) {
+  // What open, read, write, close, stat, unlink, chdir, fcntl and the start
+  // of a program give back, by their manual pages.
+  const int codes[] = {
+      ENOENT,   EACCES,   EPERM,     EROFS,     ENOSPC,      EDQUOT,       EFBIG,
+      EISDIR,   ENOTDIR,  ELOOP,     EMFILE,    ENFILE,      EIO,          EPIPE,
+      ENXIO,    ENODEV,   EBUSY,     ETXTBSY,   EAGAIN,      EWOULDBLOCK,  EDEADLK,
+      EINTR,    ENAMETOOLONG, EILSEQ, EEXIST,   ENOTEMPTY,   ENOMEM,       ESTALE,
+      ENOLINK,  ETIMEDOUT, ENETDOWN, ENETUNREACH, ECONNRESET, EHOSTUNREACH, ENOLCK,
+      ENOTSUP,  EOPNOTSUPP, ENOSYS,  EOVERFLOW, EXDEV,       EMLINK,       ENOEXEC,
+      E2BIG,    EINVAL,   EBADF,     EFAULT,
+  };
+  std::set<std::string> german;
+  for (int i = 0; i <= static_cast<int>(kLastFileReason); ++i) {
+    german.insert(std::string(reasonText(static_cast<FileReason>(i))));
+  }
+  for (const int code : codes) {
+    EXPECT_EQ(german.count(reasonOf(code)), 1u) << code << ": " << reasonOf(code);
+  }
+  EXPECT_EQ(reasonOf(ENAMETOOLONG), "Der Name oder Pfad ist zu lang");
+  // Anything else is a German sentence that keeps the system's words.
+  EXPECT_EQ(reasonOf(EPROTO), "Systemfehler " + std::to_string(EPROTO) + " (" +
+                                  std::strerror(EPROTO) + ")");
 }
 
 TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNull) {

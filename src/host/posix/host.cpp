@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,15 +29,27 @@ namespace posix {
 
 namespace {
 
-std::string currentWorkingDirectory() {
+// The start directory's name. getcwd fails for a directory that is gone, or
+// one with a name beyond the path limit under a parent that may not be read;
+// the shell's PWD stands in only while it still names this very directory.
+// Else the run goes on from / and says so in one line.
+std::string currentWorkingDirectory(const std::function<void(const std::string&)>& tell) {
   std::string buffer(256, '\0');
   for (;;) {
     if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.c_str();
     if (errno != ERANGE) break;
     buffer.resize(buffer.size() * 2);
   }
+  const int error = errno;
   const char* pwd = std::getenv("PWD");
-  return (pwd != nullptr && *pwd == '/') ? pwd : "/";
+  struct stat named{}, here{};
+  if (pwd != nullptr && *pwd == '/' && stat(pwd, &named) == 0 && stat(".", &here) == 0 &&
+      named.st_dev == here.st_dev && named.st_ino == here.st_ino) {
+    return pwd;
+  }
+  tell("Der Name des Startverzeichnisses ist nicht zu ermitteln: " + reasonOf(error) +
+       "; angenommen wird /");
+  return "/";
 }
 
 class PosixHost final : public HostServices {
@@ -47,8 +60,12 @@ class PosixHost final : public HostServices {
         terminal_(options.keyboardFd),
         keys_(options.keyboardFd, terminal_, signals_, options.utf8),
         console_(options.consoleFd, options.errorFd, options.utf8),
-        files_([this] { return signals_.breakPending(); }),
-        interpreter_(DriveMap::fromEnvironment(environ), currentWorkingDirectory(),
+        files_([this] { return signals_.breakPending(); },
+               [this](const std::string& notice) { console_.writeError(notice); },
+               logPatienceFrom(std::getenv("WOCHLAUF_LOCK_WAIT"))),
+        interpreter_(DriveMap::fromEnvironment(environ),
+                     currentWorkingDirectory(
+                         [this](const std::string& line) { console_.writeError(line); }),
                      InterpreterIo{[this] { terminal_.restore(); },
                                    [this] { console_.startOfLine(); },
                                    [this](const std::string& line) { console_.writeError(line); },

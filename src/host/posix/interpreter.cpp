@@ -19,6 +19,7 @@
 #include "host/file_failure.h"
 #include "host/host_services.h"
 #include "host/posix/files.h"
+#include "host/posix/long_path.h"
 #include "host/posix/spawn.h"
 
 namespace wochlauf::posix {
@@ -204,8 +205,8 @@ bool Interpreter::changeDrive(char letter) {
     io_.error(std::string("Laufwerk ") + letter + ": ist nicht vorhanden.");
     return false;
   }
-  if (chdir(target->c_str()) != 0) {
-    io_.error("Wechsel nach " + showDirectory(*target) + " nicht moeglich: " + reasonOf(errno));
+  if (const int error = enterDirectory(*target); error != 0) {
+    io_.error("Wechsel nach " + showDirectory(*target) + " nicht moeglich: " + reasonOf(error));
     return false;
   }
   drive_ = letter;
@@ -245,14 +246,13 @@ bool Interpreter::changeDirectory(std::string_view argument) {
     return false;
   }
   struct stat info{};
-  int error = 0;
-  if (stat(target->path.c_str(), &info) != 0) {
-    error = errno;
-  } else if (!S_ISDIR(info.st_mode)) {
-    error = ENOTDIR;
-  } else if (target->drive == drive_) {
-    if (chdir(target->path.c_str()) != 0) error = errno;
-  } else if (access(target->path.c_str(), X_OK) != 0) {
+  int error = stat(target->path.c_str(), &info) != 0 ? errno
+              : S_ISDIR(info.st_mode)               ? 0
+                                                    : ENOTDIR;
+  // A name too long for stat is walked (the start directory may be one).
+  if (target->drive == drive_ && (error == 0 || error == ENAMETOOLONG)) {
+    error = enterDirectory(target->path);
+  } else if (error == 0 && access(target->path.c_str(), X_OK) != 0) {
     error = errno;
   }
   if (error != 0) {
@@ -364,10 +364,10 @@ std::optional<int> Interpreter::openListingOutput(const std::string& outputName,
     return std::nullopt;
   }
   // Never through a link, and never waiting for a FIFO's reader.
-  const int fd = ::open(file->path.c_str(),
-                        O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
-                            (append ? O_APPEND : O_TRUNC),
-                        0666);
+  const int fd = openLongPath(file->path,
+                              O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
+                                  (append ? O_APPEND : O_TRUNC),
+                              0666);
   if (fd < 0) {
     struct stat link{};
     const bool isLink =

@@ -292,6 +292,8 @@ void removeBreakHandler() { SetConsoleCtrlHandler(onControl, FALSE); }
 
 bool takeBreakRequest() { return breakRequested.exchange(false); }
 
+bool interruptionPending() { return breakRequested; }
+
 void setCommandRunning(bool running) { commandRunning = running; }
 
 }  // namespace wochlauf::win32

@@ -93,6 +93,9 @@ class ConsoleOutput {
 void installBreakHandler();
 void removeBreakHandler();
 bool takeBreakRequest();
+// An interruption request is waiting; it stays for takeBreakRequest. A
+// Ctrl+C that is a key is none.
+bool interruptionPending();
 // About `milliseconds`, or less when an interruption request comes.
 void pauseUnlessBreak(DWORD milliseconds);
 void setCommandRunning(bool running);

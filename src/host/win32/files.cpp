@@ -6,6 +6,7 @@
 
 #include "host/append_position.h"
 #include "host/file_failure.h"
+#include "host/win32/console.h"
 #include "host/win32/text.h"
 
 namespace wochlauf::win32 {
@@ -69,43 +70,64 @@ Standing removeIfStale(const std::wstring& name) {
   return plain ? Standing::Gone : Standing::Foreign;
 }
 
+// The reason of each code.
+const struct {
+  DWORD code;
+  FileReason reason;
+} kReasons[] = {
+    {ERROR_FILE_NOT_FOUND, FileReason::Missing},
+    {ERROR_PATH_NOT_FOUND, FileReason::Missing},
+    {ERROR_INVALID_DRIVE, FileReason::Missing},
+    {ERROR_BAD_NETPATH, FileReason::Missing},
+    {ERROR_ACCESS_DENIED, FileReason::NoPermission},
+    {ERROR_WRITE_PROTECT, FileReason::ReadOnlyFileSystem},
+    {ERROR_DISK_FULL, FileReason::DiskFull},
+    {ERROR_HANDLE_DISK_FULL, FileReason::DiskFull},
+    {kDiskQuotaExceeded, FileReason::QuotaExceeded},
+    {ERROR_FILE_TOO_LARGE, FileReason::TooLarge},
+    {ERROR_DIRECTORY, FileReason::NotDirectory},
+    {ERROR_CANT_RESOLVE_FILENAME, FileReason::LinkLoop},
+    {ERROR_TOO_MANY_OPEN_FILES, FileReason::TooManyOpenFiles},
+    {ERROR_CRC, FileReason::IoError},
+    {ERROR_READ_FAULT, FileReason::IoError},
+    {ERROR_WRITE_FAULT, FileReason::IoError},
+    {ERROR_IO_DEVICE, FileReason::IoError},
+    {ERROR_BROKEN_PIPE, FileReason::IoError},
+    {ERROR_NO_DATA, FileReason::IoError},
+    {ERROR_SHARING_VIOLATION, FileReason::InUse},
+    {ERROR_LOCK_VIOLATION, FileReason::InUse},
+    {ERROR_USER_MAPPED_FILE, FileReason::InUse},
+    {ERROR_OPERATION_ABORTED, FileReason::Interrupted},
+    {ERROR_FILENAME_EXCED_RANGE, FileReason::NameTooLong},
+    {ERROR_BUFFER_OVERFLOW, FileReason::NameTooLong},
+    {ERROR_INVALID_NAME, FileReason::BadName},
+    {ERROR_BAD_PATHNAME, FileReason::BadName},
+    {ERROR_FILE_EXISTS, FileReason::AlreadyExists},
+    {ERROR_ALREADY_EXISTS, FileReason::AlreadyExists},
+    {ERROR_DIR_NOT_EMPTY, FileReason::NotEmpty},
+    {ERROR_NOT_ENOUGH_MEMORY, FileReason::OutOfMemory},
+    {ERROR_OUTOFMEMORY, FileReason::OutOfMemory},
+    {ERROR_NETNAME_DELETED, FileReason::NetworkFailure},
+    {ERROR_UNEXP_NET_ERR, FileReason::NetworkFailure},
+    {ERROR_BAD_NET_NAME, FileReason::NetworkFailure},
+    {ERROR_NOT_SUPPORTED, FileReason::NotSupported},
+    {ERROR_INVALID_FUNCTION, FileReason::NotSupported},
+    {ERROR_ARITHMETIC_OVERFLOW, FileReason::TooLargeToHandle},
+    {ERROR_NOT_READY, FileReason::NotReady},
+    {ERROR_NOT_SAME_DEVICE, FileReason::CrossDevice},
+    {ERROR_TOO_MANY_LINKS, FileReason::TooManyLinks},
+    {ERROR_BAD_EXE_FORMAT, FileReason::NotExecutable},
+    {ERROR_INVALID_PARAMETER, FileReason::InvalidArgument},
+    {ERROR_INVALID_HANDLE, FileReason::InternalError},
+};
+
 }  // namespace
 
 std::string reasonOf(unsigned long error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return std::string(reasonText(FileReason::Missing));
-    case ERROR_ACCESS_DENIED:
-      return std::string(reasonText(FileReason::NoPermission));
-    case ERROR_WRITE_PROTECT:
-      return std::string(reasonText(FileReason::ReadOnlyFileSystem));
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return std::string(reasonText(FileReason::DiskFull));
-    case kDiskQuotaExceeded:
-      return std::string(reasonText(FileReason::QuotaExceeded));
-    case ERROR_FILE_TOO_LARGE:
-      return std::string(reasonText(FileReason::TooLarge));
-    case ERROR_DIRECTORY:
-      return std::string(reasonText(FileReason::NotDirectory));
-    case ERROR_CANT_RESOLVE_FILENAME:
-      return std::string(reasonText(FileReason::LinkLoop));
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return std::string(reasonText(FileReason::TooManyOpenFiles));
-    case ERROR_CRC:
-    case ERROR_READ_FAULT:
-    case ERROR_WRITE_FAULT:
-    case ERROR_IO_DEVICE:
-      return std::string(reasonText(FileReason::IoError));
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return std::string(reasonText(FileReason::InUse));
-    case ERROR_OPERATION_ABORTED:
-      return std::string(reasonText(FileReason::Interrupted));
-    default:
-      return systemReason(error);
+  for (const auto& known : kReasons) {
+    if (known.code == error) return std::string(reasonText(known.reason));
   }
+  return systemError(static_cast<long>(error), systemReason(error));
 }
 
 void openMissingStandardHandles() {
@@ -166,11 +188,28 @@ std::size_t FileTable::read(FileId file, char* buffer, std::size_t capacity) {
   return got;
 }
 
+void FileTable::waitOnce(std::optional<LockWait>& wait, const std::string& name,
+                         FileAction action, std::chrono::seconds patience) {
+  if (!wait) wait.emplace(name, patience, notice_);
+  const auto pause = wait->next();
+  if (!pause) throw HostFailure(fileFailureText(name, action, FileReason::InUse));
+  if (interrupted_()) throw HostFailure(fileFailureText(name, action, FileReason::Interrupted));
+  pauseUnlessBreak(static_cast<DWORD>(pause->count()));
+}
+
 FileId FileTable::openForAppending(const std::string& name) {
-  HANDLE handle = CreateFileW(fromOem(name).c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) fail(name, FileAction::OpenForWriting);
+  const std::wstring wide = fromOem(name);
+  std::optional<LockWait> wait;
+  HANDLE handle;
+  // A viewer that holds the log open without sharing it for writing is
+  // waited for a while, as a lock is.
+  while ((handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr)) == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION) fail(name, FileAction::OpenForWriting, error);
+    waitOnce(wait, name, FileAction::OpenForWriting, logPatience_);
+  }
   const FileId id = nextId_++;
   files_[id] = OpenFile{handle, name, true};
   return id;
@@ -180,34 +219,53 @@ void FileTable::write(FileId file, std::string_view bytes) {
   OpenFile& open = find(file);
   OVERLAPPED at{};
   at.OffsetHigh = kLockOffsetHigh;
-  // Waits while another run writes its line; that takes one WriteFile.
-  if (!LockFileEx(open.handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
-    fail(open.name, FileAction::Write);
+  // Another run holds the line lock for one WriteFile; anyone else, and a
+  // program that locks the log's bytes themselves, is waited for a while
+  // only, without the line lock, so other runs are not held up meanwhile.
+  std::optional<LockWait> wait;
+  for (;;) {
+    if (!LockFileEx(open.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &at)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+        fail(open.name, FileAction::Write, error);
+      }
+    } else {
+      struct Unlock {
+        HANDLE handle;
+        OVERLAPPED at;
+        ~Unlock() { UnlockFileEx(handle, 0, 1, 0, &at); }
+      } unlock{open.handle, at};
+      if (writeAt(open, bytes)) return;
+    }
+    waitOnce(wait, open.name, FileAction::Write, logPatience_);
   }
-  struct Unlock {
-    HANDLE handle;
-    OVERLAPPED at;
-    ~Unlock() { UnlockFileEx(handle, 0, 1, 0, &at); }
-  } unlock{open.handle, at};
-  writeAt(open, bytes);
 }
 
-void FileTable::writeAt(OpenFile& open, std::string_view bytes) {
+bool FileTable::writeAt(OpenFile& open, std::string_view bytes) {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(open.handle, &size)) fail(open.name, FileAction::Write);
   const auto length = static_cast<std::uint64_t>(size.QuadPart);
   std::uint64_t start = length;
   std::string padding;  // what the line writes over: ^Z and NUL after the mark
+  std::string separated;  // the first line after the line end it needs
   if (open.firstWrite) {
     const std::uint64_t tailStart = length - std::min(length, kAppendTailLength);
     char tail[kAppendTailLength];
     DWORD got = 0;
     if (!seek(open.handle, tailStart) ||
         !ReadFile(open.handle, tail, static_cast<DWORD>(length - tailStart), &got, nullptr)) {
+      if (GetLastError() == ERROR_LOCK_VIOLATION) return false;
       fail(open.name, FileAction::Read);
     }
     start = appendPosition(std::string_view(tail, got), tailStart + got);
     padding.assign(tail + (start - tailStart), tail + got);
+    const std::string_view lineEnd =
+        lineEndBeforeAppending(std::string_view(tail, got), tailStart + got);
+    if (!lineEnd.empty()) {
+      separated.append(lineEnd).append(bytes);
+      bytes = separated;
+    }
   }
   if (!seek(open.handle, start)) fail(open.name, FileAction::Write);
   if (!writeAll(open.handle, bytes)) {
@@ -218,9 +276,11 @@ void FileTable::writeAt(OpenFile& open, std::string_view bytes) {
         seek(open.handle, start)) {
       writeAll(open.handle, padding);
     }
+    if (error == ERROR_LOCK_VIOLATION) return false;
     fail(open.name, FileAction::Write, error);
   }
   open.firstWrite = false;
+  return true;
 }
 
 void FileTable::remove(const std::string& name) {
@@ -265,7 +325,7 @@ FileTable::OpenFile& FileTable::find(FileId file) {
 bool FileTable::claimScratch(const std::string& name) {
   if (scratch_ != INVALID_HANDLE_VALUE) return false;
   const std::wstring wide = fromOem(name);
-  const auto giveUp = std::chrono::steady_clock::now() + scratchPatience_;
+  std::optional<LockWait> wait;
   for (;;) {
     // CREATE_NEW never follows a link: a name that exists, as whatever, fails.
     // cmd.exe must be able to write into it and the probe to read it.
@@ -282,8 +342,11 @@ bool FileTable::claimScratch(const std::string& name) {
     const Standing standing = removeIfStale(wide);
     if (standing == Standing::Foreign) return false;
     if (standing == Standing::Busy) {
-      if (std::chrono::steady_clock::now() > giveUp) return false;
-      Sleep(5);
+      try {
+        waitOnce(wait, name, FileAction::Create, scratchPatience_);
+      } catch (const HostFailure&) {
+        return false;  // no scratch file: the probe asks the host instead
+      }
     }
   }
 }

@@ -6,11 +6,15 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/file_failure.h"
 #include "host/host_services.h"
+#include "host/lock_wait.h"
 
 namespace wochlauf::win32 {
 
@@ -28,9 +32,18 @@ void openMissingStandardHandles();
 class FileTable {
  public:
   // `scratchPatience`: how long a scratch file that a live run holds is
-  // waited for.
-  explicit FileTable(std::chrono::milliseconds scratchPatience = std::chrono::seconds(5))
-      : scratchPatience_(scratchPatience) {}
+  // waited for; `logPatience`: how long the log is, when another program
+  // holds it open without sharing it for writing or holds a line's lock.
+  // `notice` shows a wait that lasts (the error output); `interrupted` ends
+  // a wait early.
+  explicit FileTable(std::chrono::seconds scratchPatience = kScratchPatience,
+                     LockWait::Notice notice = {},
+                     std::chrono::seconds logPatience = kLogPatience,
+                     std::function<bool()> interrupted = [] { return false; })
+      : scratchPatience_(scratchPatience),
+        logPatience_(logPatience),
+        notice_(std::move(notice)),
+        interrupted_(std::move(interrupted)) {}
   ~FileTable() { closeAll(); }
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
@@ -41,8 +54,9 @@ class FileTable {
   // Shared for reading and writing, so that another run can append too.
   FileId openForAppending(const std::string& name);
   // One line under LockFileEx: at the end of the file (the first write of
-  // the file at appendPosition()), and cut back to where it began when it
-  // cannot be written whole.
+  // the file at appendPosition(), after a line end when the file ends
+  // inside a line), and cut back to where it began when it cannot be
+  // written whole.
   void write(FileId file, std::string_view bytes);
   void remove(const std::string& name);
   void close(FileId file);
@@ -62,9 +76,18 @@ class FileTable {
     bool firstWrite = true;
   };
   OpenFile& find(FileId file);
-  void writeAt(OpenFile& open, std::string_view bytes);
+  // False, with the file as it was, when another process's lock on the
+  // log's bytes stood in the way.
+  bool writeAt(OpenFile& open, std::string_view bytes);
+  // One more round of a wait for `name`: sleeps, or throws HostFailure
+  // (action, "in use" or "interrupted") when the wait is over.
+  void waitOnce(std::optional<LockWait>& wait, const std::string& name, FileAction action,
+                std::chrono::seconds patience);
 
-  std::chrono::milliseconds scratchPatience_;
+  std::chrono::seconds scratchPatience_;
+  std::chrono::seconds logPatience_;
+  LockWait::Notice notice_;
+  std::function<bool()> interrupted_;
   std::map<FileId, OpenFile> files_;
   FileId nextId_ = 1;
   HANDLE scratch_ = INVALID_HANDLE_VALUE;

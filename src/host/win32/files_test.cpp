@@ -5,7 +5,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace wochlauf::win32 {
 namespace {
@@ -62,6 +64,69 @@ TEST_F(Win32FilesTest, TwoTablesAppendingToOneLogLoseNoLine) {
   EXPECT_EQ(contents("WOCHLAUF.LOG"), "alt\x1a" "Text\r\na1\r\nb1\r\na2\r\nb2\r\n");
 }
 
+TEST_F(Win32FilesTest, AHeldLogIsWaitedForAWhileAndThenGivenUp) {
+  put("WOCHLAUF.LOG", "alt\r\n");
+  const std::string inUse = "Die Datei WOCHLAUF.LOG kann nicht {} werden: Die Datei wird von "
+                            "einem anderen Prozess benutzt";
+  auto failure = [&](const char* done) {
+    std::string text = inUse;
+    return text.replace(text.find("{}"), 2, done);
+  };
+  std::vector<std::string> notices;
+  FileTable files(0s, [&](const std::string& text) { notices.push_back(text); }, 0s);
+  // A viewer that shares the log for reading only.
+  HANDLE viewer = CreateFileA("WOCHLAUF.LOG", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+  try {
+    files.openForAppending("WOCHLAUF.LOG");
+    ADD_FAILURE() << "opened beside a viewer that shares no writing";
+  } catch (const HostFailure& error) {
+    EXPECT_EQ(error.what(), failure("zum Schreiben geoeffnet"));
+  }
+  CloseHandle(viewer);
+
+  // Another process that holds the lock of the log's lines.
+  HANDLE other = CreateFileA("WOCHLAUF.LOG", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED at{};
+  at.OffsetHigh = 0x7fffffff;
+  ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+  const FileId log = files.openForAppending("WOCHLAUF.LOG");
+  try {
+    files.write(log, "neu\r\n");
+    ADD_FAILURE() << "written under another's lock";
+  } catch (const HostFailure& error) {
+    EXPECT_EQ(error.what(), failure("beschrieben"));
+  }
+  UnlockFileEx(other, 0, 1, 0, &at);
+  EXPECT_TRUE(notices.empty()) << "a wait that never began was announced";
+  CloseHandle(other);
+  files.write(log, "neu\r\n");
+  EXPECT_EQ(contents("WOCHLAUF.LOG"), "alt\r\nneu\r\n");
+}
+
+TEST_F(Win32FilesTest, TheFirstLineOfARunBeginsOnALineOfItsOwn) {
+  const struct {
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"12-24-2026 17:2", "12-24-2026 17:2\r\nneu\r\n"},
+      {"xxx\x1a" "KEEP", "xxx\x1a" "KEEP\r\nneu\r\n"},
+      {"alt\r\n", "alt\r\nneu\r\n"},
+      {"alt\x1a", "altneu\r\n"},
+  };
+  for (const auto& c : cases) {
+    put("WOCHLAUF.LOG", c.before);
+    FileTable files;
+    files.write(files.openForAppending("WOCHLAUF.LOG"), "neu\r\n");
+    files.closeAll();
+    EXPECT_EQ(contents("WOCHLAUF.LOG"), c.after) << c.before;
+  }
+}
+
 TEST_F(Win32FilesTest, StatusTellsKindAndLengthAndCreatesNothing) {
   put("WOCHLAUF.PRG", "Mo 1 x\r\n");
   ASSERT_TRUE(CreateDirectoryA("verzeichnis", nullptr));
@@ -90,7 +155,7 @@ TEST_F(Win32FilesTest, TheScratchFileIsTheRunsOwnWhileItLives) {
   // The interpreter writes into it and the probe reads it; another run
   // neither takes it nor deletes it.
   put("wochlauf.dum", "Verzeichnis von C:\\\r\n");
-  FileTable other(0ms);
+  FileTable other(0s);
   EXPECT_FALSE(other.claimScratch("wochlauf.dum"));
   EXPECT_EQ(contents("wochlauf.dum"), "Verzeichnis von C:\\\r\n");
   owner.releaseScratch();
@@ -103,6 +168,35 @@ TEST_F(Win32FilesTest, TheScratchFileIsTheRunsOwnWhileItLives) {
   ASSERT_TRUE(CreateDirectoryA("wochlauf.dum", nullptr));
   EXPECT_FALSE(owner.claimScratch("wochlauf.dum"));
   EXPECT_TRUE(exists("wochlauf.dum"));
+}
+
+TEST(Win32Reasons, EveryCodeOfTheFileAndDirectoryOperationsHasAGermanReason) {
+  const unsigned long codes[] = {
+      ERROR_FILE_NOT_FOUND,    ERROR_PATH_NOT_FOUND,     ERROR_INVALID_DRIVE,
+      ERROR_BAD_NETPATH,       ERROR_ACCESS_DENIED,      ERROR_WRITE_PROTECT,
+      ERROR_DISK_FULL,         ERROR_HANDLE_DISK_FULL,   1295 /* quota */,
+      ERROR_FILE_TOO_LARGE,    ERROR_DIRECTORY,          ERROR_CANT_RESOLVE_FILENAME,
+      ERROR_TOO_MANY_OPEN_FILES, ERROR_CRC,              ERROR_READ_FAULT,
+      ERROR_WRITE_FAULT,       ERROR_IO_DEVICE,          ERROR_BROKEN_PIPE,
+      ERROR_NO_DATA,           ERROR_SHARING_VIOLATION,  ERROR_LOCK_VIOLATION,
+      ERROR_USER_MAPPED_FILE,  ERROR_OPERATION_ABORTED,  ERROR_FILENAME_EXCED_RANGE,
+      ERROR_BUFFER_OVERFLOW,   ERROR_INVALID_NAME,       ERROR_BAD_PATHNAME,
+      ERROR_FILE_EXISTS,       ERROR_ALREADY_EXISTS,     ERROR_DIR_NOT_EMPTY,
+      ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY,        ERROR_NETNAME_DELETED,
+      ERROR_UNEXP_NET_ERR,     ERROR_BAD_NET_NAME,       ERROR_NOT_SUPPORTED,
+      ERROR_INVALID_FUNCTION,  ERROR_ARITHMETIC_OVERFLOW, ERROR_NOT_READY,
+      ERROR_NOT_SAME_DEVICE,   ERROR_TOO_MANY_LINKS,     ERROR_BAD_EXE_FORMAT,
+      ERROR_INVALID_PARAMETER, ERROR_INVALID_HANDLE,
+  };
+  std::set<std::string> german;
+  for (int i = 0; i <= static_cast<int>(kLastFileReason); ++i) {
+    german.insert(std::string(reasonText(static_cast<FileReason>(i))));
+  }
+  for (const unsigned long code : codes) {
+    EXPECT_EQ(german.count(reasonOf(code)), 1u) << code << ": " << reasonOf(code);
+  }
+  EXPECT_EQ(reasonOf(ERROR_FILENAME_EXCED_RANGE), "Der Name oder Pfad ist zu lang");
+  EXPECT_EQ(reasonOf(ERROR_CANCELLED).rfind("Systemfehler 1223", 0), 0u) << reasonOf(ERROR_CANCELLED);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the local clock and the files of the current directory.
 #include <windows.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -35,7 +36,10 @@ class Win32Host final : public HostServices {
   Win32Host()
       : keys_(GetStdHandle(STD_INPUT_HANDLE)),
         output_(GetStdHandle(STD_OUTPUT_HANDLE)),
-        errorOutput_(GetStdHandle(STD_ERROR_HANDLE)) {
+        errorOutput_(GetStdHandle(STD_ERROR_HANDLE)),
+        files_(kScratchPatience, [this](const std::string& notice) { writeError(notice); },
+               logPatienceFrom(std::getenv("WOCHLAUF_LOCK_WAIT")),
+               [] { return win32::interruptionPending(); }) {
     DWORD mode = 0;
     errorIsConsole_ = errorOutput_ != nullptr && errorOutput_ != INVALID_HANDLE_VALUE &&
                       GetConsoleMode(errorOutput_, &mode) != 0;

@@ -86,12 +86,13 @@ TEST_F(Win32HostTest, AppendingStartsAtTheEndMarkAndKeepsWhatFollows) {
   EXPECT_EQ(contents("WOCHLAUF.LOG"), "alt\r\nneu\r\n\x1a\x1a");
   host_->closeFile(log);
 
-  // A mark further back than the last 128 bytes is text like any other.
+  // A mark further back than the last 128 bytes is text like any other;
+  // the file ends inside a line, so the first line starts on a new one.
   put("OLD.LOG", "\x1a" + std::string(128, 'x'));
   const FileId old = host_->openForAppending("OLD.LOG");
   host_->writeBytes(old, "y");
   host_->closeFile(old);
-  EXPECT_EQ(contents("OLD.LOG"), "\x1a" + std::string(128, 'x') + "y");
+  EXPECT_EQ(contents("OLD.LOG"), "\x1a" + std::string(128, 'x') + "\r\ny");
 
   const FileId fresh = host_->openForAppending("NEW.LOG");
   host_->writeBytes(fresh, "eins\r\n");
