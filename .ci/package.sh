@@ -50,10 +50,12 @@ done
 step "Building the .deb"
 rm -rf "$DEB_BUILD"
 # Debian's own hardening flags, as a package built by dpkg-buildpackage gets.
+# Warnings are errors here: GCC's -O3 inlining in this build warns where the
+# test build does not, and a package must not be built past a warning.
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   cmake -S "$SOURCE_DIR" -B "$DEB_BUILD" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DWOCHLAUF_BUILD_TESTS=OFF >/dev/null || exit 1
+    -DWOCHLAUF_BUILD_TESTS=OFF -DWOCHLAUF_WERROR=ON >/dev/null || exit 1
 cmake --build "$DEB_BUILD" -j 6 >/dev/null || exit 1
 (cd "$DEB_BUILD" && cpack -G DEB >/dev/null) || exit 1
 DEB=$(ls "$DEB_BUILD"/wochlauf_*.deb)

@@ -62,7 +62,14 @@ bool innerTab(std::string_view field) {
   return false;
 }
 
-std::string quoted(std::string_view text) { return "\"" + visible(text) + "\""; }
+// Appended, not `"\"" + visible(text)`: GCC 12 at -O3 (the Release build)
+// takes that form's inlined insert for an overlapping copy (-Wrestrict).
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  out += visible(text);
+  out += '"';
+  return out;
+}
 
 std::string dayList(DayMask days) {
   std::string out;
