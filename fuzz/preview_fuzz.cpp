@@ -10,6 +10,7 @@
 
 #include "check/schedule_check.h"
 #include "run/run_driver.h"
+#include "support/no_files.h"
 #include "support/scripted_host.h"
 
 namespace {
@@ -44,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   if (bytes.empty()) return 0;  // the run removes an empty schedule instead
   std::vector<Commands> preview(wochlauf::check::kDays);
+  wochlauf::testing::NoFiles noFiles;
   wochlauf::check::ScheduleCheck check(
-      "C:\\WORK", {}, [&](long, const std::string&, bool, const wochlauf::check::Outcomes& o) {
+      "C:\\WORK", noFiles, {}, [&](long, const std::string&, bool, const wochlauf::check::Outcomes& o) {
         for (std::size_t i = 0; i < o.size(); ++i)
           if (o[i].fate == wochlauf::check::LineFate::Step)
             preview[i].insert(preview[i].end(), o[i].step.commands.begin(),
