@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/schedule_check.h"
+#include "host/platform_host.h"
 #include "run/run_driver.h"
 #include "support/no_files.h"
 #include "support/scripted_host.h"
@@ -32,6 +33,7 @@ Commands runCommands(const std::string& schedule, int dayIndex) {
   host.files["WOCHLAUF.PRG"] = schedule;
   host.setClock(2004, 4, static_cast<unsigned>(12 + dayIndex));  // 12 April 2004: a Monday
   host.consoleIsInteractive = false;
+  host.quoting = wochlauf::platformNameQuoting();  // the checker previews this platform's run
   wochlauf::runProgram(host);
   Commands commands = host.commands;
   if (!commands.empty() && commands.front() == "dir >wochlauf.dum")

@@ -2,7 +2,7 @@
 // program name is skipped as the C runtime skips argv[0] (double quotes
 // switch a quoted stretch on and off anywhere in the name, which ends at a
 // blank or tab outside them); the tail is everything after it, leading
-// blanks removed, only a-z raised, every other byte and the trailing blanks
+// blanks removed, every other byte as typed and the trailing blanks
 // kept.
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +37,6 @@ std::size_t programNameEnd(std::string_view line) {
   return i;
 }
 
-char raised(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string tail = wochlauf::win32::commandTailOf(line);
 
   check(tail.empty() || tail.front() != ' ', "the tail starts with no blank", line, tail);
-  for (char c : tail) check(c < 'a' || c > 'z', "no a-z is left lower case", line, tail);
 
   const std::string_view rest = line.substr(programNameEnd(line));
   check(tail.size() <= rest.size(), "the tail lies after the program name", line, tail);
@@ -57,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string_view kept = rest.substr(dropped.size());
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    check(tail[i] == raised(kept[i]), "the tail is the rest of the line as typed, a-z raised",
-          line, tail);
+    check(tail[i] == kept[i], "the tail is the rest of the line as typed", line, tail);
   }
   return 0;
 }

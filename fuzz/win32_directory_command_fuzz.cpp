@@ -63,13 +63,22 @@ void checkWellFormed(std::string_view line, const DirectoryCommand& command) {
       check(command.drive == 0 && command.path.empty() && !command.selectsDrive,
             "a line for cmd.exe carries nothing", line);
       break;
-    case Kind::SelectDrive:
-      check(isDrive(trimmed(line)), "a drive is selected only by a letter and a colon", line);
-      check(command.drive == upper(trimmed(line)[0]), "the selected drive is the letter, raised",
-            line);
+    case Kind::Refused:
+      check(!command.reason.empty(), "a refused change says why", line);
+      break;
+    case Kind::SelectDrive: {
+      // "X:", or "cd /d X:", which changes to the drive as well.
+      const std::string_view shown = trimmed(line);
+      const std::string_view drive = shown.substr(shown.size() < 2 ? 0 : shown.size() - 2);
+      check(isDrive(drive), "a drive is selected only by a letter and a colon", line);
+      const std::string word = upper(std::string(shown.substr(0, 5)));
+      check(shown.size() == 2 || word.rfind("CD", 0) == 0 || word == "CHDIR",
+            "a drive is selected by itself or by cd /d", line);
+      check(command.drive == upper(drive[0]), "the selected drive is the letter, raised", line);
       check(command.path.empty() && !command.selectsDrive, "a drive selection has no path",
             line);
       break;
+    }
     case Kind::ChangeDirectory: {
       const std::string& path = command.path;
       check(command.drive == 0, "a directory change names no drive of its own", line);
@@ -134,7 +143,13 @@ void checkBuiltLine(const std::uint8_t* data, std::size_t size) {
 
   const DirectoryCommand command = parseDirectoryCommand(line);
   if (isDrive(path)) {
-    check(command.kind == Kind::PassOn, "cd with a bare drive only shows it", line);
+    // "cd /d X:" selects the drive; without /d cmd.exe only shows X:'s directory.
+    if (selectsDrive) {
+      check(command.kind == Kind::SelectDrive && command.drive == upper(path[0]),
+            "cd /d with a bare drive selects it", line);
+    } else {
+      check(command.kind == Kind::PassOn, "cd with a bare drive only shows it", line);
+    }
     return;
   }
   check(command.kind == Kind::ChangeDirectory, "a cd line with a path changes directory", line);
@@ -150,7 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkWellFormed(line, command);
 
   if (metaOutsideQuotes(line)) {
-    check(command.kind == Kind::PassOn, "a compound command goes to cmd.exe", line);
+    // cmd.exe would make such a change in a child of its own, lost at once.
+    check(command.kind == Kind::PassOn || command.kind == Kind::Refused,
+          "a compound command is never carried out by the host", line);
   }
   const std::string padded = " \t" + std::string(line) + "\t ";
   check(same(parseDirectoryCommand(padded), command), "outer blanks and tabs change nothing",
