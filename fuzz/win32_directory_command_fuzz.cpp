@@ -5,6 +5,7 @@
 // quotes is always cmd.exe's; and a cd line built from the input's bytes, with
 // the word in any case, glued or spaced, with or without /d and quotes, must
 // give back exactly its path.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -68,8 +69,11 @@ void checkWellFormed(std::string_view line, const DirectoryCommand& command) {
       break;
     case Kind::SelectDrive: {
       // "X:", or "cd /d X:", which changes to the drive as well.
-      const std::string_view shown = trimmed(line);
-      const std::string_view drive = shown.substr(shown.size() < 2 ? 0 : shown.size() - 2);
+      // Quotes around the drive of a cd line are dropped, as cmd.exe drops them.
+      std::string unquoted(line);
+      unquoted.erase(std::remove(unquoted.begin(), unquoted.end(), '"'), unquoted.end());
+      const std::string_view shown = trimmed(unquoted);
+      const std::string_view drive = trimmed(shown.substr(shown.size() < 2 ? 0 : shown.size() - 2));
       check(isDrive(drive), "a drive is selected only by a letter and a colon", line);
       const std::string word = upper(std::string(shown.substr(0, 5)));
       check(shown.size() == 2 || word.rfind("CD", 0) == 0 || word == "CHDIR",
