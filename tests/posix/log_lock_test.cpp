@@ -11,25 +11,21 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "support/posix/binary_run.h"
 #include "support/scratch_dir_posix.h"
 
-extern char** environ;
-
 namespace wochlauf::posix {
 namespace {
 
-using testing::fakeTimeLibrary;
+using testing::BinaryRun;
 using testing::ScratchDir;
+using testing::StartOptions;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -55,104 +51,55 @@ int lockWholeFile(const std::string& path) {
   return fd;
 }
 
+// The full name of a program in PATH; "" when there is none.
+std::string onPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t from = 0; from <= rest.size();) {
+    std::size_t end = rest.find(':', from);
+    if (end == std::string::npos) end = rest.size();
+    const std::string candidate = rest.substr(from, end - from) + "/" + program;
+    if (end > from && access(candidate.c_str(), X_OK) == 0) return candidate;
+    from = end + 1;
+  }
+  return "";
+}
+
 class LogLock : public ::testing::Test {
  protected:
-  void SetUp() override {
-    library_ = fakeTimeLibrary();
-    if (library_.empty()) {
-      if (std::getenv("CI") != nullptr) FAIL() << "libfaketime is missing (apt-get install faketime)";
-      GTEST_SKIP() << "libfaketime is missing (apt-get install faketime); these runs need it";
-    }
+  void SetUp() override { WOCHLAUF_NEED_FAKETIME(); }
+
+  // Starts the binary in the run directory behind `wrapper` (words in front
+  // of it, such as flock and the log's name), standard input from
+  // /dev/null; `patience` as WOCHLAUF_LOCK_WAIT when not empty. Does not wait.
+  void start(std::vector<std::string> wrapper = {}, const std::string& patience = "") {
+    StartOptions options;
+    options.directory = dir.path();
+    options.wrapper = std::move(wrapper);
+    if (!patience.empty()) options.environment.push_back("WOCHLAUF_LOCK_WAIT=" + patience);
+    run.start(options);
   }
 
-  // Starts `wrapper` (words in front of the binary, such as "flock
-  // WOCHLAUF.LOG") in the run directory; does not wait.
-  // `before` runs first in the run directory's shell, `after` once the run
-  // has ended (its status stays the shell's).
-  void start(const std::string& wrapper = "", const std::string& patience = "",
-             const std::string& before = "", const std::string& after = "") {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("WOCHLAUF_", 0) != 0 && entry.rfind("LD_PRELOAD=", 0) != 0 &&
-          entry.rfind("FAKETIME", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0) {
-        env.push_back(entry);
-      }
-    }
-    // The sanitizer build: libfaketime comes before the sanitizer's runtime.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
-                  "verify_asan_link_order=0");
-    env.push_back("LD_PRELOAD=" + library_);
-    env.push_back("FAKETIME=@2024-03-04 10:00:00");
-    env.push_back("TZ=UTC0");
-    env.push_back("LC_ALL=C.UTF-8");
-    if (!patience.empty()) env.push_back("WOCHLAUF_LOCK_WAIT=" + patience);
-    const std::string run = wrapper + " '" + WOCHLAUF_BINARY + "' </dev/null >'" + (io / "out") +
-                            "' 2>'" + (io / "err") + "'";
-    const std::string script = "cd '" + dir.path() + "' && " + before +
-                               (after.empty() ? " exec " + run
-                                              : run + "; status=$?; " + after + "; exit $status");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    began_ = Clock::now();
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);  // a wrapper's child goes with it when a run is killed
-      const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
-      execve("/bin/sh", const_cast<char**>(argv), envp.data());
-      _exit(127);
-    }
+  // Starts the binary through a shell: `before` runs first in the run
+  // directory, `after` once the run has ended (its status stays the shell's).
+  void startInShell(const std::string& before, const std::string& after) {
+    start({"/bin/sh", "-c", before + " \"$0\"; status=$?; " + after + "; exit $status"});
   }
 
   // Waits for the run's end: its state, not a fixed time.
-  Ended finish(Clock::duration limit = 30s) {
+  Ended finish(std::chrono::milliseconds limit = 30s) {
     Ended ended;
-    int status = 0;
-    rusage usage{};
-    const auto deadline = Clock::now() + limit;
-    while (wait4(pid_, &status, WNOHANG, &usage) != pid_) {
-      if (Clock::now() > deadline) {
-        kill(-pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        return ended;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    ended.took = Clock::now() - began_;
-    ended.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    ended.wakeUps = usage.ru_nvcsw;
-    ended.out = io.read("out");
-    ended.err = io.read("err");
+    ended.status = run.finish(limit);
+    ended.took = run.elapsed();
+    ended.wakeUps = run.wakeUpsAtEnd();
+    ended.out = run.output();
+    ended.err = run.errors();
     return ended;
   }
 
-  // Until the error output holds `text`, at most `limit`.
-  bool errorShows(const std::string& text, Clock::duration limit = 20s) {
-    for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
-      if (io.read("err").find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-
-  void TearDown() override {
-    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
-      kill(-pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  pid_t pid() const { return pid_; }
-
   ScratchDir dir{/*enter=*/false};
   ScratchDir io{/*enter=*/false};
-
- private:
-  std::string library_;
-  pid_t pid_ = -1;
-  Clock::time_point began_;
+  BinaryRun run;
 };
 
 // The stamp-free text of a whole block with entries "echo 1" .. "echo n".
@@ -180,14 +127,14 @@ std::string unstamped(const std::string& log) {
 }
 
 TEST_F(LogLock, AFlockWrapperThatSerialisesRunsLetsTheRunGoOn) {
-  if (access("/usr/bin/flock", X_OK) != 0 && std::system("command -v flock >/dev/null") != 0) {
-    GTEST_SKIP() << "flock(1) is missing (util-linux)";
-  }
+  const std::string flock = onPath("flock");
+  if (flock.empty()) GTEST_SKIP() << "flock(1) is missing (util-linux)";
   dir.write("WOCHLAUF.PRG", "Mo 0.01 echo 1\r\nMo 0.01 echo 2\r\n");
   dir.write("WOCHLAUF.LOG", "");
   std::string expected;
-  for (const char* wrapper : {"flock WOCHLAUF.LOG", "flock -s WOCHLAUF.LOG"}) {
-    SCOPED_TRACE(wrapper);
+  for (const std::vector<std::string>& wrapper :
+       {std::vector<std::string>{flock, "WOCHLAUF.LOG"}, {flock, "-s", "WOCHLAUF.LOG"}}) {
+    SCOPED_TRACE(wrapper.size() == 2 ? "flock WOCHLAUF.LOG" : "flock -s WOCHLAUF.LOG");
     start(wrapper, "60");
     const Ended ended = finish();
     EXPECT_EQ(ended.status, 0) << ended.err;
@@ -204,11 +151,8 @@ TEST_F(LogLock, AnotherProgramsLockIsToldSleptThroughAndGivenUpAfterThePatience)
             "Mo 0.01 echo 1; : >bereit; while [ ! -e los ]; do sleep 0.01; done\r\n"
             "Mo 0.01 echo 2 >zwei\r\n");
   dir.write("WOCHLAUF.LOG", "alt\r\n");
-  start("", "3");
-  for (const auto deadline = Clock::now() + 20s; !dir.exists("bereit") && Clock::now() < deadline;) {
-    std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(dir.exists("bereit"));
+  start({}, "3");
+  ASSERT_TRUE(testing::waitUntil([&] { return dir.exists("bereit"); }, 20s));
   const int holder = lockWholeFile(dir / "WOCHLAUF.LOG");
   const std::string before = dir.read("WOCHLAUF.LOG");
   dir.write("los", "");
@@ -229,7 +173,7 @@ TEST_F(LogLock, ALockHeldFromTheStartEndsTheRunBeforeAnythingStarts) {
   dir.write("WOCHLAUF.PRG", "Mo 0.01 echo 1 >eins\r\n");
   dir.write("WOCHLAUF.LOG", "");
   const int holder = lockWholeFile(dir / "WOCHLAUF.LOG");
-  start("", "2");
+  start({}, "2");
   const Ended ended = finish();
   ::close(holder);
   EXPECT_EQ(ended.status, 1);
@@ -244,9 +188,9 @@ TEST_F(LogLock, AnInterruptionEndsTheWaitAtOnce) {
   dir.write("WOCHLAUF.LOG", "");
   const int holder = lockWholeFile(dir / "WOCHLAUF.LOG");
   start();  // the patience of a minute
-  ASSERT_TRUE(errorShows("WOCHLAUF.LOG ist gesperrt; warte bis zu 60 s ...\n"));
+  ASSERT_TRUE(run.waitForError("WOCHLAUF.LOG ist gesperrt; warte bis zu 60 s ...\n", 20s));
   const auto asked = Clock::now();
-  kill(pid(), SIGINT);
+  kill(run.toolPid(), SIGINT);
   const Ended ended = finish();
   ::close(holder);
   EXPECT_LT(Clock::now() - asked, 10s) << "the wait went on after the interruption";
@@ -298,7 +242,7 @@ TEST_F(LogLock, AStartDirectoryBeyondThePathLimitIsListedAndReturnedTo) {
   const std::string down = "for i in $(seq " + std::to_string(steps) + "); do mkdir " + step +
                            " && cd -P " + step + " || exit 126; done && printf 'Mo 0.01 echo 1\\r\\n" +
                            "Mo 0.01 cd ..\\r\\n' >WOCHLAUF.PRG &&";
-  start("", "", down, "cat WOCHLAUF.LOG >'" + (io / "log") + "'");
+  startInShell(down, "cat WOCHLAUF.LOG >'" + (io / "log") + "'");
   const Ended ended = finish();
   EXPECT_EQ(ended.status, 0);
   EXPECT_EQ(ended.err, "");
@@ -313,8 +257,8 @@ TEST_F(LogLock, AStartDirectoryBeyondThePathLimitIsListedAndReturnedTo) {
 TEST_F(LogLock, AStartDirectoryWithoutANameIsSaidOnceAndNotMistakenForAnother) {
   // Gone while the run starts in it, and the shell's PWD names another
   // directory: that name would be a lie.
-  start("", "", "mkdir weg && cd -P weg && rmdir ../weg && export PWD='" + dir.path() + "' &&",
-        "true");
+  startInShell("mkdir weg && cd -P weg && rmdir ../weg && export PWD='" + dir.path() + "' &&",
+               "true");
   const Ended ended = finish();
   EXPECT_EQ(ended.status, 0);
   EXPECT_EQ(ended.err,

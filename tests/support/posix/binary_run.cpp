@@ -30,7 +30,8 @@ namespace {
 std::string nameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 // The test's own environment minus what would make a run depend on the
-// machine (its drives, locale, time zone, shell, preloads), the run's fixed
+// machine (the tool's own settings such as its drives and its patience with
+// a held log, locale, time zone, shell, preloads), the run's fixed
 // values in their place, and the test's own entries before all.
 std::vector<std::string> environmentFor(const StartOptions& options) {
   std::vector<std::string> env = options.environment;
@@ -52,7 +53,7 @@ std::vector<std::string> environmentFor(const StartOptions& options) {
   add("SHELL=/bin/sh");
   add("PWD=" + options.directory);
   static const char* const kNotInherited[] = {
-      "WOCHLAUF_DRIVE_", "LC_",           "LANG=",  "LANGUAGE=", "TZ=",
+      "WOCHLAUF_",       "LC_",           "LANG=",  "LANGUAGE=", "TZ=",
       "FAKETIME",        "LD_PRELOAD=",   "ASAN_OPTIONS=", "SHELL=", "PWD="};
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -243,6 +244,7 @@ void BinaryRun::start(const StartOptions& options) {
   errors_.clear();
   mark_ = 0;
   endCpu_ = -1;
+  endWakeUps_ = -1;
   ChildSetup child;
   openKeyboard(options, child);
   if (::testing::Test::HasFatalFailure()) return;
@@ -260,8 +262,9 @@ void BinaryRun::start(const StartOptions& options) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> args = options.args;
-  args.insert(args.begin(), options.binary);
+  std::vector<std::string> args = options.wrapper;
+  args.push_back(options.binary);
+  args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -435,6 +438,17 @@ bool BinaryRun::waitFor(const std::string& text, std::chrono::milliseconds limit
   }
 }
 
+bool BinaryRun::waitForError(const std::string& text, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (errors_.find(text) == std::string::npos) {
+    if (Clock::now() >= deadline || !pump(deadline)) {
+      ADD_FAILURE() << "no \"" << text << "\" on the error output after:\n" << errors_;
+      return false;
+    }
+  }
+  return true;
+}
+
 void BinaryRun::type(const std::string& bytes) {
   ASSERT_GE(input_, 0);
   ASSERT_EQ(write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -493,6 +507,7 @@ int BinaryRun::finish(std::chrono::milliseconds limit) {
   pid_ = -1;
   endCpu_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  endWakeUps_ = usage.ru_nvcsw;
   // What is still on its way; a command left running could hold an output
   // open, so a quiet spell ends the reading too.
   for (;;) {

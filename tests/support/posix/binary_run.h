@@ -63,6 +63,9 @@ enum class Sink {
 struct StartOptions {
   std::string binary = WOCHLAUF_BINARY;
   std::vector<std::string> args;
+  // Words in front of the binary, as a user's wrapper starts the tool: a
+  // program by its full path and its arguments ("/usr/bin/flock", "LOG").
+  std::vector<std::string> wrapper;
   std::string directory;  // where the run starts
   // NAME=value entries; they take the place of inherited ones of that name.
   std::vector<std::string> environment;
@@ -122,6 +125,9 @@ class BinaryRun {
   // Reads what the run wrote to the console until `text` appears after the
   // last match.
   bool waitFor(const std::string& text, std::chrono::milliseconds limit = 5000ms);
+  // Reads on until the error output holds `text` (a notice the tool gives
+  // while it goes on).
+  bool waitForError(const std::string& text, std::chrono::milliseconds limit = 5000ms);
   void type(const std::string& bytes);
   // Every prompt throws away the keys typed before it was ready: a key meant
   // for it waits until the prompt waits for its answer.
@@ -168,6 +174,9 @@ class BinaryRun {
   // finish(), what the whole run used, its commands included.
   double cpuSeconds() const;
   double cpuSecondsAtEnd() const { return endCpu_; }
+  // After finish(): how often the run gave up the processor of its own
+  // accord (its sleeps and waits), -1 before.
+  long wakeUpsAtEnd() const { return endWakeUps_; }
 
   // The keyboard terminal's settings, now and before the run.
   termios terminalNow() const;
@@ -196,6 +205,7 @@ class BinaryRun {
   std::size_t mark_ = 0;
   Clock::time_point started_;
   double endCpu_ = -1;
+  long endWakeUps_ = -1;
 };
 
 }  // namespace wochlauf::posix::testing
