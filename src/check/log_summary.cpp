@@ -1,5 +1,6 @@
 #include "check/log_summary.h"
 
+#include "check/text.h"
 #include "log/log_format.h"
 
 namespace wochlauf::check {
@@ -11,31 +12,42 @@ int dayIndex(std::string_view code) {
   return -1;
 }
 
+// Where a START line begins inside `text` after other bytes: an old run
+// killed in the middle of a line left it without a line end, and the next
+// run wrote its START right behind it. npos when there is none.
+std::size_t startInside(std::string_view text) {
+  const std::string start = log_format::startText("");
+  for (std::size_t at = text.rfind(start); at != std::string_view::npos && at > 0;
+       at = text.rfind(start, at - 1)) {
+    if (at <= log_format::kStampSize) break;
+    const std::size_t from = at - log_format::kStampSize;
+    if (log_format::beginsWithStamp(text.substr(from))) return from;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 LogSummary::LogSummary(RunSink runs, DamageSink damage)
-    : runSink_(std::move(runs)), damageSink_(std::move(damage)) {}
+    : runSink_(std::move(runs)),
+      damageSink_(std::move(damage)),
+      lines_([this](const LogLine& read) { line(read); }) {}
 
-void LogSummary::feed(std::string_view bytes) {
-  if (splitter_.inputDone()) return;
-  splitter_.feed(bytes);
-  takeLines();
-}
+void LogSummary::feed(std::string_view bytes) { lines_.feed(bytes); }
 
 void LogSummary::finish() {
-  splitter_.finish();
-  takeLines();
+  lines_.finish();
   if (open_) close(false);
 }
 
-void LogSummary::takeLines() {
-  std::string_view text;
-  while (splitter_.next(text) == LineSplitter::Next::Line) line(std::string(text));
-}
-
-void LogSummary::damage(long line, const std::string& reason) {
+void LogSummary::damage(long number, const std::string& reason, std::string_view text,
+                        std::uint64_t length) {
   ++damaged_;
-  if (damageSink_) damageSink_(line, reason);
+  if (open_) open_->damaged = true;
+  if (!damageSink_) return;
+  DamagedLine damaged{number, reason, visible(text.substr(0, DamagedLine::kQuoted)), length};
+  if (length > DamagedLine::kQuoted) damaged.start += "...";
+  damageSink_(damaged);
 }
 
 void LogSummary::close(bool ended) {
@@ -49,30 +61,56 @@ void LogSummary::close(bool ended) {
     if (early_.size() > kKeptEarly) early_.pop_front();
   }
   const int day = dayIndex(run.day);
-  if (day >= 0) last_[static_cast<std::size_t>(day)] = run;
+  if (day >= 0) {
+    last_[static_cast<std::size_t>(day)] = run;
+    if (ended) lastEnded_[static_cast<std::size_t>(day)] = run;
+  }
   if (runSink_) runSink_(run);
 }
 
-void LogSummary::line(std::string text) {
+void LogSummary::startRun(long number, std::string_view stamp) {
+  if (open_) close(false);
+  open_ = LoggedRun{number, std::string(stamp.substr(0, log_format::kStampSize)), "", 0, false,
+                    false};
+  if (firstBegin_.empty()) firstBegin_ = open_->begin;
+  headerLines_ = 0;
+}
+
+void LogSummary::line(const LogLine& read) {
   const long number = ++lineNumber_;
+  // A long line is known by its start and its end: a START stands at the
+  // end of a torn line, the closing "$" at the end of an entry.
+  const std::string_view text = read.whole() ? read.head : read.tail;
+  const std::size_t inside = startInside(text);
+  if (inside != std::string_view::npos) {
+    damage(number, "abgerissene Zeile, in ihr beginnt der naechste Lauf", read.head,
+           read.length - (text.size() - inside));
+    startRun(number, text.substr(inside));
+    return;
+  }
+  if (!read.ended) {
+    damage(number, "letzte Zeile ohne Zeilenende (abgerissen)", read.head, read.length);
+    return;
+  }
+  if (read.whole()) return stamped(number, read.head, read.length);
+  // The middle of a giant line says nothing about its form.
+  stamped(number, std::string(read.head) + std::string(read.tail), read.length);
+}
+
+void LogSummary::stamped(long number, std::string_view text, std::uint64_t length) {
   // The empty line that closes a block; blank lines between blocks harm nothing.
   if (text == log_format::kBlockEnd) {
-    if (open_) damage(number, "leere Zeile mitten in einem Lauf");
+    if (open_) damage(number, "leere Zeile mitten in einem Lauf", text, 0);
     return;
   }
   if (!log_format::beginsWithStamp(text)) {
-    damage(number, "keine Zeitangabe am Zeilenanfang");
+    damage(number, "keine Zeitangabe am Zeilenanfang", text, length);
     return;
   }
-  const std::string_view rest = std::string_view(text).substr(log_format::kStampSize);
-  if (log_format::isStartText(rest)) {
-    if (open_) close(false);
-    open_ = LoggedRun{number, text.substr(0, log_format::kStampSize), "", 0, false};
-    headerLines_ = 0;
-    return;
-  }
+  const std::string_view rest = text.substr(log_format::kStampSize);
+  if (log_format::isStartText(rest)) return startRun(number, text);
   if (!open_) {
-    damage(number, "gehoert zu keinem Lauf (keine START-Zeile davor)");
+    damage(number, "gehoert zu keinem Lauf (keine START-Zeile davor)", text, length);
     return;
   }
   if (headerLines_ < log_format::kHeaderLines) {
@@ -82,14 +120,11 @@ void LogSummary::line(std::string text) {
       if (code && dayIndex(*code) >= 0)
         open_->day = std::string(*code);
       else
-        damage(number, "Tageszeile erwartet");
+        damage(number, "Tageszeile erwartet", text, length);
     }
     return;
   }
-  if (rest == log_format::endText()) {
-    close(true);
-    return;
-  }
+  if (rest == log_format::endText()) return close(true);
   if (rest == log_format::noneSelectedText()) return;
   const long entry = log_format::entryNumberIn(rest).value_or(-1);
   if (entry > open_->entries) open_->entries = entry;

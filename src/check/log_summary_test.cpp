@@ -23,7 +23,7 @@ struct Summary {
 Summary summaryOf(const std::string& bytes, std::size_t piece = 0) {
   Summary out;
   LogSummary summary([&](const LoggedRun& run) { out.runs.push_back(run); },
-                     [&](long line, const std::string& why) { out.damaged.emplace_back(line, why); });
+                     [&](const DamagedLine& d) { out.damaged.emplace_back(d.line, d.reason); });
   if (piece == 0) {
     summary.feed(bytes);
   } else {

@@ -216,6 +216,7 @@ std::string sourceFile(const std::string& name) {
 
 TEST_F(Pruefen, TheReadmeShowsTheExamplesWeekAsItPrints) {
   host.files["WOCHLAUF.PRG"] = sourceFile("examples/WOCHLAUF.PRG");
+  host.setClock(2026, 12, 25);  // the Friday the README names
   const Result r = run({"--woche"});
   ASSERT_EQ(r.status, 0);
   std::string indented;
