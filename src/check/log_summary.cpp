@@ -14,16 +14,16 @@ int dayIndex(std::string_view code) {
 
 // Where a START line begins inside `text` after other bytes: an old run
 // killed in the middle of a line left it without a line end, and the next
-// run wrote its START right behind it. npos when there is none.
+// run wrote its START right behind it, so the START line runs to the end,
+// its version one word. npos when there is none.
 std::size_t startInside(std::string_view text) {
   const std::string start = log_format::startText("");
-  for (std::size_t at = text.rfind(start); at != std::string_view::npos && at > 0;
-       at = text.rfind(start, at - 1)) {
-    if (at <= log_format::kStampSize) break;
-    const std::size_t from = at - log_format::kStampSize;
-    if (log_format::beginsWithStamp(text.substr(from))) return from;
-  }
-  return std::string_view::npos;
+  const std::size_t at = text.rfind(start);
+  if (at == std::string_view::npos || at <= log_format::kStampSize) return std::string_view::npos;
+  const std::string_view version = text.substr(at + start.size());
+  if (version.find_first_of(" $") != std::string_view::npos) return std::string_view::npos;
+  const std::size_t from = at - log_format::kStampSize;
+  return log_format::beginsWithStamp(text.substr(from)) ? from : std::string_view::npos;
 }
 
 }  // namespace

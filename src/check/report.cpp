@@ -149,6 +149,8 @@ void TextReport::earlyRuns(const LogSummary& summary) {
          << run.line << ")\n";
 }
 
+std::string daysText(long days) { return std::to_string(days) + (days == 1 ? " Tag" : " Tagen"); }
+
 void TextReport::missedDays(const MissedDays& missed) {
   out_ << "Letzter Lauf bis zum ENDE je Wochentag mit Eintraegen";
   if (missed.spanStart) out_ << " (Zeitraum ab " << isoText(*missed.spanStart) << ")";
@@ -160,8 +162,11 @@ void TextReport::missedDays(const MissedDays& missed) {
     any = true;
     out_ << "  " << weekCodes()[static_cast<std::size_t>(i)] << "  "
          << (day.lastEnded ? isoText(*day.lastEnded) : std::string("keiner"));
-    if (day.idleDays) out_ << ", seit " << *day.idleDays << (*day.idleDays == 1 ? " Tag" : " Tagen");
-    out_ << '\n';
+    if (day.idleDays && day.lastEnded && *day.lastEnded >= *missed.spanStart)
+      out_ << (*day.idleDays == 0 ? ", heute" : ", vor " + daysText(*day.idleDays));
+    else if (day.idleDays)
+      out_ << " im Zeitraum von " << daysText(*day.idleDays);
+    out_ << (day.missed ? "  VERSAEUMT\n" : "\n");
   }
   if (!any) out_ << "  (kein Wochentag hat Eintraege)\n";
   for (int i = 0; i < kDays; ++i) {
