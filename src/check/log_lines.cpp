@@ -1,21 +1,46 @@
 #include "check/log_lines.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace wochlauf::check {
 
+namespace {
+
+// The bytes up to the first that is not a plain character of a line.
+std::size_t plainPrefix(std::string_view bytes) {
+  std::size_t end = bytes.size();
+  for (const char special : {'\r', '\0', '\x1a'}) {
+    if (const void* at = std::memchr(bytes.data(), special, end))
+      end = static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data());
+  }
+  return end;
+}
+
+}  // namespace
+
 void LogLines::feed(std::string_view bytes) {
-  for (const char c : bytes) {
-    if (c == '\0' || c == '\x1a') continue;  // padding and old end marks
-    if (afterLineEndCr_) {
-      afterLineEndCr_ = false;
-      if (c == '\n') continue;
+  while (!bytes.empty()) {
+    const char c = bytes.front();
+    if (c == '\0' || c == '\x1a') {  // padding and old end marks
+      bytes.remove_prefix(1);
+      continue;
+    }
+    if (std::exchange(afterLineEndCr_, false) && c == '\n') {
+      bytes.remove_prefix(1);
+      continue;
     }
     // A CR right after a character LF is a character.
     if (c == '\r' && !(length_ > 0 && last_ == '\n')) {
+      bytes.remove_prefix(1);
       endLine(true);
       afterLineEndCr_ = true;
       continue;
     }
-    character(c);
+    const std::size_t plain = c == '\r' ? 1 : plainPrefix(bytes);
+    characters(bytes.substr(0, plain));
+    bytes.remove_prefix(plain);
   }
 }
 
@@ -23,19 +48,26 @@ void LogLines::finish() {
   if (length_ > 0) endLine(false);
 }
 
-void LogLines::character(char c) {
-  ++length_;
-  last_ = c;
-  if (head_.size() < kHeadBytes) {
-    head_ += c;
+void LogLines::characters(std::string_view text) {
+  length_ += text.size();
+  last_ = text.back();
+  const std::size_t room = kHeadBytes - head_.size();
+  head_.append(text.substr(0, room));
+  if (text.size() <= room) return;
+  text.remove_prefix(room);
+  if (text.size() >= kTailBytes) {
+    tail_.assign(text.substr(text.size() - kTailBytes));
+    tailStart_ = 0;
     return;
   }
-  if (tail_.size() < kTailBytes) {
-    tail_ += c;
-    return;
+  for (const char c : text) {
+    if (tail_.size() < kTailBytes) {
+      tail_ += c;
+      continue;
+    }
+    tail_[tailStart_] = c;
+    tailStart_ = (tailStart_ + 1) % kTailBytes;
   }
-  tail_[tailStart_] = c;
-  tailStart_ = (tailStart_ + 1) % kTailBytes;
 }
 
 void LogLines::endLine(bool ended) {

@@ -35,7 +35,7 @@ class LogLines {
   void finish();
 
  private:
-  void character(char c);
+  void characters(std::string_view text);
   void endLine(bool ended);
 
   Sink sink_;

@@ -17,11 +17,15 @@ int dayIndex(std::string_view code) {
 // run wrote its START right behind it, so the START line runs to the end,
 // its version one word. npos when there is none.
 std::size_t startInside(std::string_view text) {
-  const std::string start = log_format::startText("");
-  const std::size_t at = text.rfind(start);
-  if (at == std::string_view::npos || at <= log_format::kStampSize) return std::string_view::npos;
-  const std::string_view version = text.substr(at + start.size());
-  if (version.find_first_of(" $") != std::string_view::npos) return std::string_view::npos;
+  static const std::string start = log_format::startText("");
+  // The blank before the version is the line's last.
+  const std::size_t lastBlank = text.rfind(' ');
+  if (lastBlank == std::string_view::npos || lastBlank + 1 < start.size())
+    return std::string_view::npos;
+  const std::size_t at = lastBlank + 1 - start.size();
+  if (at <= log_format::kStampSize || text.substr(at, start.size()) != start ||
+      text.find('$', lastBlank) != std::string_view::npos)
+    return std::string_view::npos;
   const std::size_t from = at - log_format::kStampSize;
   return log_format::beginsWithStamp(text.substr(from)) ? from : std::string_view::npos;
 }
