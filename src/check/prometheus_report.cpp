@@ -61,8 +61,8 @@ class PrometheusReport final : public Report {
 
 void PrometheusReport::end(const ScheduleCheck& checker) {
   family("wochlauf_last_run_timestamp_seconds", "gauge",
-         "Beginn des letzten Laufs je Wochentag laut WOCHLAUF.LOG, Ortszeit des Rechners in "
-         "Sekunden seit 1970 (UTC); 0: kein Lauf.");
+         "Beginn des letzten Laufs je Wochentag laut WOCHLAUF.LOG in Sekunden seit 1970 (UTC), "
+         "aus der Ortszeit des Protokolls in der Zeitzone der Pruefung; 0: kein Lauf.");
   perDay("wochlauf_last_run_timestamp_seconds", [&](std::size_t i) { return seconds(last_[i]); });
   family("wochlauf_last_run_complete", "gauge",
          "1, wenn der letzte Lauf des Wochentags sein ENDE erreicht hat, sonst 0.");
