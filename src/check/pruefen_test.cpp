@@ -253,12 +253,9 @@ TEST_F(Pruefen, AnOptionWithoutAValueAndNoTextStandingInForIt) {
 namespace wochlauf::check {
 namespace {
 
-using testing::ScriptedHost;
-
-class PruefenLog : public ::testing::Test {
+class PruefenLog : public Pruefen {
  protected:
   PruefenLog() {
-    host.directory = "C:\\BATCH";
     host.setClock(2026, 12, 25);  // a Friday
     host.files["WOCHLAUF.PRG"] = "MoFr 5 sicherung\r\nSa 1 spiel\r\n";
     host.files["WOCHLAUF.LOG"] = runOn("12-14-2026", "Mo 2026-12-14") +
@@ -270,13 +267,6 @@ class PruefenLog : public ::testing::Test {
     return stamp + " START 1.05\r\n" + stamp + " C:\r\n" + stamp + " C:\\BATCH\r\n" + stamp +
            " " + day + "\r\n" + stamp + "   1 $sicherung$\r\n" + stamp + " ENDE\r\n\r\n";
   }
-  Result run(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = pruefen(args, host, out, err);
-    return {status, out.str(), err.str()};
-  }
-  ScriptedHost host;
 };
 
 TEST_F(PruefenLog, TheSpanTheFormatAndWhatGoesTogether) {
