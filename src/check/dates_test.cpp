@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
+#include <string>
+
+#include "support/time_zone.h"
 
 namespace wochlauf::check {
 namespace {
@@ -55,31 +56,25 @@ TEST(Dates, TheNextRunIsTheFirstDayFromTodayOnWhoseRunStartsTheLine) {
 
 // The log holds local time; the seconds follow the checker's time zone.
 TEST(Dates, StampsBecomeSecondsInTheTimeZoneOfTheChecker) {
-  const char* const before = std::getenv("TZ");
-  const std::string saved = before ? before : "";
   const struct {
     const char* zone;
     const char* stamp;
     std::int64_t seconds;  // -1: none
   } cases[] = {
       {"UTC0", "12-25-2026 08:15:02", 1798186502},
-      {"CET-1CEST,M3.5.0,M10.5.0/3", "12-25-2026 08:15:02", 1798186502 - 3600},
+      {"CET-1", "12-25-2026 08:15:02", 1798186502 - 3600},
+#ifndef _WIN32  // the Windows C library knows no rules for the change of time
       {"CET-1CEST,M3.5.0,M10.5.0/3", "07-01-2026 12:00:00", 1782907200 - 7200},
+#endif
       {"UTC0", "12-25-2026 24:00:00", -1},
       {"UTC0", "02-30-2026 08:00:00", -1},
       {"UTC0", "12-25-2026", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + c.stamp);
-    setenv("TZ", c.zone, 1);
-    tzset();
+    const testing::TimeZone zone(c.zone);
     EXPECT_EQ(epochSecondsOfStamp(c.stamp).value_or(-1), c.seconds);
   }
-  if (before)
-    setenv("TZ", saved.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 #include <set>
 #include <sstream>
@@ -10,6 +9,7 @@
 
 #include "check/report.h"
 #include "support/scripted_host.h"
+#include "support/time_zone.h"
 
 namespace wochlauf::check {
 namespace {
@@ -132,10 +132,7 @@ std::string runLines(const std::string& stamp, const char* day, bool end) {
 }
 
 TEST(PrometheusReport, ParsesAsTheExpositionFormatAndNamesEveryWeekday) {
-  const char* const zone = std::getenv("TZ");
-  const std::string savedZone = zone ? zone : "";
-  setenv("TZ", "UTC0", 1);
-  tzset();
+  const testing::TimeZone zone("UTC0");
   testing::ScriptedHost host;
   host.setClock(2026, 12, 25);
   host.files["WOCHLAUF.PRG"] = "MoFr 1 sicherung\r\nMo 0 aus\r\n";
@@ -149,8 +146,6 @@ TEST(PrometheusReport, ParsesAsTheExpositionFormatAndNamesEveryWeekday) {
   request.today = std::chrono::sys_days{std::chrono::year{2026} / 12 / 25};
   std::ostringstream out;
   EXPECT_EQ(gather(request, host, *prometheusReport(request, out)), 0);
-  if (zone) setenv("TZ", savedZone.c_str(), 1); else unsetenv("TZ");
-  tzset();
 
   const Exposition e(out.str());
   ASSERT_EQ(e.error, "") << out.str();
