@@ -1,5 +1,7 @@
 #include "check/log_summary.h"
 
+#include <utility>
+
 #include "check/text.h"
 #include "log/log_format.h"
 
@@ -55,6 +57,7 @@ void LogSummary::damage(long number, const std::string& reason, std::string_view
 }
 
 void LogSummary::close(bool ended) {
+  planEnds();
   LoggedRun run = std::move(*open_);
   open_.reset();
   run.ended = ended;
@@ -78,6 +81,7 @@ void LogSummary::startRun(long number, std::string_view stamp) {
                     false};
   if (firstBegin_.empty()) firstBegin_ = open_->begin;
   headerLines_ = 0;
+  planLines_ = 0;
 }
 
 void LogSummary::line(const LogLine& read) {
@@ -129,10 +133,30 @@ void LogSummary::stamped(long number, std::string_view text, std::uint64_t lengt
     return;
   }
   if (rest == log_format::endText()) return close(true);
-  if (rest == log_format::noneSelectedText()) return;
-  const long entry = log_format::entryNumberIn(rest).value_or(-1);
-  if (entry > open_->entries) open_->entries = entry;
-  // Anything else stamped is one of the plan lines of a directory-mode start.
+  if (rest == log_format::noneSelectedText()) return planEnds();
+  if (const std::optional<long> entry = log_format::entryNumberIn(rest)) {
+    planEnds();
+    if (*entry > open_->entries) open_->entries = *entry;
+    return;
+  }
+  // Anything else stamped is one of the plan lines of a directory-mode
+  // start, which come all together right after their entry line.
+  if (++planLines_ > log_format::kPlanLines) {
+    damage(number, "weder Eintrag noch Programmzeile", text, length);
+    return;
+  }
+  lastPlan_ = {number, "", std::string(text.substr(0, DamagedLine::kQuoted)), length};
+}
+
+// A directory-mode start writes all its plan lines; fewer mean that the last
+// of them was torn (or that the run was killed between them).
+void LogSummary::planEnds() {
+  const std::size_t seen = std::exchange(planLines_, 0);
+  if (seen == 0 || seen >= log_format::kPlanLines) return;
+  damage(lastPlan_.line,
+         "unvollstaendig: " + std::to_string(seen) + " von " +
+             std::to_string(log_format::kPlanLines) + " Programmzeilen",
+         lastPlan_.start, lastPlan_.length);
 }
 
 }  // namespace wochlauf::check

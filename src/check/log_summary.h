@@ -63,6 +63,7 @@ class LogSummary {
   void stamped(long number, std::string_view text, std::uint64_t length);
   void startRun(long number, std::string_view stamp);
   void close(bool ended);
+  void planEnds();
   void damage(long number, const std::string& reason, std::string_view text,
               std::uint64_t length);
 
@@ -72,6 +73,8 @@ class LogSummary {
   long lineNumber_ = 0;
   std::optional<LoggedRun> open_;
   int headerLines_ = 0;  // lines after START seen so far
+  std::size_t planLines_ = 0;  // since the last entry line
+  DamagedLine lastPlan_;       // the last of them, for the message
   long runs_ = 0;
   long damaged_ = 0;
   long earlyEnds_ = 0;

@@ -243,6 +243,18 @@ TEST(LogSummary, FindsEveryRunPastMarksAndTornLines) {
        mondayRun(false) + "12-21-20\r\n" + tuesdayRun(), {"Mo early damaged", "Di ENDE"}, {6}},
       {"the file ends in a torn line", mondayRun(false) + kMonday + " EN",
        {"Mo early damaged"}, {6}},
+      {"a new log: an entry line torn after its stamp",
+       mondayRun(false) + kMonday + "   2 $ech\r\n" + tuesdayRun(),
+       {"Mo early damaged", "Di ENDE"}, {6}},
+      {"a new log: the ENDE torn after the plan lines",
+       block(kMonday, "Mo 2026-12-21", {"   1 $+C:\\X\\Y.EXE$", " C:", " \\X", " Y.EXE",
+                                        " C:\\X\\Y.EXE", " "}, false) +
+           kMonday + " EN\r\n" + tuesdayRun(),
+       {"Mo early damaged", "Di ENDE"}, {11}},
+      {"plan lines cut short",
+       block(kMonday, "Mo 2026-12-21", {"   1 $+C:\\X\\Y.EXE$", " C:", " \\X"}, false) +
+           tuesdayRun(),
+       {"Mo early damaged", "Di ENDE"}, {7}},
       {"a START quoted inside a command is no run",
        block(kMonday, "Mo 2026-12-21", {"   1 $echo " + kTuesday + " START 1.05 x$"}, true),
        {"Mo ENDE"}, {}},
