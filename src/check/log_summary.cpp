@@ -48,6 +48,9 @@ void LogSummary::finish() {
 
 void LogSummary::damage(long number, const std::string& reason, std::string_view text,
                         std::uint64_t length) {
+  // A damaged line ends the plan lines before it, and they are told first.
+  if (planLines_ > 0 && planLines_ < log_format::kPlanLines && number > lastPlan_.line)
+    planEnds();
   ++damaged_;
   if (open_) open_->damaged = true;
   if (!damageSink_) return;
