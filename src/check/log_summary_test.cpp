@@ -255,6 +255,10 @@ TEST(LogSummary, FindsEveryRunPastMarksAndTornLines) {
        block(kMonday, "Mo 2026-12-21", {"   1 $+C:\\X\\Y.EXE$", " C:", " \\X"}, false) +
            tuesdayRun(),
        {"Mo early damaged", "Di ENDE"}, {7}},
+      {"plan lines cut short by a foreign line, told in file order",
+       block(kMonday, "Mo 2026-12-21", {"   1 $+C:\\X\\Y.EXE$", " C:", " \\X"}, false) +
+           "fremd\r\n" + tuesdayRun(),
+       {"Mo early damaged", "Di ENDE"}, {7, 8}},
       {"a START quoted inside a command is no run",
        block(kMonday, "Mo 2026-12-21", {"   1 $echo " + kTuesday + " START 1.05 x$"}, true),
        {"Mo ENDE"}, {}},
