@@ -401,6 +401,7 @@ def main():
                     require_success(argv, cwd)
                 medians, rss = interleaved({
                     "protokoll": ([checker, "--protokoll=" + log], scratch),
+                    "json": ([checker, "--json", "--protokoll=" + log], scratch),
                     "wc -l": (["wc", "-l", log], scratch),
                     "awk '/START/'": (["awk", "/START/ {n++} END {print n+0}", log], scratch),
                 }, size["reps"])
@@ -410,6 +411,10 @@ def main():
                         anchor, ms(medians[anchor]),
                         f"{medians['protokoll'] / medians[anchor]:.2f}×",
                         mb(rss['protokoll']))
+                # JSON reads the log twice (damaged lines first) and streams both.
+                add(f"wochlauf-pruefen --json --protokoll, {megabytes:.0f} MB", ms(medians["json"]),
+                    "wc -l", ms(medians["wc -l"]), f"{medians['json'] / medians['wc -l']:.2f}×",
+                    mb(rss['json']))
             except (RuntimeError, OSError) as failure:
                 add("wochlauf-pruefen", f"nicht gemessen: {failure}")
         else:

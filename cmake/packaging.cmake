@@ -40,6 +40,10 @@ endif()
 # From a list, never the folder: a run of the example in the source tree
 # leaves its run log there.
 install(FILES ${WOCHLAUF_EXAMPLE_FILES} DESTINATION ${WOCHLAUF_EXAMPLE_DESTINATION})
+# The form of wochlauf-pruefen --json, for scripts that check what they read.
+if(TARGET wochlauf-pruefen)
+  install(FILES man/wochlauf-pruefen.schema.json DESTINATION ${WOCHLAUF_DOC_DESTINATION})
+endif()
 
 if(WIN32)
   # A README of its own for Windows users, as Notepad reads it best: UTF-8

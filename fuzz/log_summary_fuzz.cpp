@@ -39,7 +39,7 @@ struct Reading {
 Reading read(std::string_view bytes, std::size_t piece) {
   Reading out;
   LogSummary summary([&](const LoggedRun& run) { out.runs.push_back(run); },
-                     [&](long line, const std::string& why) { out.damaged.emplace_back(line, why); });
+                     [&](const wochlauf::check::DamagedLine& d) { out.damaged.emplace_back(d.line, d.reason); });
   if (piece == 0) {
     summary.feed(bytes);
   } else {
@@ -53,12 +53,12 @@ Reading read(std::string_view bytes, std::size_t piece) {
   return out;
 }
 
-// Occurrences of the word every START line holds, NULs left out (a reader may
-// drop them): no reading can find more runs than this.
+// Occurrences of the word every START line holds, NULs and ^Z marks left out
+// (the reader drops both): no reading can find more runs than this.
 long startWords(std::string_view bytes) {
   std::string text;
   for (char c : bytes)
-    if (c != '\0') text += c;
+    if (c != '\0' && c != '\x1a') text += c;
   long count = 0;
   for (std::size_t at = text.find("START"); at != std::string::npos; at = text.find("START", at + 1))
     ++count;

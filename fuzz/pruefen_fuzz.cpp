@@ -1,7 +1,7 @@
 // Arbitrary argument vectors (NUL-separated) for the checker's command, over a
 // fixed small set of files: the exit status is 0, 1 or 2, an error message
-// comes exactly with status 2, JSON asked for is one whole document (or
-// nothing at all when a file fails), and the checker touches nothing: no
+// comes exactly with status 2, JSON asked for is one whole document (also
+// when a file fails, or nothing for a wrong option), and the checker touches nothing: no
 // command, no wait, no console, no file written, deleted or claimed, every
 // file it opened closed again.
 #include <cstddef>
@@ -126,9 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(host.commands.empty() && host.console.empty(), "nothing is started or shown", args);
   const std::string text = out.str();
   if (jsonAsked(args)) {
-    if (status == 2)
-      check(text.empty(), "JSON cut short by a failure is not written", args);
-    else
+    // A file that fails part way still ends its document, saying why.
+    if (status != 2 || !text.empty())
       check(nlohmann::json::accept(text), "JSON asked for is one whole document", args);
   } else if (status != 2 && startsWith(text, "{")) {
     check(nlohmann::json::accept(text), "a JSON answer is one whole document", args);

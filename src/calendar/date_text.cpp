@@ -34,14 +34,21 @@ bool isDateText(std::string_view text) {
   return readPart(parts.month, 2) && readPart(parts.day, 2) && readPart(parts.year, 4);
 }
 
-std::optional<unsigned> isoWeekdayOfParts(const DateParts& date) {
+std::optional<std::chrono::sys_days> dayOfParts(const DateParts& date) {
   const std::optional<unsigned> month = readPart(date.month, 2);
   const std::optional<unsigned> day = readPart(date.day, 2);
   const std::optional<unsigned> year = readPart(date.year, 4);
   if (!month || !day || !year) return std::nullopt;
-  const unsigned iso = isoWeekdayOf(static_cast<int>(*year), *month, *day);
-  if (iso == 0) return std::nullopt;
-  return iso;
+  const std::chrono::year_month_day ymd{std::chrono::year{static_cast<int>(*year)},
+                                        std::chrono::month{*month}, std::chrono::day{*day}};
+  if (!ymd.ok()) return std::nullopt;
+  return std::chrono::sys_days{ymd};
+}
+
+std::optional<unsigned> isoWeekdayOfParts(const DateParts& date) {
+  const std::optional<std::chrono::sys_days> day = dayOfParts(date);
+  if (!day) return std::nullopt;
+  return std::chrono::weekday{*day}.iso_encoding();
 }
 
 }  // namespace wochlauf

@@ -4,6 +4,7 @@
 // refused in one place and never turns into a weekday.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -28,5 +29,8 @@ bool isDateText(std::string_view text);
 // Nothing for any other text and for a date the calendar does not hold
 // (30 February, 29 February 1900, month 13).
 std::optional<unsigned> isoWeekdayOfParts(const DateParts& date);
+
+// The day the parts name, by the same reading; nothing where that gives none.
+std::optional<std::chrono::sys_days> dayOfParts(const DateParts& date);
 
 }  // namespace wochlauf

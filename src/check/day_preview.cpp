@@ -6,8 +6,9 @@
 
 namespace wochlauf::check {
 
-DayPreview::DayPreview(std::ostream& out, int dayIndex, const std::string& title)
-    : out_(out), day_(dayIndex), title_(title) {}
+DayPreview::DayPreview(std::ostream& out, int dayIndex, const std::string& title,
+                       std::optional<Date> today)
+    : out_(out), day_(dayIndex), title_(title), today_(today) {}
 
 void DayPreview::head() {
   if (headed_) return;
@@ -34,6 +35,10 @@ void DayPreview::line(long number, const std::string& text, const Outcomes& outc
   for (const std::string& refusal : step.refusals)
     out_ << "        verweigert: " << visible(refusal) << '\n';
   out_ << "        warten " << decimal(static_cast<double>(step.wait)) << " s\n";
+  if (today_) {
+    if (const std::optional<Date> next = nextRunOf(*today_, outcomes))
+      out_ << "        " << nextRunText(*next) << '\n';
+  }
 }
 
 void DayPreview::finish(const ScheduleCheck& check) {

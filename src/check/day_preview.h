@@ -4,14 +4,19 @@
 #include <ostream>
 #include <string>
 
+#include <optional>
+
+#include "check/dates.h"
 #include "check/schedule_check.h"
 
 namespace wochlauf::check {
 
 class DayPreview {
  public:
-  // `title` names the day ("Mo" or "Di, 2026-12-22").
-  DayPreview(std::ostream& out, int dayIndex, const std::string& title);
+  // `title` names the day ("Mo" or "Di, 2026-12-22"); from `today` on each
+  // step is given the next day it starts.
+  DayPreview(std::ostream& out, int dayIndex, const std::string& title,
+             std::optional<Date> today = std::nullopt);
   void line(long number, const std::string& text, const Outcomes& outcomes);
   void finish(const ScheduleCheck& check);
 
@@ -19,6 +24,7 @@ class DayPreview {
   std::ostream& out_;
   int day_;
   std::string title_;
+  std::optional<Date> today_;
   bool headed_ = false;
   void head();
 };

@@ -29,6 +29,8 @@ class JsonStream {
   void value(const nlohmann::json& v);
   // A value written by a JsonStream of this one's depth, taken as it is.
   void raw(std::string_view written);
+  // How many objects and arrays are open.
+  std::size_t openLevels() const { return levels_.size(); }
 
  private:
   struct Level {

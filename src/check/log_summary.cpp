@@ -1,5 +1,8 @@
 #include "check/log_summary.h"
 
+#include <utility>
+
+#include "check/text.h"
 #include "log/log_format.h"
 
 namespace wochlauf::check {
@@ -11,34 +14,53 @@ int dayIndex(std::string_view code) {
   return -1;
 }
 
+// Where a START line begins inside `text` after other bytes: an old run
+// killed in the middle of a line left it without a line end, and the next
+// run wrote its START right behind it, so the START line runs to the end,
+// its version one word. npos when there is none.
+std::size_t startInside(std::string_view text) {
+  static const std::string start = log_format::startText("");
+  // The blank before the version is the line's last.
+  const std::size_t lastBlank = text.rfind(' ');
+  if (lastBlank == std::string_view::npos || lastBlank + 1 < start.size())
+    return std::string_view::npos;
+  const std::size_t at = lastBlank + 1 - start.size();
+  if (at <= log_format::kStampSize || text.substr(at, start.size()) != start ||
+      text.find('$', lastBlank) != std::string_view::npos)
+    return std::string_view::npos;
+  const std::size_t from = at - log_format::kStampSize;
+  return log_format::beginsWithStamp(text.substr(from)) ? from : std::string_view::npos;
+}
+
 }  // namespace
 
 LogSummary::LogSummary(RunSink runs, DamageSink damage)
-    : runSink_(std::move(runs)), damageSink_(std::move(damage)) {}
+    : runSink_(std::move(runs)),
+      damageSink_(std::move(damage)),
+      lines_([this](const LogLine& read) { line(read); }) {}
 
-void LogSummary::feed(std::string_view bytes) {
-  if (splitter_.inputDone()) return;
-  splitter_.feed(bytes);
-  takeLines();
-}
+void LogSummary::feed(std::string_view bytes) { lines_.feed(bytes); }
 
 void LogSummary::finish() {
-  splitter_.finish();
-  takeLines();
+  lines_.finish();
   if (open_) close(false);
 }
 
-void LogSummary::takeLines() {
-  std::string_view text;
-  while (splitter_.next(text) == LineSplitter::Next::Line) line(std::string(text));
-}
-
-void LogSummary::damage(long line, const std::string& reason) {
+void LogSummary::damage(long number, const std::string& reason, std::string_view text,
+                        std::uint64_t length) {
+  // A damaged line ends the plan lines before it, and they are told first.
+  if (planLines_ > 0 && planLines_ < log_format::kPlanLines && number > lastPlan_.line)
+    planEnds();
   ++damaged_;
-  if (damageSink_) damageSink_(line, reason);
+  if (open_) open_->damaged = true;
+  if (!damageSink_) return;
+  DamagedLine damaged{number, reason, visible(text.substr(0, DamagedLine::kQuoted)), length};
+  if (length > DamagedLine::kQuoted) damaged.start += "...";
+  damageSink_(damaged);
 }
 
 void LogSummary::close(bool ended) {
+  planEnds();
   LoggedRun run = std::move(*open_);
   open_.reset();
   run.ended = ended;
@@ -49,30 +71,57 @@ void LogSummary::close(bool ended) {
     if (early_.size() > kKeptEarly) early_.pop_front();
   }
   const int day = dayIndex(run.day);
-  if (day >= 0) last_[static_cast<std::size_t>(day)] = run;
+  if (day >= 0) {
+    last_[static_cast<std::size_t>(day)] = run;
+    if (ended) lastEnded_[static_cast<std::size_t>(day)] = run;
+  }
   if (runSink_) runSink_(run);
 }
 
-void LogSummary::line(std::string text) {
+void LogSummary::startRun(long number, std::string_view stamp) {
+  if (open_) close(false);
+  open_ = LoggedRun{number, std::string(stamp.substr(0, log_format::kStampSize)), "", 0, false,
+                    false};
+  if (firstBegin_.empty()) firstBegin_ = open_->begin;
+  headerLines_ = 0;
+  planLines_ = 0;
+}
+
+void LogSummary::line(const LogLine& read) {
   const long number = ++lineNumber_;
+  // A long line is known by its start and its end: a START stands at the
+  // end of a torn line, the closing "$" at the end of an entry.
+  const std::string_view text = read.whole() ? read.head : read.tail;
+  const std::size_t inside = startInside(text);
+  if (inside != std::string_view::npos) {
+    damage(number, "abgerissene Zeile, in ihr beginnt der naechste Lauf", read.head,
+           read.length - (text.size() - inside));
+    startRun(number, text.substr(inside));
+    return;
+  }
+  if (!read.ended) {
+    damage(number, "letzte Zeile ohne Zeilenende (abgerissen)", read.head, read.length);
+    return;
+  }
+  if (read.whole()) return stamped(number, read.head, read.length);
+  // The middle of a giant line says nothing about its form.
+  stamped(number, std::string(read.head) + std::string(read.tail), read.length);
+}
+
+void LogSummary::stamped(long number, std::string_view text, std::uint64_t length) {
   // The empty line that closes a block; blank lines between blocks harm nothing.
   if (text == log_format::kBlockEnd) {
-    if (open_) damage(number, "leere Zeile mitten in einem Lauf");
+    if (open_) damage(number, "leere Zeile mitten in einem Lauf", text, 0);
     return;
   }
   if (!log_format::beginsWithStamp(text)) {
-    damage(number, "keine Zeitangabe am Zeilenanfang");
+    damage(number, "keine Zeitangabe am Zeilenanfang", text, length);
     return;
   }
-  const std::string_view rest = std::string_view(text).substr(log_format::kStampSize);
-  if (log_format::isStartText(rest)) {
-    if (open_) close(false);
-    open_ = LoggedRun{number, text.substr(0, log_format::kStampSize), "", 0, false};
-    headerLines_ = 0;
-    return;
-  }
+  const std::string_view rest = text.substr(log_format::kStampSize);
+  if (log_format::isStartText(rest)) return startRun(number, text);
   if (!open_) {
-    damage(number, "gehoert zu keinem Lauf (keine START-Zeile davor)");
+    damage(number, "gehoert zu keinem Lauf (keine START-Zeile davor)", text, length);
     return;
   }
   if (headerLines_ < log_format::kHeaderLines) {
@@ -82,18 +131,35 @@ void LogSummary::line(std::string text) {
       if (code && dayIndex(*code) >= 0)
         open_->day = std::string(*code);
       else
-        damage(number, "Tageszeile erwartet");
+        damage(number, "Tageszeile erwartet", text, length);
     }
     return;
   }
-  if (rest == log_format::endText()) {
-    close(true);
+  if (rest == log_format::endText()) return close(true);
+  if (rest == log_format::noneSelectedText()) return planEnds();
+  if (const std::optional<long> entry = log_format::entryNumberIn(rest)) {
+    planEnds();
+    if (*entry > open_->entries) open_->entries = *entry;
     return;
   }
-  if (rest == log_format::noneSelectedText()) return;
-  const long entry = log_format::entryNumberIn(rest).value_or(-1);
-  if (entry > open_->entries) open_->entries = entry;
-  // Anything else stamped is one of the plan lines of a directory-mode start.
+  // Anything else stamped is one of the plan lines of a directory-mode
+  // start, which come all together right after their entry line.
+  if (++planLines_ > log_format::kPlanLines) {
+    damage(number, "weder Eintrag noch Programmzeile", text, length);
+    return;
+  }
+  lastPlan_ = {number, "", std::string(text.substr(0, DamagedLine::kQuoted)), length};
+}
+
+// A directory-mode start writes all its plan lines; fewer mean that the last
+// of them was torn (or that the run was killed between them).
+void LogSummary::planEnds() {
+  const std::size_t seen = std::exchange(planLines_, 0);
+  if (seen == 0 || seen >= log_format::kPlanLines) return;
+  damage(lastPlan_.line,
+         "unvollstaendig: " + std::to_string(seen) + " von " +
+             std::to_string(log_format::kPlanLines) + " Programmzeilen",
+         lastPlan_.start, lastPlan_.length);
 }
 
 }  // namespace wochlauf::check

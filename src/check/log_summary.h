@@ -1,17 +1,19 @@
 // A summary of the run log, read as a stream: each run with its start, day,
-// number of entries and whether it reached its ENDE line.
+// number of entries and whether it reached its ENDE line. The whole file is
+// read, past any ^Z, and a run whose START stands in the torn last line of
+// the run before is found as a run of its own.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "check/log_lines.h"
 #include "check/schedule_check.h"
-#include "schedule/schedule_file.h"
 
 namespace wochlauf::check {
 
@@ -21,12 +23,22 @@ struct LoggedRun {
   std::string day;     // "Mo".."So", empty when the day line is missing
   long entries = 0;
   bool ended = false;  // reached its ENDE line
+  bool damaged = false;  // its last line is torn or a line of it could not be read
+};
+
+// A line the summary could not read, quoted by its start only.
+struct DamagedLine {
+  long line = 0;
+  std::string reason;
+  std::string start;        // at most kQuoted characters, made visible; "..." when cut
+  std::uint64_t length = 0;  // of the whole line, in bytes
+  static constexpr std::size_t kQuoted = 60;
 };
 
 class LogSummary {
  public:
   using RunSink = std::function<void(const LoggedRun&)>;
-  using DamageSink = std::function<void(long line, const std::string& reason)>;
+  using DamageSink = std::function<void(const DamagedLine&)>;
 
   LogSummary(RunSink runs, DamageSink damage);
   void feed(std::string_view bytes);
@@ -39,25 +51,37 @@ class LogSummary {
   // years of runs need no more memory than a few.
   static constexpr std::size_t kKeptEarly = 50;
   const std::deque<LoggedRun>& early() const { return early_; }
-  const std::array<std::optional<LoggedRun>, kDays>& lastPerDay() const { return last_; }
+  using PerDay = std::array<std::optional<LoggedRun>, kDays>;
+  // The last run of each weekday, and the last one of each that reached ENDE.
+  const PerDay& lastPerDay() const { return last_; }
+  const PerDay& lastEndedPerDay() const { return lastEnded_; }
+  // The stamp of the first run; empty without runs.
+  const std::string& firstBegin() const { return firstBegin_; }
 
  private:
-  void line(std::string text);
-  void takeLines();
+  void line(const LogLine& line);
+  void stamped(long number, std::string_view text, std::uint64_t length);
+  void startRun(long number, std::string_view stamp);
   void close(bool ended);
-  void damage(long line, const std::string& reason);
+  void planEnds();
+  void damage(long number, const std::string& reason, std::string_view text,
+              std::uint64_t length);
 
   RunSink runSink_;
   DamageSink damageSink_;
-  LineSplitter splitter_;
+  LogLines lines_;
   long lineNumber_ = 0;
   std::optional<LoggedRun> open_;
   int headerLines_ = 0;  // lines after START seen so far
+  std::size_t planLines_ = 0;  // since the last entry line
+  DamagedLine lastPlan_;       // the last of them, for the message
   long runs_ = 0;
   long damaged_ = 0;
   long earlyEnds_ = 0;
   std::deque<LoggedRun> early_;
-  std::array<std::optional<LoggedRun>, kDays> last_;
+  PerDay last_;
+  PerDay lastEnded_;
+  std::string firstBegin_;
 };
 
 }  // namespace wochlauf::check

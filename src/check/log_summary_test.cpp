@@ -23,7 +23,7 @@ struct Summary {
 Summary summaryOf(const std::string& bytes, std::size_t piece = 0) {
   Summary out;
   LogSummary summary([&](const LoggedRun& run) { out.runs.push_back(run); },
-                     [&](long line, const std::string& why) { out.damaged.emplace_back(line, why); });
+                     [&](const DamagedLine& d) { out.damaged.emplace_back(d.line, d.reason); });
   if (piece == 0) {
     summary.feed(bytes);
   } else {
@@ -208,6 +208,111 @@ TEST(LogSummary, ReadsBackTheRunsThatWroteTheLog) {
   EXPECT_EQ(s.early, 5);
   ASSERT_TRUE(s.last[0].has_value());
   EXPECT_EQ(s.last[0]->entries, 1000);
+}
+
+}  // namespace
+}  // namespace wochlauf::check
+
+namespace wochlauf::check {
+namespace {
+
+const std::string kMonday = "12-21-2026 08:00:00";
+const std::string kTuesday = "12-22-2026 08:00:00";
+
+std::string mondayRun(bool end) { return block(kMonday, "Mo 2026-12-21", {"   1 $a$"}, end); }
+std::string tuesdayRun() { return block(kTuesday, "Di 2026-12-22", {"   1 $b$"}, true); }
+
+// Every run is found, however the one before it was cut off.
+TEST(LogSummary, FindsEveryRunPastMarksAndTornLines) {
+  const struct {
+    const char* name;
+    std::string log;
+    std::vector<std::string> runs;  // "Mo ENDE", "Di early", ... with "damaged"
+    std::vector<long> damagedAt;
+  } cases[] = {
+      {"text after an old ^Z, then a run", "old\r\n\x1aTRAILER\r\n" + tuesdayRun(),
+       {"Di ENDE"}, {1, 2}},
+      {"a run behind a ^Z mark", mondayRun(true) + "\x1a" + tuesdayRun(),
+       {"Mo ENDE", "Di ENDE"}, {}},
+      {"an old log: the next START in the torn line",
+       mondayRun(false) + kMonday + "   2 $ech" + tuesdayRun(),
+       {"Mo early damaged", "Di ENDE"}, {6}},
+      {"torn inside the stamp, then a START", mondayRun(false) + "12-21-20" + tuesdayRun(),
+       {"Mo early damaged", "Di ENDE"}, {6}},
+      {"a new log: the run began the line itself",
+       mondayRun(false) + "12-21-20\r\n" + tuesdayRun(), {"Mo early damaged", "Di ENDE"}, {6}},
+      {"the file ends in a torn line", mondayRun(false) + kMonday + " EN",
+       {"Mo early damaged"}, {6}},
+      {"a new log: an entry line torn after its stamp",
+       mondayRun(false) + kMonday + "   2 $ech\r\n" + tuesdayRun(),
+       {"Mo early damaged", "Di ENDE"}, {6}},
+      {"a new log: the ENDE torn after the plan lines",
+       block(kMonday, "Mo 2026-12-21", {"   1 $+C:\\X\\Y.EXE$", " C:", " \\X", " Y.EXE",
+                                        " C:\\X\\Y.EXE", " "}, false) +
+           kMonday + " EN\r\n" + tuesdayRun(),
+       {"Mo early damaged", "Di ENDE"}, {11}},
+      {"plan lines cut short",
+       block(kMonday, "Mo 2026-12-21", {"   1 $+C:\\X\\Y.EXE$", " C:", " \\X"}, false) +
+           tuesdayRun(),
+       {"Mo early damaged", "Di ENDE"}, {7}},
+      {"plan lines cut short by a foreign line, told in file order",
+       block(kMonday, "Mo 2026-12-21", {"   1 $+C:\\X\\Y.EXE$", " C:", " \\X"}, false) +
+           "fremd\r\n" + tuesdayRun(),
+       {"Mo early damaged", "Di ENDE"}, {7, 8}},
+      {"a START quoted inside a command is no run",
+       block(kMonday, "Mo 2026-12-21", {"   1 $echo " + kTuesday + " START 1.05 x$"}, true),
+       {"Mo ENDE"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{5}}) {
+      const Summary s = summaryOf(c.log, piece);
+      std::vector<std::string> runs;
+      for (const LoggedRun& run : s.runs)
+        runs.push_back(run.day + (run.ended ? " ENDE" : " early") +
+                       (run.damaged ? " damaged" : ""));
+      EXPECT_EQ(runs, c.runs);
+      std::vector<long> at;
+      for (const auto& damaged : s.damaged) at.push_back(damaged.first);
+      EXPECT_EQ(at, c.damagedAt);
+    }
+  }
+}
+
+TEST(LogSummary, AGiantLineIsQuotedByItsStartAndItsLength) {
+  const std::string command(5 << 20, 'x');
+  const std::string foreign(3 << 20, 'y');
+  std::vector<DamagedLine> damaged;
+  std::vector<LoggedRun> runs;
+  LogSummary summary([&](const LoggedRun& run) { runs.push_back(run); },
+                     [&](const DamagedLine& line) { damaged.push_back(line); });
+  summary.feed(block(kMonday, "Mo 2026-12-21", {"   7 $" + command + "$p"}, true) + foreign +
+               "\r\n");
+  summary.finish();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].entries, 7);  // its number at the start, its closing "$" at the end
+  EXPECT_TRUE(runs[0].ended);
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_EQ(damaged[0].line, 8);
+  EXPECT_EQ(damaged[0].length, foreign.size());
+  EXPECT_EQ(damaged[0].start, std::string(DamagedLine::kQuoted, 'y') + "...");
+}
+
+TEST(LogSummary, TheLastRunToItsEndOfEachDayAndTheFirstRun) {
+  const Summary s = summaryOf(mondayRun(true) + tuesdayRun() +
+                              block("12-28-2026 08:00:00", "Mo 2026-12-28", {}, false));
+  LogSummary summary({}, {});
+  summary.feed(mondayRun(true) + tuesdayRun() +
+               block("12-28-2026 08:00:00", "Mo 2026-12-28", {}, false));
+  summary.finish();
+  EXPECT_EQ(summary.firstBegin(), kMonday);
+  ASSERT_TRUE(summary.lastPerDay()[0].has_value());
+  EXPECT_EQ(summary.lastPerDay()[0]->begin, "12-28-2026 08:00:00");
+  ASSERT_TRUE(summary.lastEndedPerDay()[0].has_value());
+  EXPECT_EQ(summary.lastEndedPerDay()[0]->begin, kMonday);
+  EXPECT_EQ(summary.lastEndedPerDay()[1]->begin, kTuesday);
+  EXPECT_FALSE(summary.lastEndedPerDay()[2].has_value());
+  EXPECT_EQ(s.runs.size(), 3u);
 }
 
 }  // namespace

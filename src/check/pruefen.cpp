@@ -3,9 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <optional>
-#include <sstream>
 
 #include "calendar/date_text.h"
+#include "check/dates.h"
 #include "check/report.h"
 #include "check/schedule_check.h"
 #include "host/product.h"
@@ -28,7 +28,11 @@ const char* const kHelp =
     "  --woche              die ganze Woche als Tabelle\n"
     "  --protokoll[=DATEI]  Zusammenfassung des Laufprotokolls (ohne Angabe:\n"
     "                       WOCHLAUF.LOG neben dem Wochenplan)\n"
+    "  --seit=JJJJ-MM-TT    mit --protokoll: Beginn des Zeitraums, in dem ein Wochentag\n"
+    "                       mit Eintraegen versaeumt sein kann (ohne: erster Lauf)\n"
     "  --json               alles Verlangte als JSON auf der Standardausgabe\n"
+    "  --format=FORMAT      text (ohne Angabe), json (wie --json) oder prometheus:\n"
+    "                       mit --protokoll Messwerte fuer einen Textfile-Collector\n"
     "  --help               diese Hilfe zeigen\n"
     "  --version            die Version zeigen\n"
     "\n"
@@ -46,6 +50,8 @@ struct Options {
   bool week = false;
   std::optional<OptionalValue> log;
   bool asJson = false;
+  std::optional<std::string> since;
+  std::string format = "text";
 };
 
 struct UsageError {
@@ -67,6 +73,19 @@ std::string germanParseError(const CLI::ParseError& error) {
   return "die Optionen sind falsch";
 }
 
+// --json is --format=json; Prometheus takes the log alone.
+void settleFormat(Options& options) {
+  if (options.format != "text" && options.format != "json" && options.format != "prometheus")
+    throw UsageError{"--format=" + options.format + ": text, json oder prometheus erwartet"};
+  if (options.asJson && options.format == "prometheus")
+    throw UsageError{"--json und --format=prometheus schliessen einander aus"};
+  if (options.format == "json") options.asJson = true;
+  if (options.format != "prometheus") return;
+  if (!options.log) throw UsageError{"--format=prometheus verlangt --protokoll"};
+  if (options.tag || options.week)
+    throw UsageError{"--format=prometheus zeigt nur das Protokoll, ohne --tag und --woche"};
+}
+
 // Parses the options; help and version are answered here (nullopt then).
 std::optional<Options> parse(const std::vector<std::string>& args, std::ostream& out) {
   CLI::App app;
@@ -85,6 +104,8 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   app.add_flag("--woche", options.week);
   CLI::Option* logOption = app.add_flag("--protokoll{}", log);
   app.add_flag("--json", options.asJson);
+  CLI::Option* sinceOption = app.add_option("--seit", options.since);
+  app.add_option("--format", options.format);
   app.add_option("DATEI", options.file);
   // CLI11 takes the arguments off the back of the vector it is given, so they
   // go in last first.
@@ -108,6 +129,9 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   if (tagOption->count() > 0) options.tag = given(tag);
   if (logOption->count() > 0) options.log = given(log);
   if (options.file.empty()) throw UsageError{"DATEI ist leer"};
+  if (sinceOption->count() > 0 && !options.log)
+    throw UsageError{"--seit gilt nur zusammen mit --protokoll"};
+  settleFormat(options);
   return options;
 }
 
@@ -155,20 +179,39 @@ std::string logBeside(const std::string& schedule) {
          product::kLogFileName;
 }
 
-// Reads what the options ask for and reports on it, as text or as JSON.
+// The date a user gives, kept to one small reading so that it can follow
+// the calendar's own.
+std::optional<Date> sinceDate(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  if (const std::optional<Date> date = dateOfIsoText(*text)) return date;
+  throw UsageError{"--seit=" + *text + ": ein Datum JJJJ-MM-TT erwartet"};
+}
+
+std::unique_ptr<Report> reportFor(const Options& options, const Request& request,
+                                  std::ostream& out) {
+  if (options.asJson) return jsonReport(request, out);
+  if (options.format == "prometheus") return prometheusReport(request, out);
+  return textReport(request, out);
+}
+
+// Reads what the options ask for and reports on it, as text, JSON or
+// Prometheus metrics, each written while the files are read.
 int checkAndReport(const Options& options, HostServices& host, std::ostream& out) {
   Request request;
   request.file = options.file;
   if (options.tag) request.day = chosenDay(options.tag->value, host);
   request.week = options.week;
   if (options.log) request.logName = options.log->value.value_or(logBeside(options.file));
-  if (!options.asJson) return gather(request, host, *textReport(request, out));
-  // A document cut short by a failing read would be no JSON at all, so it
-  // goes out once it is complete.
-  std::ostringstream document;
-  const int status = gather(request, host, *jsonReport(request, document));
-  out << document.str();
-  return status;
+  request.since = sinceDate(options.since);
+  request.today = dateOfClockText(host.dateText());
+  const std::unique_ptr<Report> report = reportFor(options, request, out);
+  try {
+    return gather(request, host, *report);
+  } catch (const HostFailure& failure) {
+    // A document cut short would be no JSON at all: what began is closed.
+    report->abandon(failure.what());
+    throw;
+  }
 }
 
 }  // namespace

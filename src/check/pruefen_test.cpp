@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "check/log_summary.h"
 #include "support/scripted_host.h"
 
 namespace wochlauf::check {
@@ -246,6 +247,7 @@ std::string sourceFile(const std::string& name) {
 
 TEST_F(Pruefen, TheReadmeShowsTheExamplesWeekAsItPrints) {
   host.files["WOCHLAUF.PRG"] = sourceFile("examples/WOCHLAUF.PRG");
+  host.setClock(2026, 12, 25);  // the Friday the README names
   const Result r = run({"--woche"});
   ASSERT_EQ(r.status, 0);
   std::string indented;
@@ -273,6 +275,129 @@ TEST_F(Pruefen, AnOptionWithoutAValueAndNoTextStandingInForIt) {
     const Result r = run({given});
     EXPECT_EQ(r.status, 2) << given << "\n" << r.out;
   }
+}
+
+}  // namespace
+}  // namespace wochlauf::check
+
+namespace wochlauf::check {
+namespace {
+
+class PruefenLog : public Pruefen {
+ protected:
+  PruefenLog() {
+    host.setClock(2026, 12, 25);  // a Friday
+    host.files["WOCHLAUF.PRG"] = "MoFr 5 sicherung\r\nSa 1 spiel\r\n";
+    host.files["WOCHLAUF.LOG"] = runOn("12-14-2026", "Mo 2026-12-14") +
+                                 runOn("12-18-2026", "Fr 2026-12-18") +
+                                 runOn("12-25-2026", "Fr 2026-12-25");
+  }
+  static std::string runOn(const std::string& date, const std::string& day) {
+    const std::string stamp = date + " 08:00:00";
+    return stamp + " START 1.05\r\n" + stamp + " C:\r\n" + stamp + " C:\\BATCH\r\n" + stamp +
+           " " + day + "\r\n" + stamp + "   1 $sicherung$\r\n" + stamp + " ENDE\r\n\r\n";
+  }
+};
+
+TEST_F(PruefenLog, TheSpanTheFormatAndWhatGoesTogether) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* says;  // in the output, or in the error output for status 2
+  } cases[] = {
+      {{"--protokoll", "--seit=2026-12-20"}, 0, "(Zeitraum ab 2026-12-20)"},
+      {{"--protokoll", "--seit=2026-02-30"}, 2, "--seit=2026-02-30: ein Datum JJJJ-MM-TT"},
+      {{"--protokoll", "--seit=20.12.2026"}, 2, "ein Datum JJJJ-MM-TT erwartet"},
+      {{"--seit=2026-12-20"}, 2, "--seit gilt nur zusammen mit --protokoll"},
+      {{"--protokoll", "--format=prometheus"}, 0, "\nwochlauf_runs_total 3\n"},
+      {{"--protokoll", "--format=text"}, 0, "Summe: 3 Laeufe"},
+      {{"--protokoll", "--format=json"}, 0, "\"laeufe\": ["},
+      {{"--format=prometheus"}, 2, "--format=prometheus verlangt --protokoll"},
+      {{"--protokoll", "--format=prometheus", "--json"}, 2, "schliessen einander aus"},
+      {{"--protokoll", "--format=prometheus", "--woche"}, 2, "ohne --tag und --woche"},
+      {{"--protokoll", "--format=prometheus", "--tag=Mo"}, 2, "ohne --tag und --woche"},
+      {{"--format=xml"}, 2, "--format=xml: text, json oder prometheus erwartet"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE((c.status == 2 ? r.err : r.out).find(c.says), std::string::npos) << r.out << r.err;
+  }
+}
+
+TEST_F(PruefenLog, AMissedWeekdayIsWarnedOfWithItsLastRunToTheEnd) {
+  const Result r = run({"--protokoll"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Letzter Lauf bis zum ENDE je Wochentag mit Eintraegen (Zeitraum ab "
+                       "2026-12-14):\n"
+                       "  Mo  2026-12-14, vor 11 Tagen  VERSAEUMT\n"
+                       "  Fr  2026-12-25, heute\n"
+                       "  Sa  keiner im Zeitraum von 11 Tagen  VERSAEUMT\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("WOCHLAUF.LOG: Warnung: Mo hat Eintraege, aber seit 11 Tagen keinen Lauf "
+                       "bis zum ENDE (zuletzt am 2026-12-14)"),
+            std::string::npos)
+      << r.out;
+  // A span from the 20th leaves five days, which miss nothing.
+  EXPECT_EQ(run({"--protokoll", "--seit=2026-12-20"}).out.find("Warnung"), std::string::npos);
+}
+
+TEST_F(PruefenLog, TheDayAndTheWeekSayWhenEachEntryRunsNext) {
+  Result r = run({"--tag=Mo"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("        warten 5 s\n        naechster Lauf: Fr 2026-12-25\n"),
+            std::string::npos)
+      << r.out;
+  r = run({"--woche"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" 1 sicherung                           5     .     .     .     5     .     .\n"
+                       "      naechster Lauf: Fr 2026-12-25\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("      naechster Lauf: Sa 2026-12-26\n"), std::string::npos) << r.out;
+}
+
+TEST_F(PruefenLog, JsonGivesTheNewFields) {
+  host.files["WOCHLAUF.LOG"] += "12-28-2026 08:00:00 START 1.05\r\n" + std::string(200, 'x');
+  const Result r = run({"--json", "--protokoll", "--tag=Mo"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["tage"]["Mo"]["schritte"][0]["naechster_lauf"], "2026-12-25");
+  const auto& log = j["protokoll"];
+  EXPECT_EQ(log["heute"], "2026-12-25");
+  EXPECT_EQ(log["zeitraum_ab"], "2026-12-14");
+  EXPECT_EQ(log["wochentage"]["Mo"],
+            nlohmann::json({{"eintraege", true},
+                            {"letzter_mit_ende", "2026-12-14"},
+                            {"tage_ohne_lauf", 11},
+                            {"versaeumt", true}}));
+  EXPECT_EQ(log["wochentage"]["Di"]["eintraege"], false);
+  EXPECT_EQ(log["wochentage"]["Di"]["letzter_mit_ende"], nullptr);
+  ASSERT_EQ(log["versaeumt"].size(), 2u);
+  EXPECT_EQ(log["versaeumt"][0]["tag"], "Mo");
+  EXPECT_EQ(log["versaeumt"][0]["art"], "tag-versaeumt");
+  EXPECT_EQ(log["versaeumt"][0]["stufe"], "warnung");
+  EXPECT_EQ(log["versaeumt"][1]["tag"], "Sa");
+  ASSERT_EQ(log["laeufe"].size(), 4u);
+  EXPECT_EQ(log["laeufe"][0]["beschaedigt"], false);
+  EXPECT_EQ(log["laeufe"][3]["beschaedigt"], true);  // its header torn off
+  ASSERT_EQ(log["beschaedigt"].size(), 1u);
+  EXPECT_EQ(log["beschaedigt"][0]["laenge"], 200);
+  EXPECT_EQ(log["beschaedigt"][0]["anfang"], std::string(DamagedLine::kQuoted, 'x') + "...");
+}
+
+TEST_F(PruefenLog, AReadFailureInTheMiddleStillLeavesAWholeJsonDocument) {
+  host.unreadable.insert("WOCHLAUF.LOG");
+  const Result r = run({"--json", "--protokoll"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("WOCHLAUF.LOG"), std::string::npos) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_TRUE(j.contains("befunde"));
+  EXPECT_NE(j["abbruch"].get<std::string>().find("WOCHLAUF.LOG"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ class TextReport final : public Report {
       : request_(request), out_(out), views_(request.day || request.week || request.logName) {
     // With the week the day comes after it, so it waits until the end.
     std::ostream& dayOut = request.week ? static_cast<std::ostream&>(dayBuffer_) : out;
-    if (request.day) preview_.emplace(dayOut, request.day->index, request.day->title);
-    if (request.week) table_.emplace(out);
+    if (request.day)
+      preview_.emplace(dayOut, request.day->index, request.day->title, request.today);
+    if (request.week) table_.emplace(out, request.today);
   }
 
   bool wantsLines() const override { return preview_ || table_; }
@@ -80,23 +81,29 @@ class TextReport final : public Report {
 
   void loggedRun(const LoggedRun& run) override {
     char row[96];
-    std::snprintf(row, sizeof row, "  %s  %-3s  %9ld  %s\n", run.begin.c_str(),
+    std::snprintf(row, sizeof row, "  %s  %-3s  %9ld  %s%s\n", run.begin.c_str(),
                   run.day.empty() ? "?" : run.day.c_str(), run.entries,
-                  run.ended ? "ENDE" : "vorzeitig beendet");
+                  run.ended ? "ENDE" : "vorzeitig beendet", run.damaged ? ", beschaedigt" : "");
     out_ << row;
   }
 
-  void damagedLine(long number, const std::string& reason) override {
-    out_ << *request_.logName << ':' << number << ": Warnung: beschaedigte oder fremde Zeile ("
-         << reason << "), uebersprungen.\n";
+  void damagedLine(const DamagedLine& line) override {
+    out_ << *request_.logName << ':' << line.line << ": Warnung: beschaedigte oder fremde Zeile ("
+         << line.reason << "), uebersprungen";
+    if (line.length > DamagedLine::kQuoted)
+      out_ << ": \"" << line.start << "\" (" << line.length << " Zeichen)";
+    else if (line.length > 0)
+      out_ << ": \"" << line.start << '"';
+    out_ << ".\n";
   }
 
-  void logEnd(const LogSummary& summary) override;
+  void logEnd(const LogSummary& summary, const MissedDays& missed) override;
   void end(const ScheduleCheck& checker) override;
 
  private:
   void lastRuns(const LogSummary& summary);
   void earlyRuns(const LogSummary& summary);
+  void missedDays(const MissedDays& missed);
 
   const Request& request_;
   std::ostream& out_;
@@ -106,10 +113,11 @@ class TextReport final : public Report {
   std::optional<WeekTable> table_;
 };
 
-void TextReport::logEnd(const LogSummary& summary) {
+void TextReport::logEnd(const LogSummary& summary, const MissedDays& missed) {
   if (summary.runs() == 0) out_ << "  (keine Laeufe)\n";
   lastRuns(summary);
   earlyRuns(summary);
+  missedDays(missed);
   out_ << "Summe: " << summary.runs() << (summary.runs() == 1 ? " Lauf, " : " Laeufe, ")
        << summary.earlyEnds() << " vorzeitig beendet, " << summary.damagedLines()
        << (summary.damagedLines() == 1 ? " beschaedigte Zeile.\n" : " beschaedigte Zeilen.\n");
@@ -141,6 +149,34 @@ void TextReport::earlyRuns(const LogSummary& summary) {
          << run.line << ")\n";
 }
 
+std::string daysText(long days) { return std::to_string(days) + (days == 1 ? " Tag" : " Tagen"); }
+
+void TextReport::missedDays(const MissedDays& missed) {
+  out_ << "Letzter Lauf bis zum ENDE je Wochentag mit Eintraegen";
+  if (missed.spanStart) out_ << " (Zeitraum ab " << isoText(*missed.spanStart) << ")";
+  out_ << ":\n";
+  bool any = false;
+  for (int i = 0; i < kDays; ++i) {
+    const WeekdayWatch& day = missed.days[static_cast<std::size_t>(i)];
+    if (!day.scheduled) continue;
+    any = true;
+    out_ << "  " << weekCodes()[static_cast<std::size_t>(i)] << "  "
+         << (day.lastEnded ? isoText(*day.lastEnded) : std::string("keiner"));
+    if (day.idleDays && day.lastEnded && *day.lastEnded >= *missed.spanStart)
+      out_ << (*day.idleDays == 0 ? ", heute" : ", vor " + daysText(*day.idleDays));
+    else if (day.idleDays)
+      out_ << " im Zeitraum von " << daysText(*day.idleDays);
+    out_ << (day.missed ? "  VERSAEUMT\n" : "\n");
+  }
+  if (!any) out_ << "  (kein Wochentag hat Eintraege)\n";
+  for (int i = 0; i < kDays; ++i) {
+    const WeekdayWatch& day = missed.days[static_cast<std::size_t>(i)];
+    if (day.missed)
+      out_ << *request_.logName << ": " << levelText(Level::Warning) << ": " << missedText(i, day)
+           << '\n';
+  }
+}
+
 void TextReport::end(const ScheduleCheck& checker) {
   const long errors = checker.count(Level::Error);
   const long warnings = checker.count(Level::Warning);
@@ -157,8 +193,9 @@ void TextReport::end(const ScheduleCheck& checker) {
          << (views_ ? "Die Befunde zeigt wochlauf-pruefen ohne Option.\n" : "");
 }
 
-json stepJson(const Step& step, const std::string& text) {
+json stepJson(const Step& step, const std::string& text, std::optional<Date> next) {
   json out = {{"zeile", step.line},
+              {"naechster_lauf", next ? json(isoText(*next)) : json(nullptr)},
               {"nummer", step.number},
               {"text", text},
               {"kommandos", step.commands},
@@ -177,7 +214,15 @@ json runJson(const LoggedRun& run) {
           {"beginn", run.begin},
           {"tag", run.day.empty() ? json(nullptr) : json(run.day)},
           {"eintraege", run.entries},
-          {"ende", run.ended}};
+          {"ende", run.ended},
+          {"beschaedigt", run.damaged}};
+}
+
+json weekdayJson(const WeekdayWatch& day) {
+  return {{"eintraege", day.scheduled},
+          {"letzter_mit_ende", day.lastEnded ? json(isoText(*day.lastEnded)) : json(nullptr)},
+          {"tage_ohne_lauf", day.idleDays ? json(*day.idleDays) : json(nullptr)},
+          {"versaeumt", day.missed}};
 }
 
 // The report for scripts: one JSON object, written as the results come. Its
@@ -187,7 +232,7 @@ json runJson(const LoggedRun& run) {
 class JsonReport final : public Report {
  public:
   JsonReport(const Request& request, std::ostream& out)
-      : request_(request), out_(out), json_(out), runs_(runsText_, 2) {
+      : request_(request), out_(out), json_(out) {
     steps_.reserve(kDays);
     for (std::size_t i = 0; i < kDays; ++i) {
       steps_.emplace_back(stepsText_[i], 3);
@@ -211,10 +256,12 @@ class JsonReport final : public Report {
   }
 
   void line(long, const std::string& text, bool, const Outcomes& outcomes) override {
+    const std::optional<Date> next =
+        request_.today ? nextRunOf(*request_.today, outcomes) : std::nullopt;
     for (int i = 0; i < kDays; ++i) {
       const LineOutcome& outcome = outcomes[static_cast<std::size_t>(i)];
       if (shows(i) && outcome.fate == LineFate::Step)
-        steps_[static_cast<std::size_t>(i)].value(stepJson(outcome.step, text));
+        steps_[static_cast<std::size_t>(i)].value(stepJson(outcome.step, text, next));
     }
   }
 
@@ -231,17 +278,39 @@ class JsonReport final : public Report {
     json_.openObject();
     json_.key("beschaedigt");
     json_.openArray();
-    runs_.openArray();
   }
 
-  void loggedRun(const LoggedRun& run) override { runs_.value(runJson(run)); }
+  // The damaged lines come first in the document; both lists may be long.
+  bool damageBeforeRuns() const override { return true; }
 
-  void damagedLine(long number, const std::string& reason) override {
-    json_.value({{"zeile", number}, {"grund", reason}});
+  void damagedLine(const DamagedLine& line) override {
+    json_.value(
+        {{"zeile", line.line}, {"grund", line.reason}, {"anfang", line.start}, {"laenge", line.length}});
   }
 
-  void logEnd(const LogSummary& summary) override;
+  void runsBegin() override {
+    json_.close();
+    json_.key("datei");
+    json_.value(*request_.logName);
+    json_.key("heute");
+    json_.value(request_.today ? json(isoText(*request_.today)) : json(nullptr));
+    json_.key("laeufe");
+    json_.openArray();
+  }
+
+  void loggedRun(const LoggedRun& run) override { json_.value(runJson(run)); }
+
+  void logEnd(const LogSummary& summary, const MissedDays& missed) override;
   void end(const ScheduleCheck& checker) override;
+
+  void abandon(const std::string& reason) override {
+    if (json_.openLevels() == 0) return;
+    while (json_.openLevels() > 1) json_.close();
+    json_.key("abbruch");
+    json_.value(reason);
+    json_.close();
+    out_ << '\n';
+  }
 
  private:
   // With --tag only the day asked for.
@@ -251,19 +320,12 @@ class JsonReport final : public Report {
   const Request& request_;
   std::ostream& out_;
   JsonStream json_;
-  std::ostringstream runsText_;
-  JsonStream runs_;
   std::array<std::ostringstream, kDays> stepsText_;
   std::vector<JsonStream> steps_;
 };
 
-void JsonReport::logEnd(const LogSummary& summary) {
+void JsonReport::logEnd(const LogSummary& summary, const MissedDays& missed) {
   json_.close();
-  runs_.close();
-  json_.key("datei");
-  json_.value(*request_.logName);
-  json_.key("laeufe");
-  json_.raw(runsText_.str());
   json last = json::object();
   for (int i = 0; i < kDays; ++i) {
     const auto& run = summary.lastPerDay()[static_cast<std::size_t>(i)];
@@ -271,12 +333,30 @@ void JsonReport::logEnd(const LogSummary& summary) {
   }
   json_.key("letzte");
   json_.value(last);
+  json missedList = json::array();
+  json weekdays = json::object();
+  for (int i = 0; i < kDays; ++i) {
+    const WeekdayWatch& day = missed.days[static_cast<std::size_t>(i)];
+    const std::string& code = weekCodes()[static_cast<std::size_t>(i)];
+    weekdays[code] = weekdayJson(day);
+    if (day.missed)
+      missedList.push_back({{"tag", code},
+                            {"stufe", levelKey(Level::Warning)},
+                            {"art", kMissedKind},
+                            {"text", missedText(i, day)}});
+  }
+  json_.key("versaeumt");
+  json_.value(missedList);
   json early = json::array();
   for (const LoggedRun& run : summary.early()) early.push_back(runJson(run));
   json_.key("vorzeitig");
   json_.value(early);
   json_.key("vorzeitig_anzahl");
   json_.value(summary.earlyEnds());
+  json_.key("wochentage");
+  json_.value(weekdays);
+  json_.key("zeitraum_ab");
+  json_.value(missed.spanStart ? json(isoText(*missed.spanStart)) : json(nullptr));
   json_.close();
 }
 
@@ -326,6 +406,32 @@ void JsonReport::end(const ScheduleCheck& checker) {
 
 }  // namespace
 
+namespace {
+
+// A report that wants the damaged lines first gets them from a pass of their
+// own: either list may be as long as the log, and neither is kept. A run that
+// appends in between adds to the second pass only.
+void gatherLog(const Request& request, HostServices& host, const ScheduleCheck& checker,
+               Report& report) {
+  const std::string& name = *request.logName;
+  auto onDamage = [&](const DamagedLine& line) { report.damagedLine(line); };
+  report.logBegin();
+  const bool twice = report.damageBeforeRuns();
+  if (twice) {
+    LogSummary damage({}, onDamage);
+    readThrough(host, name, [&](std::string_view bytes) { damage.feed(bytes); });
+    damage.finish();
+  }
+  report.runsBegin();
+  LogSummary summary([&](const LoggedRun& run) { report.loggedRun(run); },
+                     twice ? LogSummary::DamageSink() : LogSummary::DamageSink(onDamage));
+  readThrough(host, name, [&](std::string_view bytes) { summary.feed(bytes); });
+  summary.finish();
+  report.logEnd(summary, missedDays(checker, summary, request.today, request.since));
+}
+
+}  // namespace
+
 int gather(const Request& request, HostServices& host, Report& report) {
   // Both files must be readable before anything is reported.
   host.closeFile(host.openForReading(request.file));
@@ -342,16 +448,7 @@ int gather(const Request& request, HostServices& host, Report& report) {
   checker.finish();
   report.scheduleEnd(checker);
 
-  if (request.logName) {
-    report.logBegin();
-    LogSummary summary([&](const LoggedRun& run) { report.loggedRun(run); },
-                       [&](long number, const std::string& reason) {
-                         report.damagedLine(number, reason);
-                       });
-    readThrough(host, *request.logName, [&](std::string_view bytes) { summary.feed(bytes); });
-    summary.finish();
-    report.logEnd(summary);
-  }
+  if (request.logName) gatherLog(request, host, checker, report);
   report.end(checker);
   return checker.count(Level::Error) > 0 ? 1 : 0;
 }

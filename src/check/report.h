@@ -7,7 +7,9 @@
 #include <ostream>
 #include <string>
 
+#include "check/dates.h"
 #include "check/log_summary.h"
+#include "check/missed_days.h"
 #include "check/schedule_check.h"
 #include "host/host_services.h"
 
@@ -26,6 +28,8 @@ struct Request {
   std::optional<Day> day;
   bool week = false;
   std::optional<std::string> logName;  // with --protokoll only
+  std::optional<Date> today;  // the host's date; none when it cannot be read
+  std::optional<Date> since;  // --seit: the start of the span for missed days
 };
 
 // The results as they are worked out, for one way of showing them: every
@@ -42,10 +46,16 @@ class Report {
                     const Outcomes& outcomes) = 0;
   virtual void scheduleEnd(const ScheduleCheck& checker) = 0;
   virtual void logBegin() = 0;
+  // Every damaged line before the first run: the log is then read twice.
+  virtual bool damageBeforeRuns() const { return false; }
+  virtual void damagedLine(const DamagedLine& line) = 0;
+  virtual void runsBegin() {}
   virtual void loggedRun(const LoggedRun& run) = 0;
-  virtual void damagedLine(long number, const std::string& reason) = 0;
-  virtual void logEnd(const LogSummary& summary) = 0;
+  virtual void logEnd(const LogSummary& summary, const MissedDays& missed) = 0;
   virtual void end(const ScheduleCheck& checker) = 0;
+  // A file could not be read to its end after the report began: what has
+  // been written is closed so that it stays well formed.
+  virtual void abandon(const std::string& reason) { (void)reason; }
 };
 
 // Reads the schedule and the run log asked for once, through the host, and
@@ -54,8 +64,10 @@ class Report {
 // cannot be opened, nothing has been reported.
 int gather(const Request& request, HostServices& host, Report& report);
 
-// Both write to `out` as the results come; `request` must outlive them.
+// All write to `out` as the results come; `request` must outlive them.
 std::unique_ptr<Report> textReport(const Request& request, std::ostream& out);
 std::unique_ptr<Report> jsonReport(const Request& request, std::ostream& out);
+// The text exposition format of Prometheus, once everything is known.
+std::unique_ptr<Report> prometheusReport(const Request& request, std::ostream& out);
 
 }  // namespace wochlauf::check

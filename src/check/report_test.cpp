@@ -93,3 +93,147 @@ TEST(Reports, NothingIsReportedWhenAFileCannotBeOpened) {
 
 }  // namespace
 }  // namespace wochlauf::check
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+namespace wochlauf::check {
+namespace {
+
+// Checks a document against the parts of JSON Schema that
+// man/wochlauf-pruefen.schema.json uses; returns where it first differs.
+class SchemaCheck {
+ public:
+  explicit SchemaCheck(nlohmann::json schema) : root_(std::move(schema)) {}
+  std::string operator()(const nlohmann::json& value) const { return check(value, root_, "$"); }
+
+ private:
+  static bool hasType(const nlohmann::json& value, const std::string& type) {
+    if (type == "object") return value.is_object();
+    if (type == "array") return value.is_array();
+    if (type == "string") return value.is_string();
+    if (type == "integer") return value.is_number_integer();
+    if (type == "number") return value.is_number();
+    if (type == "boolean") return value.is_boolean();
+    return type == "null" && value.is_null();
+  }
+
+  std::string check(const nlohmann::json& value, const nlohmann::json& schema,
+                    const std::string& at) const {
+    if (schema.contains("$ref")) {
+      const std::string ref = schema["$ref"];
+      return check(value, root_["$defs"][ref.substr(std::string("#/$defs/").size())], at);
+    }
+    if (schema.contains("not") && check(value, schema["not"], at).empty())
+      return at + ": matches what it must not";
+    if (schema.contains("if") && check(value, schema["if"], at).empty())
+      if (auto e = check(value, schema["then"], at); !e.empty()) return e;
+    if (schema.contains("oneOf")) {
+      int matches = 0;
+      for (const auto& option : schema["oneOf"]) matches += check(value, option, at).empty();
+      return matches == 1 ? "" : at + ": not exactly one of oneOf";
+    }
+    if (schema.contains("type")) {
+      bool any = false;
+      for (const auto& type : schema["type"].is_array() ? schema["type"]
+                                                         : nlohmann::json::array({schema["type"]}))
+        any = any || hasType(value, type);
+      if (!any) return at + ": not of type " + schema["type"].dump();
+    }
+    if (schema.contains("enum") && std::find(schema["enum"].begin(), schema["enum"].end(),
+                                             value) == schema["enum"].end())
+      return at + ": not in enum";
+    if (schema.contains("const") && value != schema["const"]) return at + ": not the const";
+    if (schema.contains("pattern") && value.is_string() &&
+        !std::regex_search(value.get<std::string>(), std::regex(schema["pattern"].get<std::string>())))
+      return at + ": does not match the pattern";
+    if (value.is_array()) return items(value, schema, at);
+    if (value.is_object()) return members(value, schema, at);
+    return "";
+  }
+
+  std::string items(const nlohmann::json& value, const nlohmann::json& schema,
+                    const std::string& at) const {
+    if (schema.contains("maxItems") && value.size() > schema["maxItems"].get<std::size_t>())
+      return at + ": too many items";
+    for (std::size_t i = 0; schema.contains("items") && i < value.size(); ++i)
+      if (auto e = check(value[i], schema["items"], at + "[" + std::to_string(i) + "]"); !e.empty())
+        return e;
+    return "";
+  }
+
+  std::string members(const nlohmann::json& value, const nlohmann::json& schema,
+                      const std::string& at) const {
+    for (const auto& name : schema.value("required", nlohmann::json::array()))
+      if (!value.contains(name)) return at + ": lacks " + name.get<std::string>();
+    for (const auto& [name, member] : value.items()) {
+      const bool known = schema.contains("properties") && schema["properties"].contains(name);
+      if (!known && schema.value("additionalProperties", true) == false)
+        return at + ": unknown member " + name;
+      if (known)
+        if (auto e = check(member, schema["properties"][name], at + "." + name); !e.empty())
+          return e;
+    }
+    return "";
+  }
+
+  nlohmann::json root_;
+};
+
+TEST(Reports, TheJsonDocumentFollowsItsSchema) {
+  std::ifstream in(std::string(WOCHLAUF_SOURCE_DIR) + "/man/wochlauf-pruefen.schema.json");
+  const SchemaCheck follows(nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {})));
+  // The schema's checker refuses what it should.
+  EXPECT_NE(follows(nlohmann::json::object()), "");
+  EXPECT_NE(follows({{"befunde", nlohmann::json::array()}, {"datei", "P"}, {"eintragszeilen", 0},
+                     {"tage", nlohmann::json::object()}, {"zeilen", 0}, {"neu", 1},
+                     {"zusammenfassung", {{"fehler", 0}, {"warnungen", 0}, {"hinweise", 0}}}}),
+            "");
+
+  const std::string log = kLog + "Muell\r\n" + "04-19-2004 08:00:00 START 1.05\r\n04-19-20";
+  const struct {
+    const char* name;
+    bool day;
+    bool week;
+    bool withLog;
+    bool failing;
+  } cases[] = {
+      {"plain", false, false, false, false},
+      {"a day", true, false, false, false},
+      {"the week and the log", false, true, true, false},
+      {"a log that cannot be read to its end", false, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out;
+    ScriptedHost host;
+    host.setClock(2004, 4, 30);
+    host.files["P.PRG"] = kStopping + "Mo,Di 1 +C:\\X\\Y.EXE /q\r\n";
+    host.files["P.LOG"] = log;
+    if (c.failing) host.unreadable.insert("P.LOG");
+    Request request;
+    request.file = "P.PRG";
+    if (c.day) request.day = Day{0, "Mo"};
+    request.week = c.week;
+    if (c.withLog) request.logName = "P.LOG";
+    request.today = std::chrono::sys_days{std::chrono::year{2004} / 4 / 30};
+    const auto report = jsonReport(request, out);
+    try {
+      gather(request, host, *report);
+    } catch (const HostFailure& failure) {
+      report->abandon(failure.what());
+    }
+    const nlohmann::json document = nlohmann::json::parse(out.str());
+    EXPECT_EQ(follows(document), "") << out.str();
+    EXPECT_EQ(document.contains("abbruch"), c.failing);
+    if (c.withLog && !c.failing) {
+      EXPECT_EQ(document["protokoll"]["beschaedigt"].size(), 2u);
+      // Monday's last run to its end was on 04-12, Tuesday had none.
+      EXPECT_EQ(document["protokoll"]["versaeumt"].size(), 2u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wochlauf::check

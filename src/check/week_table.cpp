@@ -40,7 +40,7 @@ std::string shownCommand(const std::string& line, std::size_t width) {
   return shown;
 }
 
-WeekTable::WeekTable(std::ostream& out) : out_(out) {}
+WeekTable::WeekTable(std::ostream& out, std::optional<Date> today) : out_(out), today_(today) {}
 
 void WeekTable::line(long number, const std::string& text, bool entryLine,
                      const Outcomes& outcomes) {
@@ -65,6 +65,10 @@ void WeekTable::line(long number, const std::string& text, bool entryLine,
     }
   }
   out_ << row << '\n';
+  if (today_) {
+    if (const std::optional<Date> next = nextRunOf(*today_, outcomes))
+      out_ << "      " << nextRunText(*next) << '\n';
+  }
 }
 
 void WeekTable::finish(const ScheduleCheck& check) {

@@ -5,19 +5,24 @@
 #include <ostream>
 #include <string>
 
+#include <optional>
+
+#include "check/dates.h"
 #include "check/schedule_check.h"
 
 namespace wochlauf::check {
 
 class WeekTable {
  public:
-  explicit WeekTable(std::ostream& out);
+  // From `today` on each row is followed by the next day its line starts.
+  explicit WeekTable(std::ostream& out, std::optional<Date> today = std::nullopt);
   // Rows are written as the lines come, so the table needs no memory of its own.
   void line(long number, const std::string& text, bool entryLine, const Outcomes& outcomes);
   void finish(const ScheduleCheck& check);
 
  private:
   std::ostream& out_;
+  std::optional<Date> today_;
   bool headed_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,44 @@ TEST(PruefenBinary, ErrorsAndUnreadableFiles) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--gibtsnicht"), std::string::npos) << r.err;
   EXPECT_EQ(entriesIn(dir), 1u);
+}
+
+// A real run appended to a log that an old tool ended with a ^Z and text,
+// or that a killed run left inside a line: the checker lists every run.
+TEST(PruefenBinary, TheLogIsReadPastAMarkAndATornLine) {
+  const struct {
+    const char* name;
+    std::string log;
+    const char* runs;  // the rows of the runs' table, as the checker shows them
+  } cases[] = {
+      {"text after an old mark", "old\r\n\x1aTRAILER\r\n", "ENDE\n"},
+      {"a run killed inside a line",
+       "12-24-2026 17:20:00 START 1.05\r\n12-24-2026 17:20:00 C:\r\n"
+       "12-24-2026 17:20:00 C:\\B\r\n12-24-2026 17:20:00 Do 2026-12-24\r\n12-24-2026 17:2",
+       "vorzeitig beendet, beschaedigt\nENDE\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir(false);
+    dir.write("WOCHLAUF.PRG", "MoDiMiDoFrSaSo 1 echo eins\r\n");
+    dir.write("WOCHLAUF.LOG", c.log);
+    testing::StartOptions options;
+    options.directory = dir.path();
+    testing::BinaryRun run;
+    run.start(options);
+    ASSERT_EQ(run.finish(20s), 0) << run.output() << run.errors();
+    const Outcome r = pruefen(dir, {"--protokoll"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The rows of the runs' table, each after its stamp, day and count.
+    const std::string head = "  Beginn               Tag  Eintraege  Ende\n";
+    const std::size_t from = r.out.find(head);
+    ASSERT_NE(from, std::string::npos) << r.out;
+    std::istringstream table(r.out.substr(from + head.size()));
+    std::string ends;
+    for (std::string row; std::getline(table, row) && row.rfind("Letzter Lauf", 0) != 0;)
+      if (row.rfind("  ", 0) == 0) ends += row.substr(39) + "\n";
+    EXPECT_EQ(ends, c.runs) << r.out;
+  }
 }
 
 }  // namespace

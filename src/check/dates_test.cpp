@@ -1,0 +1,81 @@
+#include "check/dates.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/time_zone.h"
+
+namespace wochlauf::check {
+namespace {
+
+TEST(Dates, ReadsOnlyDatesTheCalendarHolds) {
+  const struct {
+    const char* text;
+    const char* iso;  // "" for none
+  } isoCases[] = {
+      {"2026-12-25", "2026-12-25"}, {"2024-02-29", "2024-02-29"}, {"2023-02-29", ""},
+      {"1900-02-29", ""},           {"2026-13-01", ""},           {"2026-00-10", ""},
+      {"2026-12-32", ""},           {"2026-1-250", ""},           {"26-12-2025", ""},
+      {"2026-12-2x", ""},           {"2026-12-25 ", ""},          {"", ""},
+      {"+026-12-25", ""},
+  };
+  for (const auto& c : isoCases) {
+    SCOPED_TRACE(c.text);
+    const auto date = dateOfIsoText(c.text);
+    EXPECT_EQ(date ? isoText(*date) : "", c.iso);
+  }
+  const auto clock = dateOfClockText("12-25-2026 08:15:02");
+  ASSERT_TRUE(clock.has_value());
+  EXPECT_EQ(dayAndDate(*clock), "Fr 2026-12-25");
+  EXPECT_FALSE(dateOfClockText("02-30-2026").has_value());
+  EXPECT_FALSE(dateOfClockText("12-25-20").has_value());
+}
+
+TEST(Dates, TheNextRunIsTheFirstDayFromTodayOnWhoseRunStartsTheLine) {
+  const Date friday = *dateOfIsoText("2026-12-25");
+  const struct {
+    const char* days;  // Mo to So: "x" where that day's run starts the line
+    const char* next;
+  } cases[] = {
+      {"....x..", "Fr 2026-12-25"},  // today counts
+      {"x......", "Mo 2026-12-28"},
+      {"...x...", "Do 2026-12-31"},  // six days ahead, across the year's end
+      {".....xx", "Sa 2026-12-26"},
+      {".......", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.days);
+    Outcomes outcomes{};
+    for (std::size_t day = 0; day < kDays; ++day)
+      if (c.days[day] == 'x') outcomes[day].fate = LineFate::Step;
+    const auto next = nextRunOf(friday, outcomes);
+    EXPECT_EQ(next ? dayAndDate(*next) : "", c.next);
+  }
+}
+
+// The log holds local time; the seconds follow the checker's time zone.
+TEST(Dates, StampsBecomeSecondsInTheTimeZoneOfTheChecker) {
+  const struct {
+    const char* zone;
+    const char* stamp;
+    std::int64_t seconds;  // -1: none
+  } cases[] = {
+      {"UTC0", "12-25-2026 08:15:02", 1798186502},
+      {"CET-1", "12-25-2026 08:15:02", 1798186502 - 3600},
+#ifndef _WIN32  // the Windows C library knows no rules for the change of time
+      {"CET-1CEST,M3.5.0,M10.5.0/3", "07-01-2026 12:00:00", 1782907200 - 7200},
+#endif
+      {"UTC0", "12-25-2026 24:00:00", -1},
+      {"UTC0", "02-30-2026 08:00:00", -1},
+      {"UTC0", "12-25-2026", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.stamp);
+    const testing::TimeZone zone(c.zone);
+    EXPECT_EQ(epochSecondsOfStamp(c.stamp).value_or(-1), c.seconds);
+  }
+}
+
+}  // namespace
+}  // namespace wochlauf::check

@@ -1,0 +1,103 @@
+#include "check/log_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "schedule/schedule_file.h"
+
+namespace wochlauf::check {
+namespace {
+
+struct Cut {
+  std::vector<std::string> lines;  // whole lines, as long as they are short
+  std::vector<bool> ended;
+};
+
+Cut cut(const std::string& bytes, std::size_t piece) {
+  Cut out;
+  LogLines lines([&](const LogLine& line) {
+    out.lines.emplace_back(line.head);
+    out.ended.push_back(line.ended);
+    EXPECT_TRUE(line.whole());
+  });
+  for (std::size_t at = 0; at < bytes.size(); at += piece) lines.feed(bytes.substr(at, piece));
+  lines.finish();
+  return out;
+}
+
+TEST(LogLines, CutsAsTheRunsLineReaderDoes) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      "",
+      "a\r\nb\r\n",
+      "a\r\n\r\n\r\nb",
+      "a\rb\r",
+      "a\nb\r\n",         // a lone LF is a character
+      "a\n\rb\r\nc",      // and so is a CR right after it
+      "a\r\r\n\nb\r\n",
+      "a\0b\r\0\nc"s,     // NUL is dropped, also inside a line end
+      "\r\n",
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, bytes.size() + 1}) {
+      EXPECT_EQ(cut(bytes, piece).lines, splitScheduleLines(bytes));
+    }
+  }
+}
+
+TEST(LogLines, ReadsPastAMarkAndTellsATornLastLine) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+    std::vector<bool> ended;
+  } cases[] = {
+      {"text after an old mark", "old\r\n\x1aTRAILER\r\nnew\r\n", {"old", "TRAILER", "new"},
+       {true, true, true}},
+      {"marks as padding", "a\r\n\x1a\x1a\x1a", {"a"}, {true}},
+      {"a mark inside a line end", "a\r\x1a\nb\r\n", {"a", "b"}, {true, true}},
+      {"torn last line", "a\r\n04-12-20", {"a", "04-12-20"}, {true, false}},
+      {"a last line ended by CR alone", "a\r", {"a"}, {true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Cut got = cut(c.bytes, 3);
+    EXPECT_EQ(got.lines, c.lines);
+    EXPECT_EQ(got.ended, c.ended);
+  }
+}
+
+TEST(LogLines, KeepsTheStartAndTheEndOfAGiantLine) {
+  for (const std::size_t length :
+       {LogLines::kHeadBytes + 1, LogLines::kHeadBytes + LogLines::kTailBytes + 7,
+        std::size_t{3} << 20}) {
+    SCOPED_TRACE(length);
+    std::string line(length, 'x');
+    for (std::size_t i = 0; i < length; i += 997) line[i] = static_cast<char>('a' + i % 26);
+    line.back() = '$';
+    std::vector<LogLine> got;
+    std::vector<std::string> heads;
+    std::vector<std::string> tails;
+    LogLines lines([&](const LogLine& l) {
+      got.push_back(l);
+      heads.emplace_back(l.head);
+      tails.emplace_back(l.tail);
+    });
+    lines.feed(line + "\r\nshort\r\n");
+    lines.finish();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].length, length);
+    EXPECT_FALSE(got[0].whole());
+    EXPECT_EQ(heads[0], line.substr(0, LogLines::kHeadBytes));
+    EXPECT_EQ(tails[0], line.substr(length - LogLines::kTailBytes));
+    EXPECT_EQ(heads[1], "short");
+    EXPECT_EQ(tails[1], "");
+    EXPECT_TRUE(got[1].whole());
+  }
+}
+
+}  // namespace
+}  // namespace wochlauf::check
