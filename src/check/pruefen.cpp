@@ -28,6 +28,9 @@ const char* const kHelp =
     "  --protokoll[=DATEI]  Zusammenfassung des Laufprotokolls (ohne Angabe:\n"
     "                       WOCHLAUF.LOG neben dem Wochenplan)\n"
     "  --json               alles Verlangte als JSON auf der Standardausgabe\n"
+    "  --ohne-system        nicht gegen diesen Rechner pruefen (Laufwerke,\n"
+    "                       Verzeichnisse und Programme), etwa fuer einen Plan\n"
+    "                       eines anderen Rechners\n"
     "  --help               diese Hilfe zeigen\n"
     "  --version            die Version zeigen\n"
     "\n"
@@ -45,6 +48,7 @@ struct Options {
   bool week = false;
   std::optional<OptionalValue> log;
   bool asJson = false;
+  bool withoutSystem = false;
 };
 
 struct UsageError {
@@ -84,6 +88,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   app.add_flag("--woche", options.week);
   CLI::Option* logOption = app.add_flag("--protokoll{}", log);
   app.add_flag("--json", options.asJson);
+  app.add_flag("--ohne-system", options.withoutSystem);
   app.add_option("DATEI", options.file);
   // CLI11 takes the arguments off the back of the vector it is given, so they
   // go in last first.
@@ -175,8 +180,10 @@ std::string logBeside(const std::string& schedule) {
 }
 
 // Reads what the options ask for and reports on it, as text or as JSON.
-int checkAndReport(const Options& options, HostServices& host, std::ostream& out) {
+int checkAndReport(const Options& options, HostServices& host, std::ostream& out,
+                   HostMachine* machine) {
   Request request;
+  if (!options.withoutSystem) request.machine = machine;
   request.file = options.file;
   if (options.tag) request.day = chosenDay(options.tag->value, host);
   request.week = options.week;
@@ -193,11 +200,11 @@ int checkAndReport(const Options& options, HostServices& host, std::ostream& out
 }  // namespace
 
 int pruefen(const std::vector<std::string>& args, HostServices& host, std::ostream& out,
-            std::ostream& err) {
+            std::ostream& err, HostMachine* machine) {
   try {
     const std::optional<Options> options = parse(args, out);
     if (!options) return 0;
-    return checkAndReport(*options, host, out);
+    return checkAndReport(*options, host, out, machine);
   } catch (const UsageError& error) {
     err << kProgram << ": " << error.message << "\n"
         << "Aufruf: wochlauf-pruefen [OPTIONEN] [DATEI]; --help zeigt die Optionen.\n";

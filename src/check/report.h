@@ -10,6 +10,7 @@
 #include "check/log_summary.h"
 #include "check/schedule_check.h"
 #include "host/host_services.h"
+#include "host/machine_view.h"
 
 namespace wochlauf::check {
 
@@ -26,6 +27,8 @@ struct Request {
   std::optional<Day> day;
   bool week = false;
   std::optional<std::string> logName;  // with --protokoll only
+  // The machine each day's run is followed on; none with --ohne-system.
+  HostMachine* machine = nullptr;
 };
 
 // The results as they are worked out, for one way of showing them: every

@@ -19,6 +19,7 @@ class WeekTable {
  private:
   std::ostream& out_;
   bool headed_ = false;
+  bool missingSeen_ = false;  // a "?" cell, which the legend then explains
 };
 
 // The command part of a schedule line as the table shows it, cut to `width`.

@@ -6,9 +6,14 @@
 #include <memory>
 
 #include "host/host_services.h"
+#include "host/machine_view.h"
 
 namespace wochlauf {
 
 std::unique_ptr<HostServices> makePlatformHost(int argc, char** argv);
+
+// The view of this machine that the checker follows each day's run through,
+// from the directory the process stands in.
+std::unique_ptr<HostMachine> makePlatformMachine();
 
 }  // namespace wochlauf

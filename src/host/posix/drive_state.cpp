@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +165,25 @@ std::optional<std::string> DriveState::batchFile(const std::string& file) const 
     i = colon + 1;
   }
   return std::nullopt;
+}
+
+BuiltIn builtInOf(std::string_view text) {
+  using Kind = BuiltIn::Kind;
+  if (text.empty()) return {Kind::Interactive, {}};
+  const std::string_view command = trimSpacesAndTabs(text);
+  if (command.empty()) return {Kind::Blank, {}};
+  if (isDriveDesignation(command)) return {Kind::Drive, command};
+
+  std::size_t nameLength = 0;
+  while (nameLength < command.size() && isAsciiLetter(command[nameLength])) ++nameLength;
+  const std::string name = lowerAscii(command.substr(0, nameLength));
+  const std::string_view rest = command.substr(nameLength);
+  const char next = rest.empty() ? ' ' : rest.front();
+  if ((name == "cd" || name == "chdir") && std::strchr(" \\./\"", next) != nullptr)
+    return {Kind::ChangeDirectory, rest};
+  if (name == "dir" && std::strchr(" \\./\">", next) != nullptr) return {Kind::List, rest};
+  if (name == "call" && next == ' ') return {Kind::Call, rest};
+  return {Kind::None, {}};
 }
 
 std::optional<FirstWord> firstWordOf(const std::string& text) {

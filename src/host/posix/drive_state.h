@@ -70,6 +70,16 @@ class DriveState {
   std::map<char, std::string> directories_;  // POSIX path current per drive
 };
 
+// Which of the interpreter's own commands a line is. Drive: `rest` is the
+// designation; ChangeDirectory, List, Call: what follows the command's name.
+// None: the line goes to the shell.
+struct BuiltIn {
+  enum class Kind { Interactive, Blank, Drive, ChangeDirectory, List, Call, None };
+  Kind kind = Kind::None;
+  std::string_view rest;
+};
+BuiltIn builtInOf(std::string_view text);
+
 // The first word of a line handed to the shell, as the interpreter reads it
 // for ownProgram: its bounds and its text without the quotes. Nothing when the
 // line starts with no plain word (an open quote, a quote inside a word).

@@ -17,6 +17,7 @@
 #include "host/posix/files.h"
 #include "host/posix/interpreter.h"
 #include "host/posix/key_input.h"
+#include "host/posix/machine_view.h"
 #include "host/platform_host.h"
 #include "host/posix/terminal.h"
 
@@ -156,6 +157,11 @@ std::unique_ptr<HostServices> makePlatformHost(int argc, char** argv) {
   options.utf8 = posix::localeIsUtf8();
   options.commandTail = posix::commandTailOf(argc, argv);
   return posix::makePosixHost(options);
+}
+
+std::unique_ptr<HostMachine> makePlatformMachine() {
+  return posix::makeMachine(posix::DriveMap::fromEnvironment(environ),
+                            posix::currentWorkingDirectory());
 }
 
 }  // namespace wochlauf

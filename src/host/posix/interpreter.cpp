@@ -91,34 +91,22 @@ Interpreter::Interpreter(DriveMap drives, const std::string& workingDirectory, I
 }
 
 CommandOutcome Interpreter::run(const std::string& text) {
-  if (text.empty()) {
-    const char* shell = std::getenv("SHELL");
-    const std::string program = (shell != nullptr && *shell != '\0') ? shell : "/bin/sh";
-    spawn(program, {program}, text);
-    return CommandOutcome::Ran;
-  }
-  const std::string_view command = trimSpacesAndTabs(text);
-  if (command.empty()) return CommandOutcome::Ran;
-  if (isDriveDesignation(command)) {
-    return changeDrive(command[0]) ? CommandOutcome::Ran : CommandOutcome::ChangeFailed;
-  }
-
-  std::size_t nameLength = 0;
-  while (nameLength < command.size() && isAsciiLetter(command[nameLength])) ++nameLength;
-  const std::string name = lowerAscii(command.substr(0, nameLength));
-  const std::string_view rest = command.substr(nameLength);
-  const char next = rest.empty() ? ' ' : rest.front();
-
-  if ((name == "cd" || name == "chdir") && std::strchr(" \\./\"", next) != nullptr) {
-    return changeDirectory(rest) ? CommandOutcome::Ran : CommandOutcome::ChangeFailed;
-  }
-  if (name == "dir" && std::strchr(" \\./\">", next) != nullptr) {
-    listDirectory(rest);
-    return CommandOutcome::Ran;
-  }
-  if (name == "call" && next == ' ') {
-    call(rest);
-    return CommandOutcome::Ran;
+  const BuiltIn command = builtInOf(text);
+  switch (command.kind) {
+    case BuiltIn::Kind::Interactive: {
+      const char* shell = std::getenv("SHELL");
+      const std::string program = (shell != nullptr && *shell != '\0') ? shell : "/bin/sh";
+      spawn(program, {program}, text);
+      return CommandOutcome::Ran;
+    }
+    case BuiltIn::Kind::Blank: return CommandOutcome::Ran;
+    case BuiltIn::Kind::Drive:
+      return changeDrive(command.rest[0]) ? CommandOutcome::Ran : CommandOutcome::ChangeFailed;
+    case BuiltIn::Kind::ChangeDirectory:
+      return changeDirectory(command.rest) ? CommandOutcome::Ran : CommandOutcome::ChangeFailed;
+    case BuiltIn::Kind::List: listDirectory(command.rest); return CommandOutcome::Ran;
+    case BuiltIn::Kind::Call: call(command.rest); return CommandOutcome::Ran;
+    case BuiltIn::Kind::None: break;
   }
   spawn("/bin/sh", {"sh", "-c", shellText(text)}, text);
   return CommandOutcome::Ran;
