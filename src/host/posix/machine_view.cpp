@@ -123,7 +123,7 @@ class PosixView final : public MachineView {
 
   bool inSearchPath(const std::string& word) const {
     const char* given = std::getenv("PATH");
-    const std::string_view list = given != nullptr ? given : "/usr/local/bin:/usr/bin:/bin";
+    const std::string_view list = given != nullptr ? given : "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
     std::size_t i = 0;
     while (i <= list.size()) {
       const std::size_t colon = std::min(list.find(':', i), list.size());
