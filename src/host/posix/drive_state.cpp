@@ -123,6 +123,12 @@ DriveState::DirectoryChange DriveState::directoryChange(std::string_view argumen
   return {Kind::Enter, bare, 0, *target};
 }
 
+std::string DriveState::key() const {
+  std::string text(1, drive_);
+  for (const auto& [letter, path] : directories_) text += std::string(1, '\0') + letter + path;
+  return text;
+}
+
 void DriveState::entered(char letter, const std::string& path, bool select) {
   letter = toUpperAscii(letter);
   directories_[letter] = path;

@@ -52,6 +52,10 @@ class DriveState {
   };
   DirectoryChange directoryChange(std::string_view argument) const;
 
+  // The current drive and each drive's directory in one text: two states
+  // with the same key resolve every path alike.
+  std::string key() const;
+
   // After a change was carried out: `path` is current on `letter`, and with
   // `select` that drive is current.
   void entered(char letter, const std::string& path, bool select);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "host/ascii.h"
@@ -46,12 +47,50 @@ bool shellSyntax(std::string_view word) {
   return word.find_first_of("$`'\\*?[]{}~=;&|<>()#") != std::string_view::npos;
 }
 
+// What the file system answered, for the lines the seven day runs of one
+// check ask again and again: keyed by the state and the line, so a hit is
+// exactly what asking again would give. Bounded, so a schedule of a million
+// different lines costs no more memory than one of a thousand.
+class Answers {
+ public:
+  struct Known {
+    MachineAnswer answer;
+    DriveState after;
+  };
+  const Known* find(const std::string& key) const {
+    const auto it = known_.find(key);
+    return it == known_.end() ? nullptr : &it->second;
+  }
+  void keep(std::string key, Known known) {
+    if (known_.size() >= kLimit) known_.clear();
+    known_.insert_or_assign(std::move(key), std::move(known));
+  }
+
+ private:
+  static constexpr std::size_t kLimit = 4096;
+  std::unordered_map<std::string, Known> known_;
+};
+
 class PosixView final : public MachineView {
  public:
-  PosixView(const DriveMap& drives, const std::string& workingDirectory)
-      : state_(drives, workingDirectory) {}
+  PosixView(const DriveMap& drives, const std::string& workingDirectory, Answers& answers)
+      : state_(drives, workingDirectory), answers_(answers) {}
 
   MachineAnswer look(const std::string& commandLine) override {
+    std::string key = state_.key() + '\n' + commandLine;
+    if (const Answers::Known* known = answers_.find(key)) {
+      state_ = known->after;
+      return known->answer;
+    }
+    MachineAnswer answer = asked(commandLine);
+    answers_.keep(std::move(key), {answer, state_});
+    return answer;
+  }
+
+  std::string currentDirectory() override { return state_.currentDirectory(); }
+
+ private:
+  MachineAnswer asked(const std::string& commandLine) {
     const BuiltIn command = builtInOf(commandLine);
     switch (command.kind) {
       case BuiltIn::Kind::Drive: return changeDrive(command.rest[0]);
@@ -65,9 +104,6 @@ class PosixView final : public MachineView {
     return ran();
   }
 
-  std::string currentDirectory() override { return state_.currentDirectory(); }
-
- private:
   // The interpreter enters a directory with chdir; access asks the same of it
   // without moving the checker.
   static bool enterable(const std::string& path) {
@@ -139,6 +175,7 @@ class PosixView final : public MachineView {
   }
 
   DriveState state_;
+  Answers& answers_;
 };
 
 class PosixMachine final : public HostMachine {
@@ -146,12 +183,13 @@ class PosixMachine final : public HostMachine {
   PosixMachine(DriveMap drives, std::string workingDirectory)
       : drives_(std::move(drives)), workingDirectory_(std::move(workingDirectory)) {}
   std::unique_ptr<MachineView> viewFromStart() override {
-    return std::make_unique<PosixView>(drives_, workingDirectory_);
+    return std::make_unique<PosixView>(drives_, workingDirectory_, answers_);
   }
 
  private:
   DriveMap drives_;
   std::string workingDirectory_;
+  Answers answers_;
 };
 
 }  // namespace
