@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdlib>
 #include <string_view>
-#include <unordered_map>
 #include <unistd.h>
 
 #include "host/ascii.h"
+#include "host/machine_answers.h"
 #include "host/posix/drive_state.h"
 #include "host/posix/interpreter.h"
 
@@ -47,29 +47,7 @@ bool shellSyntax(std::string_view word) {
   return word.find_first_of("$`'\\*?[]{}~=;&|<>()#") != std::string_view::npos;
 }
 
-// What the file system answered, for the lines the seven day runs of one
-// check ask again and again: keyed by the state and the line, so a hit is
-// exactly what asking again would give. Bounded, so a schedule of a million
-// different lines costs no more memory than one of a thousand.
-class Answers {
- public:
-  struct Known {
-    MachineAnswer answer;
-    DriveState after;
-  };
-  const Known* find(const std::string& key) const {
-    const auto it = known_.find(key);
-    return it == known_.end() ? nullptr : &it->second;
-  }
-  void keep(std::string key, Known known) {
-    if (known_.size() >= kLimit) known_.clear();
-    known_.insert_or_assign(std::move(key), std::move(known));
-  }
-
- private:
-  static constexpr std::size_t kLimit = 4096;
-  std::unordered_map<std::string, Known> known_;
-};
+using Answers = MachineAnswers<DriveState>;
 
 class PosixView final : public MachineView {
  public:

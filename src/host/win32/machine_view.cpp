@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/ascii.h"
+#include "host/machine_answers.h"
 #include "host/machine_view.h"
 #include "host/platform_host.h"
 #include "host/win32/directory.h"
@@ -81,15 +82,43 @@ bool builtIn(std::string word) {
   return word == "VERIFY" || word.rfind("ECHO.", 0) == 0;
 }
 
+// cmd.exe's current drive and the directory current on each drive it
+// visited.
+struct DriveState {
+  wchar_t drive = L'C';
+  std::map<wchar_t, std::wstring> directories;
+};
+
+using Answers = MachineAnswers<DriveState>;
+
 class Win32View final : public MachineView {
  public:
-  Win32View() {
+  explicit Win32View(Answers& answers) : answers_(answers) {
     const std::wstring current = currentDirectoryPath();
     drive_ = driveLetterOf(current);
     if (drive_ != L'\0') directories_[drive_] = current;
   }
 
   MachineAnswer look(const std::string& commandLine) override {
+    // The paths as Windows spells them: no code page folds two into one.
+    std::wstring state(1, drive_);
+    for (const auto& [drive, path] : directories_) state += L'\0' + std::wstring(1, drive) + path;
+    std::string key(reinterpret_cast<const char*>(state.data()), state.size() * sizeof(wchar_t));
+    key += '\n' + commandLine;
+    if (const Answers::Known* known = answers_.find(key)) {
+      drive_ = known->after.drive;
+      directories_ = known->after.directories;
+      return known->answer;
+    }
+    MachineAnswer answer = asked(commandLine);
+    answers_.keep(std::move(key), {answer, DriveState{drive_, directories_}});
+    return answer;
+  }
+
+  std::string currentDirectory() override { return toOem(directoryOf(drive_)); }
+
+ private:
+  MachineAnswer asked(const std::string& commandLine) {
     const DirectoryCommand command = parseDirectoryCommand(commandLine);
     switch (command.kind) {
       case DirectoryCommand::Kind::SelectDrive: return selectDrive(command.drive);
@@ -100,9 +129,6 @@ class Win32View final : public MachineView {
     return program(commandLine);
   }
 
-  std::string currentDirectory() override { return toOem(directoryOf(drive_)); }
-
- private:
   std::wstring directoryOf(wchar_t drive) const {
     const auto it = directories_.find(drive);
     if (it != directories_.end()) return it->second;
@@ -193,13 +219,19 @@ class Win32View final : public MachineView {
     return false;
   }
 
+  Answers& answers_;
   wchar_t drive_ = L'C';
   std::map<wchar_t, std::wstring> directories_;
 };
 
 class Win32Machine final : public HostMachine {
  public:
-  std::unique_ptr<MachineView> viewFromStart() override { return std::make_unique<Win32View>(); }
+  std::unique_ptr<MachineView> viewFromStart() override {
+    return std::make_unique<Win32View>(answers_);
+  }
+
+ private:
+  Answers answers_;
 };
 
 }  // namespace
