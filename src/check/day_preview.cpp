@@ -35,7 +35,8 @@ void DayPreview::line(long number, const std::string& text, const Outcomes& outc
   for (const std::string& refusal : step.refusals)
     out_ << "        verweigert: " << visible(refusal) << '\n';
   if (step.missing.missing != MachineAnswer::Missing::Nothing)
-    out_ << "        " << (step.programRefused ? "wird nicht gestartet: " : "")
+    // A plain change entry starts no program: only what is missing shows.
+    out_ << "        " << (step.programRefused && step.directoryMode ? "wird nicht gestartet: " : "")
          << missingText(step.missing) << '\n';
   out_ << "        warten " << decimal(static_cast<double>(step.wait)) << " s\n";
 }

@@ -9,19 +9,25 @@ namespace {
 
 using Missing = MachineAnswer::Missing;
 
-MachineFinding describe(const MachineAnswer& missing, const std::string& days) {
+// `ownDirectory`: the entry changes into its program's directory ("+"); a
+// plain change entry has no program, the entries after it run elsewhere.
+MachineFinding describe(const MachineAnswer& missing, const std::string& days,
+                        bool ownDirectory) {
   const std::string name = "\"" + visible(missing.name) + "\"";
   const std::string when = "an " + days;
+  const std::string effect = ownDirectory
+                                 ? " und startet das Programm des Eintrags nicht."
+                                 : "; die folgenden Eintraege laufen, wo der Lauf gerade steht.";
   switch (missing.missing) {
     case Missing::Drive:
       return {Level::Error, "laufwerk-fehlt",
               "Laufwerk " + name + " gibt es auf diesem Rechner nicht: der Lauf wechselt " +
-                  when + " nicht dorthin und startet das Programm nicht."};
+                  when + " nicht dorthin" + effect};
     case Missing::Directory:
       return {Level::Error, "verzeichnis-fehlt",
               "Verzeichnis " + name +
                   " gibt es auf diesem Rechner nicht oder es laesst sich nicht betreten: der "
-                  "Lauf startet das Programm " + when + " nicht."};
+                  "Lauf wechselt " + when + " nicht hinein" + effect};
     case Missing::Program:
     case Missing::Nothing: break;
   }
@@ -36,23 +42,24 @@ MachineFinding describe(const MachineAnswer& missing, const std::string& days) {
 
 std::vector<MachineFinding> machineFindings(const Outcomes& outcomes) {
   // The days that meet the same thing missing share one finding.
-  std::vector<std::pair<const MachineAnswer*, std::string>> seen;
+  std::vector<std::pair<const Step*, std::string>> seen;
   for (std::size_t day = 0; day < kDays; ++day) {
     const LineOutcome& outcome = outcomes[day];
     if (outcome.fate != LineFate::Step || outcome.step.missing.missing == Missing::Nothing)
       continue;
     const MachineAnswer& missing = outcome.step.missing;
     bool joined = false;
-    for (auto& [answer, days] : seen) {
-      if (answer->missing == missing.missing && answer->name == missing.name) {
+    for (auto& [step, days] : seen) {
+      if (step->missing.missing == missing.missing && step->missing.name == missing.name) {
         days += ", " + weekCodes()[day];
         joined = true;
       }
     }
-    if (!joined) seen.emplace_back(&missing, weekCodes()[day]);
+    if (!joined) seen.emplace_back(&outcome.step, weekCodes()[day]);
   }
   std::vector<MachineFinding> findings;
-  for (const auto& [answer, days] : seen) findings.push_back(describe(*answer, days));
+  for (const auto& [step, days] : seen)
+    findings.push_back(describe(step->missing, days, step->directoryMode));
   return findings;
 }
 

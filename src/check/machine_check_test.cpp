@@ -34,7 +34,8 @@ class MachineCheck : public ::testing::Test {
         "Mo 1 +D:\\PROG.EXE L2\r\n"
         "Mo 1 +C:\\TOOLS\\SCAN.EXE\r\n"
         "MoDiMi 1 NOPROG.EXE x\r\n"
-        "Mo 1 echo ok\r\n";
+        "Mo 1 echo ok\r\n"
+        "Sa 1 cd \\NODIR\r\n";
   }
   Result run(const std::vector<std::string>& args) {
     std::ostringstream out;
@@ -51,13 +52,17 @@ TEST_F(MachineCheck, EachMissingThingIsOneFindingWithTheDaysItHits) {
   EXPECT_EQ(r.status, 1);
   const std::vector<std::string> expected = {
       "WOCHLAUF.PRG:1: Fehler: Verzeichnis \"C:\\NODIR\" gibt es auf diesem Rechner nicht oder "
-      "es laesst sich nicht betreten: der Lauf startet das Programm an Mo, Di nicht.",
+      "es laesst sich nicht betreten: der Lauf wechselt an Mo, Di nicht hinein und startet das "
+      "Programm des Eintrags nicht.",
       "WOCHLAUF.PRG:2: Fehler: Laufwerk \"D:\" gibt es auf diesem Rechner nicht: der Lauf "
-      "wechselt an Mo nicht dorthin und startet das Programm nicht.",
+      "wechselt an Mo nicht dorthin und startet das Programm des Eintrags nicht.",
       "WOCHLAUF.PRG:4: Warnung: Programm \"NOPROG.EXE\" findet der Kommandointerpreter auf "
       "diesem Rechner nicht (weder im aktuellen Verzeichnis noch im Suchpfad): an Mo, Di, Mi "
       "wird es nicht gestartet, falls es bis dahin nicht da ist.",
-      "WOCHLAUF.PRG: 5 Zeilen, 5 Eintragszeilen; 2 Fehler, 1 Warnung, 0 Hinweise.",
+      "WOCHLAUF.PRG:6: Fehler: Verzeichnis \"\\NODIR\" gibt es auf diesem Rechner nicht oder "
+      "es laesst sich nicht betreten: der Lauf wechselt an Sa nicht hinein; die folgenden "
+      "Eintraege laufen, wo der Lauf gerade steht.",
+      "WOCHLAUF.PRG: 6 Zeilen, 6 Eintragszeilen; 3 Fehler, 1 Warnung, 0 Hinweise.",
   };
   std::vector<std::string> lines;
   std::istringstream in(r.out);
@@ -97,7 +102,7 @@ TEST_F(MachineCheck, ThePreviewShowsWhatWillNotStartAndCountsOnlyWhatStarts) {
 TEST_F(MachineCheck, APlanForAnotherMachineIsNotCheckedAgainstThisOne) {
   const Result r = run({"--ohne-system"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "WOCHLAUF.PRG: 5 Zeilen, 5 Eintragszeilen; keine Befunde.\n");
+  EXPECT_EQ(r.out, "WOCHLAUF.PRG: 6 Zeilen, 6 Eintragszeilen; keine Befunde.\n");
   EXPECT_NE(run({"--ohne-system", "--tag=Mo"}).out.find("Summe: 5 Starts"), std::string::npos);
 }
 

@@ -36,7 +36,8 @@ class MachineView {
 class HostMachine {
  public:
   virtual ~HostMachine() = default;
-  // A fresh view at the host's start drive and directory.
+  // A fresh view at the host's start drive and directory. The views share
+  // what the machine keeps: it must outlive them.
   virtual std::unique_ptr<MachineView> viewFromStart() = 0;
 };
 

@@ -101,7 +101,8 @@ TEST_F(MachineViewTest, FollowsARunsChangesAndFindsItsPrograms) {
       {"cd C:\\", Missing::Nothing, "", "D:\\"},
       {"C:", Missing::Nothing, "", "C:\\"},
   };
-  auto view = makeMachine(drives, dir.path())->viewFromStart();
+  const auto machine = makeMachine(drives, dir.path());
+  auto view = machine->viewFromStart();
   for (const auto& c : cases) {
     const MachineAnswer answer = view->look(c.line);
     const bool change = c.missing == Missing::Drive || c.missing == Missing::Directory;
@@ -127,7 +128,8 @@ TEST_F(MachineViewTest, ChangesAsTheInterpreterCarriesThemOut) {
   io.error = [](const std::string&) {};
   io.output = [](const std::string&) {};
   Interpreter interpreter(drives, dir.path(), io);
-  auto view = makeMachine(drives, dir.path())->viewFromStart();
+  const auto machine = makeMachine(drives, dir.path());
+  auto view = machine->viewFromStart();
   for (const std::string& line : lines) {
     const CommandOutcome ran = interpreter.run(line);
     EXPECT_EQ(view->look(line).outcome, ran) << line;

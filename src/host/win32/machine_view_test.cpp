@@ -41,7 +41,8 @@ TEST(Win32MachineView, FollowsTheRunsChangesWithoutMovingTheProcess) {
   root = currentWide();  // as the system spells it
   const std::string here = toOem(root);
 
-  auto view = makePlatformMachine()->viewFromStart();
+  const auto machine = makePlatformMachine();
+  auto view = machine->viewFromStart();
   const struct {
     std::string line;
     Missing missing;
