@@ -119,13 +119,14 @@ class Win32View final : public MachineView {
 
  private:
   MachineAnswer asked(const std::string& commandLine) {
+    using Kind = DirectoryCommand::Kind;
     const DirectoryCommand command = parseDirectoryCommand(commandLine);
-    switch (command.kind) {
-      case DirectoryCommand::Kind::SelectDrive: return selectDrive(command.drive);
-      case DirectoryCommand::Kind::ChangeDirectory:
-        return changeDirectory(command.path, command.selectsDrive);
-      case DirectoryCommand::Kind::PassOn: break;
-    }
+    if (command.kind == Kind::SelectDrive) return selectDrive(command.drive);
+    if (command.kind == Kind::ChangeDirectory)
+      return changeDirectory(command.path, command.selectsDrive);
+    // Any other change the host does not carry out fails as the run's does;
+    // it names nothing that is missing.
+    if (command.kind != Kind::PassOn) return {CommandOutcome::ChangeFailed, Missing::Nothing, {}};
     return program(commandLine);
   }
 
