@@ -328,15 +328,16 @@ check "torn log end: the block starts after CR LF" \
   -a "$(sed -n 2p "$torn/WOCHLAUF.LOG" | grep -a -c -E '^[0-9-]{10} [0-9:]{8} START 1.05'$'\r$')" -eq 1
 
 # 5. The checker on the shipped example: checked and the week shown, exit 0,
-#    nothing created beside the schedule.
+#    nothing created beside the schedule. The example is written for a POSIX
+#    machine (C:\bin): here it is a plan for another machine.
 checked=$WORK/checked
 mkdir -p "$checked"
 cp "$SOURCE_DIR/examples/WOCHLAUF.PRG" "$checked/"
-(cd "$checked" && timeout 120 wine "$CHECKER" >"$WORK/check.txt" 2>"$WORK/check-err.txt" </dev/null)
+(cd "$checked" && timeout 120 wine "$CHECKER" --ohne-system >"$WORK/check.txt" 2>"$WORK/check-err.txt" </dev/null)
 status=$?
 check "checker: the example, exit status 0" test "$status" -eq 0
 check "checker: the example's summary" contains "$WORK/check.txt" "WOCHLAUF.PRG: 11 Zeilen, 7 Eintragszeilen;"
-(cd "$checked" && timeout 120 wine "$CHECKER" --woche >"$WORK/week.txt" 2>>"$WORK/check-err.txt" </dev/null)
+(cd "$checked" && timeout 120 wine "$CHECKER" --ohne-system --woche >"$WORK/week.txt" 2>>"$WORK/check-err.txt" </dev/null)
 status=$?
 check "checker: --woche, exit status 0" test "$status" -eq 0
 check "checker: the week table" contains "$WORK/week.txt" "Zeile Kommando                           Mo    Di"
@@ -345,6 +346,20 @@ check "checker: nothing created" test "$(ls -A "$checked")" = "WOCHLAUF.PRG"
 status=$?
 check "checker: an unreadable file, exit status 2" test "$status" -eq 2
 check "checker: ... named on standard error" contains "$WORK/missing.txt" "FEHLT.PRG"
+# The checker on this machine: a directory that is not there is found, one
+# that is there is not.
+machine=$WORK/machine
+mkdir -p "$machine/da"
+: >"$machine/da/prog.exe"
+printf 'Mo 1 +%s\\prog.exe\r\nMo 1 +%s\\fehlt\\prog.exe\r\n' \
+  "$(winpath "$machine/da")" "$(winpath "$machine")" >"$machine/WOCHLAUF.PRG"
+(cd "$machine" && timeout 120 wine "$CHECKER" >"$WORK/machine.txt" 2>&1 </dev/null)
+status=$?
+check "checker: a missing directory, exit status 1" test "$status" -eq 1
+check "checker: ... found as a missing directory" \
+  contains "$WORK/machine.txt" "WOCHLAUF.PRG:2: Fehler: Verzeichnis"
+check "checker: ... the present one is clean" \
+  test -z "$(grep -F "WOCHLAUF.PRG:1:" "$WORK/machine.txt")"
 
 # 6. A real console: wine gives a program started on a terminal a console of
 #    its own, so tmux can type keys at it. Keys are sent once the screen shows

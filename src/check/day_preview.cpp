@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "check/machine_check.h"
 #include "check/text.h"
 
 namespace wochlauf::check {
@@ -34,6 +35,10 @@ void DayPreview::line(long number, const std::string& text, const Outcomes& outc
   for (const std::string& command : step.commands) out_ << "        > " << visible(command) << '\n';
   for (const std::string& refusal : step.refusals)
     out_ << "        verweigert: " << visible(refusal) << '\n';
+  if (step.missing.missing != MachineAnswer::Missing::Nothing)
+    // A plain change entry starts no program: only what is missing shows.
+    out_ << "        " << (step.programRefused && step.directoryMode ? "wird nicht gestartet: " : "")
+         << missingText(step.missing) << '\n';
   out_ << "        warten " << decimal(static_cast<double>(step.wait)) << " s\n";
   if (today_) {
     if (const std::optional<Date> next = nextRunOf(*today_, outcomes))

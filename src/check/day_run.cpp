@@ -2,6 +2,7 @@
 
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "host/composed_host.h"
 #include "host/platform_host.h"
@@ -27,10 +28,12 @@ void keepAt(std::vector<std::string>& texts, std::size_t& used, const std::strin
 }  // namespace
 
 // The day run's interpreter: runs nothing, and the commands of a recording
-// are kept for the preview.
+// are kept for the preview. With a view of the machine each command is
+// answered as this machine would answer it.
 class DayRun::Recorder final : public HostInterpreter {
  public:
-  explicit Recorder(std::string directory) : directory_(std::move(directory)) {}
+  Recorder(std::string directory, std::unique_ptr<MachineView> machine)
+      : directory_(std::move(directory)), machine_(std::move(machine)) {}
 
   // Commands from now on go to `texts`, over what it held.
   void recordInto(std::vector<std::string>& texts) {
@@ -44,19 +47,28 @@ class DayRun::Recorder final : public HostInterpreter {
     used_ = 0;
   }
 
-  // Every change is taken to succeed: whether a directory exists on the day
-  // of the run cannot be known beforehand. Outside a recording (the probe,
-  // a step, which the launcher reports itself) nothing is kept.
+  // Without a machine view every change is taken to succeed. Outside a
+  // recording (the probe, a step, which the launcher reports itself)
+  // nothing is kept.
   CommandOutcome runCommand(const std::string& text) override {
     if (into_ != nullptr) keepAt(*into_, used_, text);
-    return CommandOutcome::Ran;
+    if (!machine_) return CommandOutcome::Ran;
+    MachineAnswer answer = machine_->look(text);
+    const CommandOutcome outcome = answer.outcome;
+    if (answer.missing != MachineAnswer::Missing::Nothing) missing_ = std::move(answer);
+    return outcome;
   }
   // The preview must show what this platform's run hands over.
   NameQuoting nameQuoting() override { return platformNameQuoting(); }
   std::string currentDirectory() override { return directory_; }
 
+  // The last thing found missing since the call before, taken out.
+  MachineAnswer takeMissing() { return std::exchange(missing_, MachineAnswer{}); }
+
  private:
   std::string directory_;
+  std::unique_ptr<MachineView> machine_;
+  MachineAnswer missing_;
   std::vector<std::string>* into_ = nullptr;
   std::size_t used_ = 0;
 };
@@ -80,8 +92,10 @@ class StepReport final : public LaunchObserver {
     step_ = nullptr;
   }
 
-  void handedOver(const std::string& commandLine, CommandOutcome) override {
+  void handedOver(const std::string& commandLine, CommandOutcome outcome) override {
     keepAt(step_->commands, used_, commandLine);
+    // The launcher calls no program after a change that failed.
+    if (outcome == CommandOutcome::ChangeFailed) step_->programRefused = true;
   }
   void refused(const Refusal& refusal) override {
     // A refused directory is not entered, and its program is not called.
@@ -193,9 +207,10 @@ constexpr FileId kDroppedLog = 1;
 
 }  // namespace
 
-DayRun::DayRun(WeekdayCode day, const std::string& startDirectory, FileView& files)
+DayRun::DayRun(WeekdayCode day, const std::string& startDirectory, FileView& files,
+               std::unique_ptr<MachineView> machine)
     : day_(std::move(day)),
-      host_(std::make_unique<Recorder>(startDirectory)),
+      host_(std::make_unique<Recorder>(startDirectory, std::move(machine))),
       state_(std::make_unique<State>(*host_, files)) {
   RunContext& ctx = state_->ctx;
   probeStartDirectory(ctx);
@@ -222,14 +237,16 @@ void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
   }
   Step& step = outcome.step;
   state_->report.start(step);
+  host_->takeMissing();
   launchEntry(ctx, selection.entry);
   state_->report.end();
+  step.missing = host_->takeMissing();
   step.line = lineNumber;
   step.number = ctx.selectedCount;
   step.wait = selection.entry.waitSeconds;
   step.directoryMode = selection.entry.directoryMode;
   step.commandText.assign(selection.entry.commandText);
-  if (!step.programRefused) ++starts_;
+  if (!step.programRefused && step.missing.missing == MachineAnswer::Missing::Nothing) ++starts_;
   waitSum_ += static_cast<double>(step.wait);
   outcome.fate = LineFate::Step;
 }

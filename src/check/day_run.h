@@ -10,6 +10,7 @@
 
 #include "calendar/weekday.h"
 #include "host/host_services.h"
+#include "host/machine_view.h"
 #include "schedule/select_entry.h"
 
 namespace wochlauf::check {
@@ -21,7 +22,12 @@ struct Step {
   std::vector<std::string> commands;  // exactly the texts for the interpreter
   // Each refusal as the run shows it, three lines joined by " / ".
   std::vector<std::string> refusals;
-  bool programRefused = false;  // the program call itself was refused
+  // The program is not started: its call was refused, or a drive or
+  // directory change before it failed.
+  bool programRefused = false;
+  // What the run meets missing on this machine (the failed change, or the
+  // program the interpreter will not find); Nothing without a machine view.
+  MachineAnswer missing;
   float wait = 0;
   bool directoryMode = false;  // the entry as the run selected it
   std::string commandText;
@@ -42,7 +48,11 @@ class DayRun {
   // `startDirectory` is what the host reports as its current directory; the
   // run's probe takes it from there when the interpreter gives no listing.
   // `files` is the platform's view of the files, which the run never changes.
-  DayRun(WeekdayCode day, const std::string& startDirectory, FileView& files);
+  // With `machine`, every drive and directory change succeeds or fails as it
+  // would on this machine, and programs are looked for; without one, every
+  // change is taken to succeed.
+  DayRun(WeekdayCode day, const std::string& startDirectory, FileView& files,
+         std::unique_ptr<MachineView> machine = nullptr);
   ~DayRun();
   DayRun(const DayRun&) = delete;
   DayRun& operator=(const DayRun&) = delete;
@@ -67,6 +77,7 @@ class DayRun {
   bool stopped() const { return stopLine_ != 0; }
   long stopLine() const { return stopLine_; }
   long entries() const;
+  // The programs that will start: neither refused nor missing.
   long starts() const { return starts_; }
   double waitSum() const { return waitSum_; }
   // True when the run ends with the return to the start directory.

@@ -16,6 +16,7 @@
 #include "host/platform_host.h"
 #include "run/run_driver.h"
 #include "support/scripted_host.h"
+#include "support/scripted_machine.h"
 #include "support/no_files.h"
 
 namespace wochlauf::check {
@@ -34,9 +35,11 @@ std::string fileBytes(const std::filesystem::path& path) {
 
 // What a whole run on that weekday hands to the interpreter after its probe.
 Commands runCommands(const std::string& schedule, int dayIndex,
-                     const std::string& startDirectory) {
+                     const std::string& startDirectory,
+                     testing::ScriptedMachine* machine = nullptr) {
   ScriptedHost host;
   host.quoting = platformNameQuoting();  // the checker previews this platform's run
+  if (machine != nullptr) host.machine = machine->viewFromStart();
   host.listing = testing::germanListing(startDirectory);
   host.files["WOCHLAUF.PRG"] = schedule;
   host.setClock(2004, 4, static_cast<unsigned>(12 + dayIndex));  // 12 April 2004: a Monday
@@ -53,17 +56,22 @@ Commands runCommands(const std::string& schedule, int dayIndex,
 
 // What the checker lists for every weekday, in run order.
 std::vector<Commands> previewCommands(const std::string& schedule,
-                                      const std::string& startDirectory) {
+                                      const std::string& startDirectory,
+                                      HostMachine* machine = nullptr,
+                                      std::vector<long>* starts = nullptr) {
   std::vector<Commands> days(kDays);
-  ScheduleCheck check(startDirectory, noFiles, {},
-                      [&](long, const std::string&, bool, const Outcomes& outcomes) {
-                        for (std::size_t i = 0; i < kDays; ++i)
-                          if (outcomes[i].fate == LineFate::Step)
-                            for (const std::string& c : outcomes[i].step.commands)
-                              days[i].push_back(c);
-                      });
+  ScheduleCheck check(
+      startDirectory, noFiles, {},
+      [&](long, const std::string&, bool, const Outcomes& outcomes) {
+        for (std::size_t i = 0; i < kDays; ++i)
+          if (outcomes[i].fate == LineFate::Step)
+            for (const std::string& c : outcomes[i].step.commands) days[i].push_back(c);
+      },
+      "WOCHLAUF.PRG", machine);
   check.feed(schedule);
   check.finish();
+  if (starts != nullptr)
+    for (int i = 0; i < kDays; ++i) starts->push_back(check.day(i).starts());
   for (int i = 0; i < kDays; ++i)
     for (const std::string& c : check.returnCommands(i))
       days[static_cast<std::size_t>(i)].push_back(c);
@@ -136,6 +144,54 @@ TEST(PreviewIsRun, AStartDirectoryWithABlankAndTheDriveRoot) {
   expectPreviewIsRun("directory with a blank", schedule, "D:\\MEINE DATEN");
   expectPreviewIsRun("root", schedule, "C:\\");
   expectPreviewIsRun("directory with an ampersand", schedule, "C:\\Tom&Jerry");
+}
+
+// On one scripted machine, the run's drive and directory changes fail where
+// the checker's view says they fail: the same commands, the program calls
+// after a failed change left out alike. Starts leave out what fails or is
+// missing; an entry that is itself a change counts when it succeeds.
+TEST(PreviewIsRun, OnAMachineWithMissingDrivesDirectoriesAndPrograms) {
+  testing::ScriptedMachine machine;
+  machine.drives = {'C', 'E'};
+  machine.directories = {"C:\\WORK", "C:\\WORK\\REL", "C:\\TOOLS", "E:\\DATA"};
+  machine.programs = {"C:\\TOOLS\\SCAN.EXE", "C:\\WORK\\REL\\X.EXE", "E:\\DATA\\RUN.BAT",
+                      "C:\\BIN\\FIND.EXE"};
+  machine.searchPath = {"C:\\BIN"};
+  const struct {
+    const char* name;
+    std::string schedule;
+  } cases[] = {
+      {"the issue's three",
+       crlf({"Mo 1 +C:\\NODIR\\PROG.EXE L1", "Mo 1 +D:\\PROG.EXE L2",
+             "MoDi 1 +C:\\TOOLS\\SCAN.EXE /A", "MoDiMi 1 +REL\\X.EXE", "MoDiMiDoFrSaSo 1 echo x"})},
+      {"simple changes",
+       crlf({"MoMi 1 cd C:\\NODIR", "MoMi 1 SCAN.EXE", "Mi 1 cd \\TOOLS", "MoDiMi 1 SCAN.EXE",
+             "Do 1 D:", "Do 1 FIND.EXE", "Fr 1 E:", "Fr 1 cd DATA", "Fr 1 call RUN.BAT",
+             "Sa 1 call NIGHT.bat", "So 1 NOPROG.EXE x"})},
+      {"other drives",
+       crlf({"MoDiMiDoFrSaSo 1 +E:\\DATA\\RUN.BAT", "MoDi 1 +E:\\NODIR\\RUN.BAT",
+             "Mi 1 +E:DATA\\RUN.BAT", "Do 1 cd E:\\DATA", "Do 1 E:", "Do 1 RUN.BAT",
+             "MoDiMiDoFrSaSo 1 +\\TOOLS\\SCAN.EXE"})},
+      {"a stop after a failed change",
+       crlf({"Mo 1 +C:\\NODIR\\A.EXE", "Mo 4000 B.EXE", "Mo 1 C.EXE"})},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Commands> preview = previewCommands(c.schedule, "C:\\WORK", &machine);
+    for (int i = 0; i < kDays; ++i)
+      EXPECT_EQ(preview[static_cast<std::size_t>(i)],
+                runCommands(c.schedule, i, "C:\\WORK", &machine))
+          << c.name << " on " << weekCodes()[static_cast<std::size_t>(i)];
+  }
+  // Monday of the case starts only the scan and the echo; Tuesday
+  // finds no REL in C:\\TOOLS, Wednesday is still in C:\\WORK, where it is.
+  // Of the simple changes: Wednesday's scan is found once in C:\\TOOLS,
+  // Thursday's program on the search path, Friday's batch file on E:.
+  const std::vector<long> expected[] = {{2, 2, 2, 1, 1, 1, 1}, {0, 0, 2, 1, 3, 0, 0}};
+  for (std::size_t at = 0; at < 2; ++at) {
+    std::vector<long> starts;
+    previewCommands(cases[at].schedule, "C:\\WORK", &machine, &starts);
+    EXPECT_EQ(starts, expected[at]) << cases[at].name;
+  }
 }
 
 TEST(PreviewIsRun, AThousandEntriesAndMore) {

@@ -33,6 +33,9 @@ const char* const kHelp =
     "  --json               alles Verlangte als JSON auf der Standardausgabe\n"
     "  --format=FORMAT      text (ohne Angabe), json (wie --json) oder prometheus:\n"
     "                       mit --protokoll Messwerte fuer einen Textfile-Collector\n"
+    "  --ohne-system        nicht gegen diesen Rechner pruefen (Laufwerke,\n"
+    "                       Verzeichnisse und Programme), etwa fuer einen Plan\n"
+    "                       eines anderen Rechners\n"
     "  --help               diese Hilfe zeigen\n"
     "  --version            die Version zeigen\n"
     "\n"
@@ -52,6 +55,7 @@ struct Options {
   bool asJson = false;
   std::optional<std::string> since;
   std::string format = "text";
+  bool withoutSystem = false;
 };
 
 struct UsageError {
@@ -106,6 +110,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   app.add_flag("--json", options.asJson);
   CLI::Option* sinceOption = app.add_option("--seit", options.since);
   app.add_option("--format", options.format);
+  app.add_flag("--ohne-system", options.withoutSystem);
   app.add_option("DATEI", options.file);
   // CLI11 takes the arguments off the back of the vector it is given, so they
   // go in last first.
@@ -196,8 +201,10 @@ std::unique_ptr<Report> reportFor(const Options& options, const Request& request
 
 // Reads what the options ask for and reports on it, as text, JSON or
 // Prometheus metrics, each written while the files are read.
-int checkAndReport(const Options& options, HostServices& host, std::ostream& out) {
+int checkAndReport(const Options& options, HostServices& host, std::ostream& out,
+                   HostMachine* machine) {
   Request request;
+  if (!options.withoutSystem) request.machine = machine;
   request.file = options.file;
   if (options.tag) request.day = chosenDay(options.tag->value, host);
   request.week = options.week;
@@ -217,11 +224,11 @@ int checkAndReport(const Options& options, HostServices& host, std::ostream& out
 }  // namespace
 
 int pruefen(const std::vector<std::string>& args, HostServices& host, std::ostream& out,
-            std::ostream& err) {
+            std::ostream& err, HostMachine* machine) {
   try {
     const std::optional<Options> options = parse(args, out);
     if (!options) return 0;
-    return checkAndReport(*options, host, out);
+    return checkAndReport(*options, host, out, machine);
   } catch (const UsageError& error) {
     err << kProgram << ": " << error.message << "\n"
         << "Aufruf: wochlauf-pruefen [OPTIONEN] [DATEI]; --help zeigt die Optionen.\n";

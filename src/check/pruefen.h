@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "host/host_services.h"
+#include "host/machine_view.h"
 
 namespace wochlauf::check {
 
-// `args` are the arguments after the program name.
+// `args` are the arguments after the program name. `machine` is this
+// machine, which the day runs are followed on unless --ohne-system says
+// otherwise; without one they never are.
 int pruefen(const std::vector<std::string>& args, HostServices& host, std::ostream& out,
-            std::ostream& err);
+            std::ostream& err, HostMachine* machine = nullptr);
 
 }  // namespace wochlauf::check

@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
   auto host = wochlauf::makePlatformHost(argc, argv);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  const int status = wochlauf::check::pruefen(args, *host, std::cout, std::cerr);
+  auto machine = wochlauf::makePlatformMachine();
+  const int status = wochlauf::check::pruefen(args, *host, std::cout, std::cerr, machine.get());
   std::cout.flush();
   return status;
 }

@@ -11,6 +11,7 @@
 
 #include "check/day_preview.h"
 #include "check/json_stream.h"
+#include "check/machine_check.h"
 #include "check/week_table.h"
 
 namespace wochlauf::check {
@@ -206,6 +207,10 @@ json stepJson(const Step& step, const std::string& text, std::optional<Date> nex
       refused += (refused.empty() ? "" : " | ") + refusal;
     out["verweigert"] = refused;
   }
+  if (step.missing.missing != MachineAnswer::Missing::Nothing)
+    out["fehlt"] = {{"art", missingKey(step.missing.missing)}, {"name", step.missing.name}};
+  out["gestartet"] =
+      !step.programRefused && step.missing.missing == MachineAnswer::Missing::Nothing;
   return out;
 }
 
@@ -443,7 +448,7 @@ int gather(const Request& request, HostServices& host, Report& report) {
   ScheduleCheck checker(
       host.currentDirectory(), host, [&](const Finding& finding) { report.finding(finding); },
       report.wantsLines() ? ScheduleCheck::LineSink(onLine) : ScheduleCheck::LineSink(),
-      request.file);
+      request.file, request.machine);
   readThrough(host, request.file, [&](std::string_view bytes) { checker.feed(bytes); });
   checker.finish();
   report.scheduleEnd(checker);

@@ -12,6 +12,7 @@
 #include "check/missed_days.h"
 #include "check/schedule_check.h"
 #include "host/host_services.h"
+#include "host/machine_view.h"
 
 namespace wochlauf::check {
 
@@ -30,6 +31,8 @@ struct Request {
   std::optional<std::string> logName;  // with --protokoll only
   std::optional<Date> today;  // the host's date; none when it cannot be read
   std::optional<Date> since;  // --seit: the start of the span for missed days
+  // The machine each day's run is followed on; none with --ohne-system.
+  HostMachine* machine = nullptr;
 };
 
 // The results as they are worked out, for one way of showing them: every

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "check/machine_check.h"
 #include "check/text.h"
 #include "host/ascii.h"
 #include "launch/batch_marker.h"
@@ -188,11 +189,13 @@ const std::array<WeekdayCode, kDays>& weekCodes() {
 }
 
 ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FileView& files,
-                             FindingSink findings, LineSink lines, std::string fileName)
+                             FindingSink findings, LineSink lines, std::string fileName,
+                             HostMachine* machine)
     : findings_(std::move(findings)), lines_(std::move(lines)), fileName_(std::move(fileName)) {
   for (int i = 0; i < kDays; ++i)
     days_[static_cast<std::size_t>(i)] =
-        std::make_unique<DayRun>(weekCodes()[static_cast<std::size_t>(i)], startDirectory, files);
+        std::make_unique<DayRun>(weekCodes()[static_cast<std::size_t>(i)], startDirectory, files,
+                                 machine != nullptr ? machine->viewFromStart() : nullptr);
 }
 
 ScheduleCheck::~ScheduleCheck() = default;
@@ -274,6 +277,8 @@ void ScheduleCheck::line(std::string_view text) {
   if (entryLine) {
     ++entryLines_;
     checkFields(number, text, step, stopDays);
+    for (MachineFinding& found : machineFindings(outcomes_))
+      emit(number, found.level, found.kind, std::move(found.text));
   }
   if (lines_) {
     lineText_.assign(text);

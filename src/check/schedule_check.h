@@ -44,9 +44,11 @@ class ScheduleCheck {
                                       bool entryLine, const Outcomes&)>;
 
   // `fileName` is only used in the texts of findings; `files` is what the
-  // day runs see of the platform's files.
+  // day runs see of the platform's files; with `machine` each day's run is
+  // followed through a view of this machine of its own.
   ScheduleCheck(const std::string& startDirectory, FileView& files, FindingSink findings,
-                LineSink lines = {}, std::string fileName = product::kScheduleFileName);
+                LineSink lines = {}, std::string fileName = product::kScheduleFileName,
+                HostMachine* machine = nullptr);
   ~ScheduleCheck();
 
   void feed(std::string_view bytes);

@@ -59,7 +59,10 @@ void WeekTable::line(long number, const std::string& text, bool entryLine,
       case LineFate::Unreached: row += cell("nie"); break;
       case LineFate::Step: {
         const bool refused = !outcome.step.refusals.empty();
-        row += cell(decimal(static_cast<double>(outcome.step.wait)) + (refused ? "!" : ""));
+        const bool missing = outcome.step.missing.missing != MachineAnswer::Missing::Nothing;
+        missingSeen_ = missingSeen_ || missing;
+        row += cell(decimal(static_cast<double>(outcome.step.wait)) +
+                    (refused ? "!" : missing ? "?" : ""));
         break;
       }
     }
@@ -87,6 +90,8 @@ void WeekTable::finish(const ScheduleCheck& check) {
        << waits << '\n'
        << back << '\n'
        << "Zahl: Wartezeit nach dem Start  .: kein Start  !: verweigert (zu lang)\n"
+       << (missingSeen_ ? "?: Laufwerk, Verzeichnis oder Programm fehlt auf diesem Rechner\n"
+                        : "")
        << "STOPP: Wartezeit ueber 1 Stunde, der Lauf endet  nie: wird nie erreicht\n";
 }
 

@@ -24,6 +24,7 @@ class WeekTable {
   std::ostream& out_;
   std::optional<Date> today_;
   bool headed_ = false;
+  bool missingSeen_ = false;  // a "?" cell, which the legend then explains
 };
 
 // The command part of a schedule line as the table shows it, cut to `width`.

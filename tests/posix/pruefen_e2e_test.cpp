@@ -2,8 +2,11 @@
 // standard error, and a directory left exactly as it was.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,11 +27,13 @@ struct Outcome {
 
 // Runs the binary in the scratch directory, standard input from /dev/null.
 // It needs no date of its own choosing.
-Outcome pruefen(const ScratchDir& dir, std::vector<std::string> args = {}) {
+Outcome pruefen(const ScratchDir& dir, std::vector<std::string> args = {},
+               std::vector<std::string> environment = {}) {
   testing::StartOptions options;
   options.binary = WOCHLAUF_PRUEFEN_BINARY;
   options.args = std::move(args);
   options.directory = dir.path();
+  options.environment = std::move(environment);
   options.fakeTime = false;
   testing::BinaryRun run;
   run.start(options);
@@ -108,6 +113,74 @@ TEST(PruefenBinary, TheLogIsReadPastAMarkAndATornLine) {
       if (row.rfind("  ", 0) == 0) ends += row.substr(39) + "\n";
     EXPECT_EQ(ends, c.runs) << r.out;
   }
+}
+
+// The checker follows Monday's run on this very machine: a directory and a
+// drive that are not there, a relative directory after an earlier entry
+// moved elsewhere, a mapped drive, a program found nowhere and one found in
+// the directory an earlier entry entered. Then the real run shows that the
+// preview's "started" is what starts.
+TEST(PruefenBinary, TheMachinesDirectoriesDrivesAndProgramsAsTheRunMeetsThem) {
+  WOCHLAUF_NEED_FAKETIME();
+  ScratchDir dir(false);
+  const std::string mark = "#!/bin/sh\ntouch \"$1.txt\"\n";
+  dir.mkdir("da");
+  dir.write("da/mark.sh", mark, true);
+  dir.mkdir("laufwerk");
+  dir.mkdir("laufwerk/sub");
+  dir.write("laufwerk/sub/mark.sh", mark, true);
+  const std::vector<std::string> environment = {"WOCHLAUF_DRIVE_D=" + dir / "laufwerk"};
+  auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+  const std::vector<std::string> lines = {
+      "Mo 0.1 +" + quoted(dir.driveForm("fehlt\\mark.sh")) + " eins",
+      "Mo 0.1 +E:\\mark.sh zwei",
+      "Mo 0.1 +" + quoted(dir.driveForm("da\\mark.sh")) + " drei",
+      "Mo 0.1 +sub\\mark.sh vier",
+      "Mo 0.1 +D:\\sub\\mark.sh fuenf",
+      "Mo 0.1 keinprogramm_xyz sechs",
+      "Mo 0.1 mark.sh sieben",
+  };
+  std::string schedule;
+  for (const std::string& line : lines) schedule += line + "\r\n";
+  dir.write("WOCHLAUF.PRG", schedule);
+
+  Outcome r = pruefen(dir, {}, environment);
+  EXPECT_EQ(r.status, 1) << r.err;
+  for (const char* expected :
+       {"WOCHLAUF.PRG:1: Fehler: Verzeichnis ", "WOCHLAUF.PRG:2: Fehler: Laufwerk \"E:\"",
+        "WOCHLAUF.PRG:4: Fehler: Verzeichnis \"sub\"",
+        "WOCHLAUF.PRG:6: Warnung: Programm \"keinprogramm_xyz\""})
+    EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+  for (const char* clean : {"WOCHLAUF.PRG:3:", "WOCHLAUF.PRG:5:", "WOCHLAUF.PRG:7:"})
+    EXPECT_EQ(r.out.find(clean), std::string::npos) << r.out;
+
+  r = pruefen(dir, {"--json", "--tag=Mo"}, environment);
+  const nlohmann::json monday = nlohmann::json::parse(r.out)["tage"]["Mo"];
+  std::map<long, bool> started;
+  for (const auto& step : monday["schritte"]) started[step["zeile"]] = step["gestartet"];
+  const std::map<long, bool> expected = {{1, false}, {2, false}, {3, true}, {4, false},
+                                         {5, true},  {6, false}, {7, true}};
+  EXPECT_EQ(started, expected) << r.out;
+  EXPECT_EQ(monday["starts"], 3);
+  EXPECT_EQ(monday["schritte"][1]["fehlt"]["art"], "laufwerk");
+
+  // Planned for another machine: nothing is looked for.
+  r = pruefen(dir, {"--json", "--tag=Mo", "--ohne-system"}, environment);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(nlohmann::json::parse(r.out)["tage"]["Mo"]["starts"], 7);
+
+  testing::StartOptions options;
+  options.directory = dir.path();
+  options.environment = environment;
+  testing::BinaryRun run;
+  run.start(options);
+  EXPECT_EQ(run.finish(20s), 0) << run.output();
+  EXPECT_TRUE(dir.exists("da/drei.txt"));
+  EXPECT_TRUE(dir.exists("laufwerk/sub/fuenf.txt"));
+  EXPECT_TRUE(dir.exists("laufwerk/sub/sieben.txt"));
+  for (const char* never : {"eins.txt", "zwei.txt", "vier.txt", "da/vier.txt", "laufwerk/vier.txt",
+                            "laufwerk/sub/vier.txt", "laufwerk/sub/sechs.txt"})
+    EXPECT_FALSE(dir.exists(never)) << never;
 }
 
 }  // namespace

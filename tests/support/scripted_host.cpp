@@ -86,7 +86,9 @@ CommandOutcome ScriptedHost::runCommand(const std::string& text) {
   now += secondsPerCommand;
   if (const auto printed = printedBy.find(text); printed != printedBy.end()) show(printed->second);
   if (onCommand) onCommand(text);
-  if (failingChanges.count(text) == 0) return CommandOutcome::Ran;
+  const bool machineRefuses =
+      machine && machine->look(text).outcome == CommandOutcome::ChangeFailed;
+  if (failingChanges.count(text) == 0 && !machineRefuses) return CommandOutcome::Ran;
   writeError("Wechsel nach " + text + " nicht moeglich: scripted");
   return CommandOutcome::ChangeFailed;
 }

@@ -6,12 +6,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/host_services.h"
+#include "host/machine_view.h"
 
 namespace wochlauf::testing {
 
@@ -83,6 +85,9 @@ class ScriptedHost : public HostServices {
   // Drive or directory changes that do not take effect: runCommand writes
   // the host's message to the error output and answers ChangeFailed.
   std::set<std::string> failingChanges;
+  // When set, every command is answered as this machine would answer it: a
+  // change it cannot make fails as a failing change does.
+  std::unique_ptr<MachineView> machine;
 
   // What happened.
   enum class Kind { Line, Text, Error };

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "host/posix/files.h"
 #include "host/posix/interpreter.h"
 #include "host/posix/key_input.h"
+#include "host/posix/machine_view.h"
 #include "host/platform_host.h"
 #include "host/posix/terminal.h"
 
@@ -176,6 +178,14 @@ std::unique_ptr<HostServices> makePlatformHost(int argc, char** argv) {
   options.utf8 = posix::localeIsUtf8();
   options.commandTail = posix::commandTailOf(argc, argv);
   return posix::makePosixHost(options);
+}
+
+std::unique_ptr<HostMachine> makePlatformMachine() {
+  return posix::makeMachine(posix::DriveMap::fromEnvironment(environ),
+                            // The checker's own start directory, said once like the run's.
+                            posix::currentWorkingDirectory([](const std::string& line) {
+                              std::fprintf(stderr, "%s\n", line.c_str());
+                            }));
 }
 
 }  // namespace wochlauf

@@ -26,32 +26,6 @@ namespace wochlauf::posix {
 
 namespace {
 
-std::string withoutQuotes(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c != '"') out.push_back(c);
-  }
-  return out;
-}
-
-bool hasDrivePrefix(std::string_view s) {
-  return s.size() >= 2 && isAsciiLetter(s[0]) && s[1] == ':';
-}
-
-bool isDirectory(const std::string& path) {
-  struct stat info{};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool isRegularFile(const std::string& path) {
-  struct stat info{};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string joinPath(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
 // 1234567 -> "1.234.567", as a German listing groups its numbers.
 std::string grouped(unsigned long long value) {
   std::string digits = std::to_string(value);
@@ -116,83 +90,27 @@ std::vector<std::string> splitWords(std::string_view text) {
 // --- Interpreter ------------------------------------------------------------
 
 Interpreter::Interpreter(DriveMap drives, const std::string& workingDirectory, InterpreterIo io)
-    : drives_(std::move(drives)), io_(std::move(io)) {
-  const std::string cwd = normalisePosixPath(workingDirectory);
-  drive_ = drives_.driveShowing(cwd).value_or('C');
-  directories_[drive_] = cwd;
-  setenv("PWD", cwd.c_str(), 1);
-}
-
-std::optional<std::string> Interpreter::directoryOf(char letter) const {
-  const auto it = directories_.find(toUpperAscii(letter));
-  if (it != directories_.end()) return it->second;
-  return drives_.root(letter);
-}
-
-std::string Interpreter::showDirectory(const std::string& posixPath) const {
-  if (auto shown = drives_.toDriveForm(posixPath)) return *shown;
-  // Outside every drive no drive-letter form exists: the POSIX path itself,
-  // which resolve() reads back as that very directory, so a run started
-  // there can return to it.
-  return posixPath;
-}
-
-std::string Interpreter::currentDirectory() const {
-  return showDirectory(directories_.at(drive_));
-}
-
-std::optional<Interpreter::Resolved> Interpreter::resolve(std::string_view dosPath) const {
-  return resolveText(withoutQuotes(trimSpacesAndTabs(dosPath)));
-}
-
-std::optional<Interpreter::Resolved> Interpreter::resolveText(std::string text) const {
-  // A forward slash first is the POSIX path itself, on the current drive.
-  if (!text.empty() && text.front() == '/') return Resolved{drive_, normalisePosixPath(text)};
-  char letter = drive_;
-  if (hasDrivePrefix(text)) {
-    letter = toUpperAscii(text[0]);
-    text.erase(0, 2);
-  }
-  const auto root = drives_.root(letter);
-  if (!root) return std::nullopt;
-  std::replace(text.begin(), text.end(), '\\', '/');
-  const bool fromRoot = !text.empty() && text.front() == '/';
-  const std::string base = fromRoot ? *root : *directoryOf(letter);
-  std::string path = normalisePosixPath(base + "/" + text);
-  // ".." stops at the root of the drive, as on DOS.
-  if (isUnder(base, *root) && !isUnder(path, *root)) path = *root;
-  return Resolved{letter, path};
+    : state_(std::move(drives), workingDirectory), io_(std::move(io)) {
+  setenv("PWD", state_.currentPath().c_str(), 1);
 }
 
 CommandOutcome Interpreter::run(const std::string& text) {
-  if (text.empty()) {
-    const char* shell = std::getenv("SHELL");
-    const std::string program = (shell != nullptr && *shell != '\0') ? shell : "/bin/sh";
-    spawn(program, {program}, text);
-    return CommandOutcome::Ran;
-  }
-  const std::string_view command = trimSpacesAndTabs(text);
-  if (command.empty()) return CommandOutcome::Ran;
-  if (isDriveDesignation(command)) {
-    return changeDrive(command[0]) ? CommandOutcome::Ran : CommandOutcome::ChangeFailed;
-  }
-
-  std::size_t nameLength = 0;
-  while (nameLength < command.size() && isAsciiLetter(command[nameLength])) ++nameLength;
-  const std::string name = lowerAscii(command.substr(0, nameLength));
-  const std::string_view rest = command.substr(nameLength);
-  const char next = rest.empty() ? ' ' : rest.front();
-
-  if ((name == "cd" || name == "chdir") && std::strchr(" \\./\"", next) != nullptr) {
-    return changeDirectory(rest) ? CommandOutcome::Ran : CommandOutcome::ChangeFailed;
-  }
-  if (name == "dir" && std::strchr(" \\./\">", next) != nullptr) {
-    listDirectory(rest);
-    return CommandOutcome::Ran;
-  }
-  if (name == "call" && next == ' ') {
-    call(rest);
-    return CommandOutcome::Ran;
+  const BuiltIn command = builtInOf(text);
+  switch (command.kind) {
+    case BuiltIn::Kind::Interactive: {
+      const char* shell = std::getenv("SHELL");
+      const std::string program = (shell != nullptr && *shell != '\0') ? shell : "/bin/sh";
+      spawn(program, {program}, text);
+      return CommandOutcome::Ran;
+    }
+    case BuiltIn::Kind::Blank: return CommandOutcome::Ran;
+    case BuiltIn::Kind::Drive:
+      return changeDrive(command.rest[0]) ? CommandOutcome::Ran : CommandOutcome::ChangeFailed;
+    case BuiltIn::Kind::ChangeDirectory:
+      return changeDirectory(command.rest) ? CommandOutcome::Ran : CommandOutcome::ChangeFailed;
+    case BuiltIn::Kind::List: listDirectory(command.rest); return CommandOutcome::Ran;
+    case BuiltIn::Kind::Call: call(command.rest); return CommandOutcome::Ran;
+    case BuiltIn::Kind::None: break;
   }
   spawn("/bin/sh", {"sh", "-c", shellText(text)}, text);
   return CommandOutcome::Ran;
@@ -200,7 +118,7 @@ CommandOutcome Interpreter::run(const std::string& text) {
 
 bool Interpreter::changeDrive(char letter) {
   letter = toUpperAscii(letter);
-  const auto target = directoryOf(letter);
+  const auto target = state_.directoryOf(letter);
   if (!target) {
     io_.error(std::string("Laufwerk ") + letter + ": ist nicht vorhanden.");
     return false;
@@ -209,58 +127,38 @@ bool Interpreter::changeDrive(char letter) {
     io_.error("Wechsel nach " + showDirectory(*target) + " nicht moeglich: " + reasonOf(error));
     return false;
   }
-  drive_ = letter;
-  directories_[letter] = *target;
+  state_.entered(letter, *target, true);
   setenv("PWD", target->c_str(), 1);
   return true;
 }
 
 bool Interpreter::changeDirectory(std::string_view argument) {
-  const std::string shown(trimSpacesAndTabs(argument));
-  if (shown.empty()) {
-    io_.output(currentDirectory());
+  using Kind = DriveState::DirectoryChange::Kind;
+  const DriveState::DirectoryChange change = state_.directoryChange(argument);
+  if (change.kind == Kind::Show) {
+    io_.output(change.shown);
     return true;
   }
-  const std::string bare = withoutQuotes(shown);
-  if (isDriveDesignation(bare)) {
-    if (const auto dir = directoryOf(bare[0])) {
-      io_.output(showDirectory(*dir));
-      return true;
-    }
-    io_.error(std::string("Laufwerk ") + toUpperAscii(bare[0]) + ": ist nicht vorhanden.");
+  if (change.kind == Kind::NoDrive) {
+    io_.error("Laufwerk " + change.shown + ": ist nicht vorhanden.");
     return false;
   }
-  auto target = resolve(bare);
-  // A POSIX name may hold a double quote, which the DOS reading drops: when
-  // that reading names no directory, the text as written is tried (without
-  // the pair that wraps a name with a blank).
-  const bool wrapped = shown.size() >= 2 && shown.front() == '"' && shown.back() == '"';
-  const std::string literal = wrapped ? shown.substr(1, shown.size() - 2) : shown;
-  if (literal != bare && (!target || !isDirectory(target->path))) {
-    if (auto asWritten = resolveText(literal); asWritten && isDirectory(asWritten->path)) {
-      target = asWritten;
+  int error = change.error;
+  const DriveState::Resolved& target = change.target;
+  if (change.kind == Kind::Enter) {
+    if (target.drive == state_.drive()) {
+      error = enterDirectory(target.path);
+    } else if (access(target.path.c_str(), X_OK) != 0) {
+      error = errno;
     }
-  }
-  if (!target) {
-    io_.error(std::string("Laufwerk ") + toUpperAscii(bare[0]) + ": ist nicht vorhanden.");
-    return false;
-  }
-  struct stat info{};
-  int error = stat(target->path.c_str(), &info) != 0 ? errno
-              : S_ISDIR(info.st_mode)               ? 0
-                                                    : ENOTDIR;
-  // A name too long for stat is walked (the start directory may be one).
-  if (target->drive == drive_ && (error == 0 || error == ENAMETOOLONG)) {
-    error = enterDirectory(target->path);
-  } else if (error == 0 && access(target->path.c_str(), X_OK) != 0) {
-    error = errno;
   }
   if (error != 0) {
-    io_.error("Ungueltiges Verzeichnis - " + bare + ": " + reasonOf(error));
+    io_.error("Ungueltiges Verzeichnis - " + change.shown + ": " + reasonOf(error));
     return false;
   }
-  directories_[target->drive] = target->path;
-  if (target->drive == drive_) setenv("PWD", target->path.c_str(), 1);
+  const bool current = target.drive == state_.drive();
+  state_.entered(target.drive, target.path, current);
+  if (current) setenv("PWD", target.path.c_str(), 1);
   return true;
 }
 
@@ -352,7 +250,7 @@ std::optional<std::string> Interpreter::directoryToList(std::string_view words) 
     }
     return where->path;
   }
-  return directories_.at(drive_);
+  return state_.currentPath();
 }
 
 std::optional<int> Interpreter::openListingOutput(const std::string& outputName,
@@ -399,8 +297,7 @@ std::vector<ListingEntry> Interpreter::collectEntries(const std::string& listed)
   }
   std::sort(entries.begin(), entries.end(),
             [](const ListingEntry& a, const ListingEntry& b) { return a.name < b.name; });
-  const auto showing = drives_.driveShowing(listed);
-  if (!(showing && *drives_.root(*showing) == listed)) {
+  if (!state_.isDriveRoot(listed)) {
     // Outside a drive's root a listing starts with the directory itself and
     // its parent.
     struct stat self{};
@@ -429,17 +326,6 @@ void Interpreter::writeListing(int fd, const std::string& outputName,
   }
 }
 
-namespace {
-
-// ".bat" or ".cmd" in any letter case: what a DOS interpreter runs itself.
-bool isBatchName(const std::string& name) {
-  if (name.size() < 4) return false;
-  const std::string extension = lowerAscii(std::string_view(name).substr(name.size() - 4));
-  return extension == ".bat" || extension == ".cmd";
-}
-
-}  // namespace
-
 void Interpreter::call(std::string_view arguments) {
   std::vector<std::string> words = splitWords(arguments);
   if (words.empty()) return;
@@ -451,89 +337,31 @@ void Interpreter::call(std::string_view arguments) {
     spawn("/bin/sh", {"sh", "-c", shellText(line)}, "call" + std::string(arguments));
     return;
   }
-  std::string path;
-  if (hasDrivePrefix(file) || file.find('\\') != std::string::npos ||
-      file.find('/') != std::string::npos) {
-    if (const auto where = resolve(file); where && isRegularFile(where->path)) path = where->path;
-  } else if (const std::string here = joinPath(directories_.at(drive_), file);
-             isRegularFile(here)) {
-    path = here;
-  } else if (const char* searchPath = std::getenv("PATH")) {
-    const std::string_view list(searchPath);
-    std::size_t i = 0;
-    while (i <= list.size() && path.empty()) {
-      const std::size_t colon = std::min(list.find(':', i), list.size());
-      std::string dir(list.substr(i, colon - i));
-      if (dir.empty()) dir = ".";
-      const std::string candidate = dir + "/" + file;
-      if (isRegularFile(candidate) && access(candidate.c_str(), R_OK) == 0) path = candidate;
-      i = colon + 1;
-    }
-  }
-  if (path.empty()) {
+  const std::optional<std::string> path = state_.batchFile(file);
+  if (!path) {
     io_.error("Batchdatei " + file + " nicht gefunden.");
     return;
   }
-  std::vector<std::string> argv{"sh", path};
+  std::vector<std::string> argv{"sh", *path};
   argv.insert(argv.end(), words.begin() + 1, words.end());
   spawn("/bin/sh", argv, "call" + std::string(arguments));
 }
 
-namespace {
-
-// A first word in double quotes is a name read the DOS way: quotes group
-// blanks and are dropped, and the word ends at a blank outside them. Its
-// end, and the word; nothing for a first word without a quote.
-std::optional<std::pair<std::size_t, std::string>> quotedFirstWord(const std::string& text,
-                                                                   std::size_t start) {
-  if (start >= text.size() || text[start] != '"') return std::nullopt;
-  std::string word;
-  bool quoted = false;
-  std::size_t end = start;
-  for (; end < text.size() && (quoted || !isSpaceOrTab(text[end])); ++end) {
-    if (text[end] == '"')
-      quoted = !quoted;
-    else
-      word += text[end];
-  }
-  return std::make_pair(end, word);
-}
-
-}  // namespace
-
 std::string Interpreter::shellText(const std::string& text) const {
-  std::size_t start = 0;
-  while (start < text.size() && isSpaceOrTab(text[start])) ++start;
-  std::size_t end = start;
-  std::string word;
-  const auto quoted = quotedFirstWord(text, start);
-  if (quoted) {
-    std::tie(end, word) = *quoted;
-  } else {
-    while (end < text.size() && !isSpaceOrTab(text[end])) ++end;
-    word = text.substr(start, end - start);
-  }
-  // The shell's own kind of path is the shell's to read, "$HOME/bin/x"
-  // included.
-  if (word.empty() || word.find('/') != std::string::npos) return text;
+  const std::optional<FirstWord> first = firstWordOf(text);
+  if (!first) return text;
+  const std::string& word = first->word;
+  if (word.find('/') != std::string::npos) return text;  // the shell's own kind of path
   // A quoted name stays one name for the shell too: no ";", "&", "$" or
   // "`" in it may start anything else.
+  const bool quoted = text[first->start] == '"';
   const std::string asWritten =
-      quoted ? text.substr(0, start) + shellQuote(word) + text.substr(end) : text;
-
-  std::string path;
-  std::string replacement;
-  if (hasDrivePrefix(word) || word.find('\\') != std::string::npos) {
-    const auto where = resolve(word);
-    if (!where) return asWritten;
-    path = where->path;
-    replacement = shellQuote(path);
-  } else {
-    path = joinPath(directories_.at(drive_), word);
-    replacement = shellQuote("./" + word);
-  }
-  if (!isRegularFile(path) || access(path.c_str(), X_OK) != 0) return asWritten;
-  return text.substr(0, start) + replacement + text.substr(end);
+      quoted ? text.substr(0, first->start) + shellQuote(word) + text.substr(first->end) : text;
+  const std::optional<std::string> program = state_.ownProgram(word);
+  if (!program) return asWritten;
+  const bool ownForm = hasDrivePrefix(word) || word.find('\\') != std::string::npos;
+  const std::string replacement = shellQuote(ownForm ? *program : "./" + word);
+  return text.substr(0, first->start) + replacement + text.substr(first->end);
 }
 
 void Interpreter::spawn(const std::string& program, const std::vector<std::string>& argv,

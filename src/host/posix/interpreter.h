@@ -17,6 +17,7 @@
 
 #include "host/host_services.h"
 #include "host/posix/drive_map.h"
+#include "host/posix/drive_state.h"
 #include "host/product.h"
 
 namespace wochlauf::posix {
@@ -79,18 +80,17 @@ class Interpreter {
   CommandOutcome run(const std::string& text);
 
   // The current directory in drive-letter form, "C:\home\ann".
-  std::string currentDirectory() const;
-  char currentDrive() const { return drive_; }
+  std::string currentDirectory() const { return state_.currentDirectory(); }
+  char currentDrive() const { return state_.drive(); }
   // The POSIX directory current on `letter`'s drive.
-  std::optional<std::string> directoryOf(char letter) const;
+  std::optional<std::string> directoryOf(char letter) const { return state_.directoryOf(letter); }
 
   // A drive-letter (or plain relative/absolute) path as the interpreter reads
   // it: the drive it names and the POSIX path. Nothing for an unknown drive.
-  struct Resolved {
-    char drive;
-    std::string path;
-  };
-  std::optional<Resolved> resolve(std::string_view dosPath) const;
+  using Resolved = DriveState::Resolved;
+  std::optional<Resolved> resolve(std::string_view dosPath) const {
+    return state_.resolve(dosPath);
+  }
 
   // The line handed to /bin/sh -c for a command that is no built-in: a first
   // word naming an executable file in the current directory, or a
@@ -98,7 +98,6 @@ class Interpreter {
   std::string shellText(const std::string& text) const;
 
  private:
-  std::optional<Resolved> resolveText(std::string text) const;  // quotes as they are
   bool changeDrive(char letter);
   bool changeDirectory(std::string_view argument);
   void listDirectory(std::string_view arguments);
@@ -113,12 +112,12 @@ class Interpreter {
   void call(std::string_view arguments);
   void spawn(const std::string& program, const std::vector<std::string>& argv,
              const std::string& text);
-  std::string showDirectory(const std::string& posixPath) const;
+  std::string showDirectory(const std::string& posixPath) const {
+    return state_.showDirectory(posixPath);
+  }
 
-  DriveMap drives_;
+  DriveState state_;
   InterpreterIo io_;
-  char drive_ = 'C';
-  std::map<char, std::string> directories_;  // POSIX path current per drive
 };
 
 // Splits "a \"b c\" d" into a, b c, d: blanks separate, double quotes group

@@ -76,11 +76,18 @@ unsigned long selectDrive(char drive) {
   return ERROR_INVALID_DRIVE;
 }
 
-unsigned long changeDirectory(const std::string& path, bool selectsDrive) {
-  const std::wstring wanted = expanded(fromOem(path));
+std::wstring rememberedDirectory(wchar_t drive) {
+  return environmentValue(driveVariable(drive));
+}
+
+std::wstring currentDirectoryPath() { return currentDirectoryWide(); }
+
+std::wstring expandedPath(const std::string& path) { return expanded(fromOem(path)); }
+
+unsigned long directoryAt(const std::wstring& wanted, std::wstring& full) {
   const DWORD size = GetFullPathNameW(wanted.c_str(), 0, nullptr, nullptr);
   if (size == 0) return GetLastError();
-  std::wstring full(size, L'\0');
+  full.assign(size, L'\0');
   const DWORD length = GetFullPathNameW(wanted.c_str(), size, full.data(), nullptr);
   if (length == 0 || length >= size) return ERROR_PATH_NOT_FOUND;
   full.resize(length);
@@ -94,6 +101,12 @@ unsigned long changeDirectory(const std::string& path, bool selectsDrive) {
     return error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ERROR_DIRECTORY;
+  return 0;
+}
+
+unsigned long changeDirectory(const std::string& path, bool selectsDrive) {
+  std::wstring full;
+  if (const unsigned long error = directoryAt(expandedPath(path), full); error != 0) return error;
 
   const wchar_t target = driveOf(full);
   const wchar_t current = driveOf(currentDirectoryWide());

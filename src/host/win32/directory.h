@@ -37,6 +37,17 @@ DirectoryCommand parseDirectoryCommand(std::string_view text);
 unsigned long selectDrive(char drive);
 unsigned long changeDirectory(const std::string& path, bool selectsDrive);
 
+// The steps of changeDirectory, for a caller that works out the path from a
+// state of its own: the path with its environment variables expanded, and
+// the full path of `wanted` with the error entering it would give (0: none).
+// Only a relative `wanted` depends on the process's current directory.
+std::wstring expandedPath(const std::string& path);
+// The directory kept for a drive that is not current ("" when none), and
+// the process's current directory, both as Windows gives them.
+std::wstring rememberedDirectory(wchar_t drive);
+std::wstring currentDirectoryPath();
+unsigned long directoryAt(const std::wstring& wanted, std::wstring& full);
+
 // The process's current directory, "C:\WORK" style, in the OEM code page.
 std::string currentDirectoryText();
 

@@ -1,0 +1,38 @@
+// What the file system answered a machine view, for the lines the seven day
+// runs of one check ask again and again: keyed by the view's state and the
+// line, so a hit is exactly what asking again would give, the state after
+// the line included. Bounded, so a schedule of a million different lines
+// costs no more memory than one of a few thousand.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "host/machine_view.h"
+
+namespace wochlauf {
+
+template <class State>
+class MachineAnswers {
+ public:
+  struct Known {
+    MachineAnswer answer;
+    State after;
+  };
+  const Known* find(const std::string& key) const {
+    const auto it = known_.find(key);
+    return it == known_.end() ? nullptr : &it->second;
+  }
+  void keep(std::string key, Known known) {
+    if (known_.size() >= kLimit) known_.clear();
+    known_.insert_or_assign(std::move(key), std::move(known));
+  }
+
+ private:
+  static constexpr std::size_t kLimit = 4096;
+  std::unordered_map<std::string, Known> known_;
+};
+
+}  // namespace wochlauf
