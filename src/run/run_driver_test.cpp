@@ -830,11 +830,12 @@ TEST_F(WholeRun, PromptWithEndedKeyboardEndsLikeA) {
 TEST_F(WholeRun, SwitchMessageStandsBetweenProbeAndWeekday) {
   schedule("Mo 1 x\r\n");
   host.tail = "/P /X ";
+  host.keyAt(host.now + 5, "p");
   expectCleanEnd(runProgram(host));
   EXPECT_NE(host.transcript().find("Verzeichnis: C:\\BATCH\n"
-                                   "Die Uebergabe /p /x  ist nicht bekannt.\n\nEs ist heute"),
+                                   "Die Uebergabe /x  ist nicht bekannt.\n\nEs ist heute"),
             std::string::npos);
-  EXPECT_EQ(logTexts()[4], "  1 $x$");  // mode off: no answer
+  EXPECT_EQ(logTexts()[4], "  1 $x$p");  // asked, and answered
 }
 
 // What each command tail makes of a whole run with an entry for today.
@@ -854,7 +855,11 @@ TEST_F(WholeRun, CommandTails) {
       {"/p ", Outcome::Confirm, nullptr},
       {"/P   ", Outcome::Confirm, nullptr},
       {"-p  ", Outcome::Confirm, nullptr},
-      {"/p /x", Outcome::Plain, "Die Uebergabe /p /x ist nicht bekannt."},
+      // The switch as the first word asks, whatever follows it; only the
+      // rest is unknown.
+      {"/p /x", Outcome::Confirm, "Die Uebergabe /x ist nicht bekannt."},
+      {"-P X", Outcome::Confirm, "Die Uebergabe x ist nicht bekannt."},
+      {"/p   x y ", Outcome::Confirm, "Die Uebergabe x y  ist nicht bekannt."},
       {"/P-P", Outcome::Plain, "Die Uebergabe /p-p ist nicht bekannt."},
       {"x", Outcome::Plain, "Die Uebergabe x ist nicht bekannt."},
       {"/Q", Outcome::Plain, "Die Uebergabe /q ist nicht bekannt."},
@@ -875,7 +880,7 @@ TEST_F(WholeRun, CommandTails) {
       {"-help", Outcome::Plain, "Die Uebergabe -help ist nicht bekannt."},
       {"/v", Outcome::Plain, "Die Uebergabe /v ist nicht bekannt."},
       {"--help /p", Outcome::Plain, "Die Uebergabe --help /p ist nicht bekannt."},
-      {"/p --help", Outcome::Plain, "Die Uebergabe /p --help ist nicht bekannt."},
+      {"/p --help", Outcome::Confirm, "Die Uebergabe --help ist nicht bekannt."},
       {"/??", Outcome::Plain, "Die Uebergabe /?? ist nicht bekannt."},
   };
   const std::string scheduleBytes = "Mo 1 echo eins\r\n";
