@@ -817,6 +817,23 @@ TEST_F(WholeRun, EveryEntrySkippedStillReturnsToTheStart) {
                             "  1 $eins$u", "  2 $zwei$u", "ENDE", ""}));
 }
 
+// A start directory that is gone by the end: the interpreter's own message,
+// then one line that says where the run ends; the log is closed as always.
+TEST_F(WholeRun, AStartDirectoryThatCannotBeReturnedToIsSaid) {
+  schedule("Mo 1 x\r\n");
+  host.failingChanges = {"cd C:\\BATCH"};
+  host.directory = "C:\\";
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(commandsAfterProbe(), (std::vector<std::string>{"x", "C:", "cd C:\\BATCH"}));
+  ASSERT_GE(host.console.size(), 2u);
+  const auto& last = host.console.back();
+  EXPECT_EQ(last.kind, ScriptedHost::Kind::Error);
+  EXPECT_EQ(last.text,
+            "Rueckkehr in das Startverzeichnis C:\\BATCH nicht moeglich; der Lauf endet in C:\\.");
+  EXPECT_EQ(logTexts().back(), "");
+  EXPECT_EQ(logTexts()[logTexts().size() - 2], "ENDE");
+}
+
 TEST_F(WholeRun, PromptWithEndedKeyboardEndsLikeA) {
   schedule("Mo 5 eins\r\n");
   host.tail = "/p";

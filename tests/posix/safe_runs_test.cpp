@@ -1,7 +1,8 @@
-// Runs of the real wochlauf binary that must not do more than the user asked
-// for: a request to confirm that carries another word still asks. The date is
-// set with libfaketime (Monday 4 March 2024), as in the whole-run tests beside
-// this file.
+// Runs of the real wochlauf binary that must neither do more than the user
+// asked for nor give up on what it still can do: a request to confirm that
+// carries another word still asks; an entry that removed its own directory
+// leaves the later entries their drive. The date is set with libfaketime
+// (Monday 4 March 2024), as in the whole-run tests beside this file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -74,6 +75,71 @@ TEST(SafeRuns, TheSwitchWithMoreWordsStillAsks) {
               (Lines{"START 1.05", "C:", dir.driveForm(), "Mo 2024-03-04",
                      "  1 $echo eins > eins.txt$u"}));
   }
+}
+
+// Run with the keyboard and both outputs as pipes, to its end.
+struct Finished {
+  int status = -1;
+  std::string console;
+  std::string errors;
+};
+Finished runToEnd(const testing::StartOptions& options) {
+  testing::BinaryRun run;
+  run.start(options);
+  Finished result;
+  result.status = run.finish(20s);
+  result.console = run.output();
+  result.errors = run.errors();
+  return result;
+}
+
+const std::string kRemovesItsDirectory = "#!/bin/sh\nrm -rf \"$(pwd)\"\n";
+const std::string kRemovesTheParent = "#!/bin/sh\nrm -rf \"$(dirname \"$(pwd)\")\"\n";
+const std::string kWhere = "#!/bin/sh\npwd > \"$(dirname \"$0\")/where.txt\"\n";
+
+// The first entry removes the directory it was started in; the second, on
+// the same drive, still changes to its own and runs, and the run returns to
+// its start.
+TEST(SafeRuns, AnEntryThatRemovedItsDirectoryLeavesTheDriveToTheNext) {
+  WOCHLAUF_NEED_FAKETIME();
+  ScratchDir dir(/*enter=*/false);
+  dir.mkdir("start");
+  dir.mkdir("weg");
+  dir.write("weg/aufraeumen.sh", kRemovesItsDirectory, true);
+  dir.mkdir("andere");
+  dir.write("andere/wo.sh", kWhere, true);
+  dir.write("start/WOCHLAUF.PRG", "Mo 0.5 +" + dir.driveForm("weg") + "\\aufraeumen.sh\r\n" +
+                                      "Mo 0.5 +" + dir.driveForm("andere") + "\\wo.sh\r\n");
+  testing::StartOptions options = optionsIn(dir);
+  options.directory = dir / "start";
+  const Finished run = runToEnd(options);
+  EXPECT_EQ(run.status, 0) << run.console << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_FALSE(dir.exists("weg"));
+  EXPECT_EQ(dir.read("andere/where.txt"), dir / "andere" + "\n");
+  const Lines log = logLines(dir.read("start/WOCHLAUF.LOG"));
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "ENDE");
+}
+
+// The entry removes the start directory itself: the return says so, once,
+// and where the run ends instead.
+TEST(SafeRuns, AStartDirectoryThatIsGoneIsReportedAtTheEnd) {
+  WOCHLAUF_NEED_FAKETIME();
+  ScratchDir dir(/*enter=*/false);
+  dir.mkdir("start/unter");
+  dir.write("start/unter/alles-weg.sh", kRemovesTheParent, true);
+  dir.write("start/WOCHLAUF.PRG",
+            "Mo 0.5 +" + dir.driveForm("start/unter") + "\\alles-weg.sh\r\n");
+  testing::StartOptions options = optionsIn(dir);
+  options.directory = dir / "start";
+  const Finished run = runToEnd(options);
+  EXPECT_EQ(run.status, 0) << run.console << run.errors;
+  EXPECT_FALSE(dir.exists("start"));
+  EXPECT_EQ(run.errors, "Ungueltiges Verzeichnis - " + dir.driveForm("start") +
+                            ": Datei oder Verzeichnis nicht vorhanden\n"
+                            "Rueckkehr in das Startverzeichnis " + dir.driveForm("start") +
+                            " nicht moeglich; der Lauf endet in " + dir.driveForm() + ".\n");
 }
 
 }  // namespace

@@ -204,13 +204,23 @@ bool Interpreter::changeDrive(char letter) {
     io_.error(std::string("Laufwerk ") + letter + ": ist nicht vorhanden.");
     return false;
   }
-  if (chdir(target->c_str()) != 0) {
-    io_.error("Wechsel nach " + showDirectory(*target) + " nicht moeglich: " + reasonOf(errno));
+  // A directory that an entry removed (often its own) is no reason to refuse
+  // the drive: the change lands in the nearest directory above it that is
+  // still there, at worst the drive's root, and the next cd decides.
+  std::string landing = *target;
+  int error = chdir(landing.c_str()) == 0 ? 0 : errno;
+  const std::string root = drives_.root(letter).value_or("/");
+  while ((error == ENOENT || error == ENOTDIR) && landing != root && landing != "/") {
+    landing = normalisePosixPath(landing + "/..");
+    error = chdir(landing.c_str()) == 0 ? 0 : errno;
+  }
+  if (error != 0) {
+    io_.error("Wechsel nach " + showDirectory(*target) + " nicht moeglich: " + reasonOf(error));
     return false;
   }
   drive_ = letter;
-  directories_[letter] = *target;
-  setenv("PWD", target->c_str(), 1);
+  directories_[letter] = landing;
+  setenv("PWD", landing.c_str(), 1);
   return true;
 }
 
