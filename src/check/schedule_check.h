@@ -71,6 +71,7 @@ class ScheduleCheck {
   // whose run stops at it, Monday as bit 0.
   void checkFields(long number, std::string_view text, const Step* step, unsigned stopDays);
 
+  FileView& files_;
   FindingSink findings_;
   LineSink lines_;
   std::string fileName_;

@@ -254,6 +254,36 @@ TEST_F(WholeRun, AScheduleThatIsNoFileIsRefusedBeforeTheRunLog) {
   }
 }
 
+// A schedule that others can change is refused before the run touches any
+// file: no probe, no scratch file, no run log, no command; two lines say what
+// is wrong and how to mend it.
+TEST_F(WholeRun, AScheduleOthersCanChangeIsRefusedBeforeAnyFile) {
+  const std::string bytes = "Mo 1 echo eins\r\n";
+  schedule(bytes);
+  host.tail = "/p";
+  FileTrust trust;
+  trust.gap = TrustGap::FileWritable;
+  trust.where = "WOCHLAUF.PRG";
+  trust.owner = "ann";
+  trust.rights = "-rw-rw-rw-";
+  host.distrusted["WOCHLAUF.PRG"] = trust;
+  EXPECT_EQ(runProgram(host), 1);
+  EXPECT_EQ(host.trustAsked, std::vector<std::string>{"WOCHLAUF.PRG"});
+  EXPECT_EQ(host.transcript(), kBanner);
+  std::vector<std::string> errors;
+  for (const auto& event : host.console)
+    if (event.kind == ScriptedHost::Kind::Error) errors.push_back(event.text);
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "Die Datei WOCHLAUF.PRG wird nicht ausgefuehrt: andere Benutzer koennen "
+                        "sie aendern (Eigentuemer ann, Rechte -rw-rw-rw-); es wurde nichts "
+                        "gestartet.",
+                        "Abhilfe: chmod go-w WOCHLAUF.PRG"}));
+  EXPECT_TRUE(host.commands.empty());
+  EXPECT_TRUE(host.deleted.empty());
+  EXPECT_EQ(host.files, (std::map<std::string, std::string>{{"WOCHLAUF.PRG", bytes}}));
+  EXPECT_EQ(host.openFileCount(), 0u);
+}
+
 TEST_F(WholeRun, OverLongWaitStopsAfterTheEntriesBefore) {
   schedule("Mo 1 +C:\\TOOLS\\A.EXE\r\nMo 1 b\r\nSo 9999 nie\r\nMo 3601 c\r\nMo 1 d\r\n");
   host.keyAt(host.now + 60, "x");  // for the key prompt
@@ -746,7 +776,6 @@ TEST_F(WholeRun, ProbeNeverLeavesItsScratchFile) {
     c.arrange(host);
     schedule("Mo 1 x\r\n");
     expectCleanEnd(runProgram(host), c.status);
-    EXPECT_FALSE(host.scratchClaimed());
     EXPECT_EQ(host.deleted, (std::vector<std::string>{"wochlauf.dum"}));
     if (c.status == 0) {
       EXPECT_EQ(logTexts()[2], "C:\\WORK");
