@@ -30,20 +30,6 @@ using namespace std::chrono_literals;
 const std::string kPrompt =
     "Obiges Programm starten (p), \xc3\xbc" "bergehen (u), WOCHLAUF abbrechen (a)";
 
-// The run log's lines without their time stamps.
-Lines logLines(const std::string& bytes) {
-  Lines lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (line.size() >= 20 && line.compare(0, 11, "03-04-2024 ") == 0) line.erase(0, 20);
-    lines.push_back(line);
-    start = end + 2;
-  }
-  return lines;
-}
 
 testing::StartOptions optionsIn(const ScratchDir& dir, std::vector<std::string> args = {}) {
   testing::StartOptions options;
@@ -192,7 +178,7 @@ TEST(SafeRuns, TheSwitchWithMoreWordsStillAsks) {
     EXPECT_EQ(run.finish(), 0) << run.output() << run.errors();
     EXPECT_FALSE(dir.exists("eins.txt"));
     EXPECT_FALSE(dir.exists("zwei.txt"));
-    EXPECT_EQ(logLines(dir.read("WOCHLAUF.LOG")),
+    EXPECT_EQ(testing::logLinesWithoutStamps(dir.read("WOCHLAUF.LOG")),
               (Lines{"START 1.05", "C:", dir.driveForm(), "Mo 2024-03-04",
                      "  1 $echo eins > eins.txt$u"}));
   }
@@ -222,7 +208,7 @@ TEST(SafeRuns, AnEntryThatRemovedItsDirectoryLeavesTheDriveToTheNext) {
   EXPECT_EQ(run.errors, "");
   EXPECT_FALSE(dir.exists("weg"));
   EXPECT_EQ(dir.read("andere/where.txt"), dir / "andere" + "\n");
-  const Lines log = logLines(dir.read("start/WOCHLAUF.LOG"));
+  const Lines log = testing::logLinesWithoutStamps(dir.read("start/WOCHLAUF.LOG"));
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[log.size() - 2], "ENDE");
 }
