@@ -5,7 +5,6 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include <optional>
 #include <vector>
 
 #include "host/win32/text.h"
@@ -59,9 +58,9 @@ bool anybody(PSID sid) {
   return IsWellKnownSid(sid, WinWorldSid) != 0 || IsWellKnownSid(sid, WinBuiltinUsersSid) != 0;
 }
 
-// The first entry that lets Everyone or Users change the file: its account.
-// An inherit-only entry is for the children of a directory, not for it.
-std::optional<std::string> writerIn(PACL acl) {
+}  // namespace
+
+std::optional<std::string> othersWhoMayChange(PACL acl) {
   ACL_SIZE_INFORMATION size{};
   if (GetAclInformation(acl, &size, sizeof size, AclSizeInformation) == 0) return std::nullopt;
   for (DWORD index = 0; index < size.AceCount; ++index) {
@@ -76,8 +75,6 @@ std::optional<std::string> writerIn(PACL acl) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 FileTrust trustOf(const std::string& name) {
   PSID owner = nullptr;
@@ -101,7 +98,7 @@ FileTrust trustOf(const std::string& name) {
   } else if (acl == nullptr) {
     trust.gap = TrustGap::FileAccessEntry;
     trust.rights = "Jeder";  // no list at all: every account may do everything
-  } else if (const auto writer = writerIn(acl)) {
+  } else if (const auto writer = othersWhoMayChange(acl)) {
     trust.gap = TrustGap::FileAccessEntry;
     trust.rights = *writer;
   }
