@@ -2,6 +2,10 @@
 
 step() { printf '\n== %s\n' "$*"; }
 
+# wochlauf refuses a schedule that its group or others may write: the files
+# the checks make are the user's alone, whatever umask CI starts with.
+umask 022
+
 # Installs those of the named Debian packages that are missing.
 install_packages() {
   local missing=() p

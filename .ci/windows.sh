@@ -197,6 +197,26 @@ check "directory as the schedule: the message says why and what became of the ru
   "Die Datei WOCHLAUF.PRG kann nicht gelesen werden: Das ist ein Verzeichnis; es wurde nichts gestartet."
 check "directory as the schedule: no run log" test ! -e "$nofile/WOCHLAUF.LOG"
 
+# 4b'. A schedule anybody may write (wine gives the mode's "others" bits to
+#      Everyone in the file's access list) starts nothing and touches no file.
+open_plan=$WORK/open-plan
+mkdir -p "$open_plan"
+printf 'MoDiMiDoFrSaSo 0.01 echo x>x.txt\r\n' >"$open_plan/WOCHLAUF.PRG"
+chmod 666 "$open_plan/WOCHLAUF.PRG"
+run "$open_plan" </dev/null
+status=$?
+check "schedule anybody may write: exit status 1" test "$status" -eq 1
+check "schedule anybody may write: the message names the entry and the remedy" \
+  sh -c "grep -a -q -F 'Die Datei WOCHLAUF.PRG wird nicht ausgefuehrt: andere Benutzer koennen sie aendern' '$open_plan/err.txt' &&
+         grep -a -q -F 'Abhilfe: icacls WOCHLAUF.PRG /inheritance:d' '$open_plan/err.txt'"
+check "schedule anybody may write: no file but the schedule" \
+  test -z "$(ls -A "$open_plan" | grep -v -x -e WOCHLAUF.PRG -e out.txt -e err.txt)"
+(cd "$open_plan" && timeout 120 wine "$CHECKER" >check.txt 2>&1)
+status=$?
+check "schedule anybody may write: the checker's exit status 1" test "$status" -eq 1
+check "schedule anybody may write: the checker says so as an error" \
+  contains "$open_plan/check.txt" "Fehler: Die Datei WOCHLAUF.PRG wird nicht ausgefuehrt"
+
 # 4c. Runs started together in one directory: every line of every run is in
 #     the log, whole, and no run trips over another's scratch file.
 together=$WORK/together

@@ -163,6 +163,7 @@ class ReadOnlyFiles final : public HostFiles {
   void closeFile(FileId file) override {
     if (opened_.erase(file) != 0) view_.closeFile(file);
   }
+  FileTrust trustworthy(const std::string& name) override { return view_.trustworthy(name); }
   FileId openForAppending(const std::string& name) override {
     throw HostFailure("Datei " + name + " wird bei der Pruefung nicht geoeffnet.");
   }

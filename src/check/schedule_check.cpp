@@ -191,7 +191,10 @@ const std::array<WeekdayCode, kDays>& weekCodes() {
 ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FileView& files,
                              FindingSink findings, LineSink lines, std::string fileName,
                              HostMachine* machine)
-    : findings_(std::move(findings)), lines_(std::move(lines)), fileName_(std::move(fileName)) {
+    : files_(files),
+      findings_(std::move(findings)),
+      lines_(std::move(lines)),
+      fileName_(std::move(fileName)) {
   for (int i = 0; i < kDays; ++i)
     days_[static_cast<std::size_t>(i)] =
         std::make_unique<DayRun>(weekCodes()[static_cast<std::size_t>(i)], startDirectory, files,
@@ -538,6 +541,10 @@ void ScheduleCheck::finish() {
     emit(markLine_, Level::Note, "ende-zeichen",
          "Dateiende-Zeichen (^Z) vor dem Ende der Datei: die " +
              std::to_string(bytesAfterMark_) + " Byte(s) danach liest der Lauf nie.");
+  // The run refuses a schedule that others can change before it reads a line.
+  if (const FileTrust trust = files_.trustworthy(fileName_); !trust.trusted())
+    emit(0, Level::Error, "rechte",
+         untrustedText(fileName_, trust) + ". Abhilfe: " + trustRemedy(fileName_, trust));
   if (bytes_ == 0)
     emit(0, Level::Error, "datei-leer",
          "Die Datei ist leer: der Lauf meldet \"Datei " + std::string(product::kScheduleFileName) +

@@ -74,6 +74,7 @@ class ScheduleCheck {
   void checkFields(long number, std::string_view text, const Step* step, unsigned stopDays);
   struct EntryLine;  // the checks of one entry line's fields
 
+  FileView& files_;
   FindingSink findings_;
   LineSink lines_;
   std::string fileName_;

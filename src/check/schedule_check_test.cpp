@@ -135,6 +135,42 @@ TEST(Findings, LinesThatAreRightGiveNothing) {
   }
 }
 
+// The files of a directory where others may change the schedule.
+class OpenToOthers final : public FileView {
+ public:
+  FileStatus fileStatus(const std::string&) override { return {}; }
+  FileId openForReading(const std::string&) override { return 1; }
+  std::size_t readBytes(FileId, char*, std::size_t) override { return 0; }
+  void closeFile(FileId) override {}
+  FileTrust trustworthy(const std::string& name) override {
+    asked.push_back(name);
+    FileTrust trust;
+    trust.gap = TrustGap::DirectoryWritable;
+    trust.where = "/srv/plan";
+    trust.owner = "root";
+    trust.rights = "drwxrwxrwx";
+    return trust;
+  }
+  std::vector<std::string> asked;
+};
+
+// The run would refuse the file as a whole: one error for it, whatever its
+// lines say, in the run's own words and with the remedy.
+TEST(Findings, AScheduleOthersCanChangeIsAnError) {
+  OpenToOthers files;
+  std::vector<Finding> found;
+  ScheduleCheck check("C:\\WORK", files, [&](const Finding& f) { found.push_back(f); }, {},
+                      "/srv/plan/WOCHLAUF.PRG");
+  check.feed(kGood);
+  check.finish();
+  EXPECT_EQ(files.asked, std::vector<std::string>{"/srv/plan/WOCHLAUF.PRG"});
+  EXPECT_EQ(describe(found),
+            "0 fehler rechte: Die Datei /srv/plan/WOCHLAUF.PRG wird nicht ausgefuehrt: andere "
+            "Benutzer koennen sie im Verzeichnis /srv/plan ersetzen (Eigentuemer root, Rechte "
+            "drwxrwxrwx). Abhilfe: chmod go-w /srv/plan (oder chmod +t /srv/plan)\n");
+  EXPECT_EQ(check.count(Level::Error), 1);
+}
+
 TEST(Findings, CountsByLevelAndLines) {
   ScheduleCheck check("C:\\WORK", noFiles, {});
   check.feed("Mo 1 a\r\n; k\r\nMo-Fr 1 b\r\nMo 4000 c\r\nMo 0 d");

@@ -62,6 +62,9 @@ class ComposedHost final : public HostServices {
     return part(parts_.files).readBytes(file, buffer, capacity);
   }
   void closeFile(FileId file) override { part(parts_.files).closeFile(file); }
+  FileTrust trustworthy(const std::string& name) override {
+    return part(parts_.files).trustworthy(name);
+  }
   FileId openForAppending(const std::string& name) override {
     return part(parts_.files).openForAppending(name);
   }

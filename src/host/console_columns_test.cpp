@@ -35,6 +35,15 @@ const ColumnCase kCases[] = {
     {"tab after column 80", 80, "\t", false, false, 8},
     {"utf-8 counts characters", 79, "\xc3\xbc", true, false, 80},
     {"utf-8 two characters break", 79, "\xc3\xbc\xc3\xbc", true, true, 2},
+    // U+00BF and U+00FF end in the last continuation byte, 0xBF: lines of
+    // them wrap where as many ASCII characters would.
+    {"utf-8 inverted question mark and y diaeresis", 78, "\xc2\xbf\xc3\xbf", true, false, 80},
+    {"utf-8 80 y diaeresis are one line", 0, [] {
+       std::string line;
+       for (int i = 0; i < 80; ++i) line += "\xc3\xbf";
+       return line;
+     }(), true, false, 80},
+    {"utf-8 two of them break at 79", 79, "\xc2\xbf\xc3\xbf", true, true, 2},
     {"single-byte counts bytes", 79, "\xc3\xbc", false, true, 2},
     {"code page 437 umlaut takes one", 79, "\x81", false, false, 80},
     {"hint and 30 dots", 50, std::string(30, '.'), false, false, 80},
@@ -58,6 +67,7 @@ TEST(ConsoleColumns, OnlyPrintableCharactersTakeAColumn) {
   EXPECT_EQ(textColumns("dr\x81" "cken", false), 7);
   EXPECT_EQ(textColumns("\xff\x80", false), 2);
   EXPECT_EQ(textColumns("\xe2\x94\x80", true), 1);
+  EXPECT_EQ(textColumns("\xc2\xbf" "a\xc3\xbf", true), 3);
 }
 
 }  // namespace

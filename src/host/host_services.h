@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_trust.h"
+
 namespace wochlauf {
 
 // An open file of the host, handed out by openForReading / openForAppending.
@@ -157,6 +159,11 @@ class FileView {
   virtual std::size_t readBytes(FileId file, char* buffer,
                                 std::size_t capacity) = 0;
   virtual void closeFile(FileId file) = 0;
+  // Whether nobody but the user running the tool (or the system's
+  // administrator) can change the file or put another under its name; a
+  // name where nothing stands is trusted, as there is nothing to read.
+  // Looks only, and never throws.
+  virtual FileTrust trustworthy(const std::string& name) = 0;
 };
 
 // The files as a run changes them.

@@ -1,5 +1,9 @@
 #include "launch/confirmation.h"
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
 #include "host/ascii.h"
 #include "run/run_context.h"
 
@@ -10,6 +14,17 @@ namespace {
 constexpr const char* kPrompt =
     "Obiges Programm starten (p), \x81" "bergehen (u), WOCHLAUF abbrechen (a)";
 
+// The tail's first word (the blank ends it) is the switch: what stands after
+// it, its blanks before it gone; nothing when the first word is another.
+// "-p" is how a POSIX user spells a switch.
+std::optional<std::string_view> afterSwitch(std::string_view lowered) {
+  const std::string_view word = lowered.substr(0, lowered.find(' '));
+  if (word != "/p" && word != "-p") return std::nullopt;
+  std::string_view rest = lowered.substr(word.size());
+  rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+  return rest;
+}
+
 }  // namespace
 
 CommandLineRequest commandLineRequest(std::string_view tail) {
@@ -18,9 +33,9 @@ CommandLineRequest commandLineRequest(std::string_view tail) {
   // asked for is the same.
   text.erase(text.find_last_not_of(' ') + 1);
   if (text.empty()) return CommandLineRequest::Run;
-  // "-p" is how a POSIX user spells a switch. A request to be asked is never
-  // read as no request: running everything unasked is the unsafe mistake.
-  if (text == "/p" || text == "-p") return CommandLineRequest::Confirm;
+  // A request to be asked is never read as no request, whatever follows it:
+  // running everything unasked is the unsafe mistake.
+  if (afterSwitch(text)) return CommandLineRequest::Confirm;
   if (text == "/?" || text == "-?" || text == "/h" || text == "-h" || text == "--help")
     return CommandLineRequest::Help;
   if (text == "--version" || text == "-v") return CommandLineRequest::Version;
@@ -32,9 +47,12 @@ void readCommandLineSwitch(RunContext& ctx) {
   const CommandLineRequest request = commandLineRequest(tail);
   ctx.confirmationMode = request == CommandLineRequest::Confirm;
   // The driver answers help and version before the run begins; any other
-  // text is one the run does not know.
-  if (request != CommandLineRequest::Run && !ctx.confirmationMode)
-    ctx.host.writeLine("Die Uebergabe " + lowerAscii(tail) + " ist nicht bekannt.");
+  // text is one the run does not know. After the switch, only what follows
+  // it is unknown; blanks alone after it are nothing.
+  std::string unknown = lowerAscii(tail);
+  if (ctx.confirmationMode) unknown = std::string(*afterSwitch(unknown));
+  if (request != CommandLineRequest::Run && !unknown.empty())
+    ctx.host.writeLine("Die Uebergabe " + unknown + " ist nicht bekannt.");
 }
 
 std::string askConfirmation(RunContext& ctx) {

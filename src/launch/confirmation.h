@@ -12,7 +12,8 @@ struct RunContext;
 // anything of a run happens; the rest only decide the confirmation mode.
 enum class CommandLineRequest {
   Run,      // no tail: run without asking
-  Confirm,  // "/p", "-p", also with blanks after it: ask before each entry
+  Confirm,  // "/p" or "-p" as the first word: ask before each entry; the
+            // words after it are reported as unknown
   Help,     // "/?", "-?", "/h", "-h", "--help": usage text, nothing else
   Version,  // "--version", "-v": version lines, nothing else
   Unknown,  // anything else: reported, then the run goes on without asking

@@ -38,7 +38,11 @@ TEST_F(ConfirmationTest, CommandLineSwitch) {
       {"/P   ", true, nullptr},
       {"-P", true, nullptr},
       {"-P ", true, nullptr},
-      {"/P /X", false, "Die Uebergabe /p /x ist nicht bekannt."},
+      // Whatever follows the switch, it asks; only the rest is unknown.
+      {"/P /X", true, "Die Uebergabe /x ist nicht bekannt."},
+      {"/p x", true, "Die Uebergabe x ist nicht bekannt."},
+      {"-P  X Y ", true, "Die Uebergabe x y  ist nicht bekannt."},
+      {"/p\tx", false, "Die Uebergabe /p\tx ist nicht bekannt."},
       {"/P-P", false, "Die Uebergabe /p-p ist nicht bekannt."},
       {"--P", false, "Die Uebergabe --p ist nicht bekannt."},
       {"/ P", false, "Die Uebergabe / p ist nicht bekannt."},

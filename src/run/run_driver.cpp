@@ -3,6 +3,7 @@
 #include "build_info.h"
 #include "calendar/weekday.h"
 #include "host/file_failure.h"
+#include "host/file_trust.h"
 #include "launch/confirmation.h"
 #include "launch/countdown.h"
 #include "launch/launch_entry.h"
@@ -51,6 +52,16 @@ void runEntry(RunContext& ctx, const ScheduleEntry& entry) {
     runCountdown(ctx, entry);
   }
   ctx.finishedCount = ctx.selectedCount;
+}
+
+// A schedule that others can change runs their commands as this user. It is
+// refused before the run touches any file, not even the probe's scratch one.
+void refuseForeignSchedule(RunContext& ctx) {
+  const FileTrust trust = ctx.host.trustworthy(ctx.scheduleFileName);
+  if (trust.trusted()) return;
+  ctx.host.writeError(untrustedText(ctx.scheduleFileName, trust) + "; es wurde nichts gestartet.");
+  ctx.host.writeError("Abhilfe: " + trustRemedy(ctx.scheduleFileName, trust));
+  throw RunEnded{1};
 }
 
 // The existence test. Only a missing file or an empty regular one ends the
@@ -147,6 +158,7 @@ int performRun(RunContext& ctx) {
   honourBreak(ctx);
   writeBanner(ctx);
   honourBreak(ctx);
+  refuseForeignSchedule(ctx);
   probeStartDirectory(ctx);
   honourBreak(ctx);
 

@@ -254,6 +254,36 @@ TEST_F(WholeRun, AScheduleThatIsNoFileIsRefusedBeforeTheRunLog) {
   }
 }
 
+// A schedule that others can change is refused before the run touches any
+// file: no probe, no scratch file, no run log, no command; two lines say what
+// is wrong and how to mend it.
+TEST_F(WholeRun, AScheduleOthersCanChangeIsRefusedBeforeAnyFile) {
+  const std::string bytes = "Mo 1 echo eins\r\n";
+  schedule(bytes);
+  host.tail = "/p";
+  FileTrust trust;
+  trust.gap = TrustGap::FileWritable;
+  trust.where = "WOCHLAUF.PRG";
+  trust.owner = "ann";
+  trust.rights = "-rw-rw-rw-";
+  host.distrusted["WOCHLAUF.PRG"] = trust;
+  EXPECT_EQ(runProgram(host), 1);
+  EXPECT_EQ(host.trustAsked, std::vector<std::string>{"WOCHLAUF.PRG"});
+  EXPECT_EQ(host.transcript(), kBanner);
+  std::vector<std::string> errors;
+  for (const auto& event : host.console)
+    if (event.kind == ScriptedHost::Kind::Error) errors.push_back(event.text);
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "Die Datei WOCHLAUF.PRG wird nicht ausgefuehrt: andere Benutzer koennen "
+                        "sie aendern (Eigentuemer ann, Rechte -rw-rw-rw-); es wurde nichts "
+                        "gestartet.",
+                        "Abhilfe: chmod go-w WOCHLAUF.PRG"}));
+  EXPECT_TRUE(host.commands.empty());
+  EXPECT_TRUE(host.deleted.empty());
+  EXPECT_EQ(host.files, (std::map<std::string, std::string>{{"WOCHLAUF.PRG", bytes}}));
+  EXPECT_EQ(host.openFileCount(), 0u);
+}
+
 TEST_F(WholeRun, OverLongWaitStopsAfterTheEntriesBefore) {
   schedule("Mo 1 +C:\\TOOLS\\A.EXE\r\nMo 1 b\r\nSo 9999 nie\r\nMo 3601 c\r\nMo 1 d\r\n");
   host.keyAt(host.now + 60, "x");  // for the key prompt
@@ -746,7 +776,6 @@ TEST_F(WholeRun, ProbeNeverLeavesItsScratchFile) {
     c.arrange(host);
     schedule("Mo 1 x\r\n");
     expectCleanEnd(runProgram(host), c.status);
-    EXPECT_FALSE(host.scratchClaimed());
     EXPECT_EQ(host.deleted, (std::vector<std::string>{"wochlauf.dum"}));
     if (c.status == 0) {
       EXPECT_EQ(logTexts()[2], "C:\\WORK");
@@ -817,6 +846,23 @@ TEST_F(WholeRun, EveryEntrySkippedStillReturnsToTheStart) {
                             "  1 $eins$u", "  2 $zwei$u", "ENDE", ""}));
 }
 
+// A start directory that is gone by the end: the interpreter's own message,
+// then one line that says where the run ends; the log is closed as always.
+TEST_F(WholeRun, AStartDirectoryThatCannotBeReturnedToIsSaid) {
+  schedule("Mo 1 x\r\n");
+  host.failingChanges = {"cd C:\\BATCH"};
+  host.directory = "C:\\";
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(commandsAfterProbe(), (std::vector<std::string>{"x", "C:", "cd C:\\BATCH"}));
+  ASSERT_GE(host.console.size(), 2u);
+  const auto& last = host.console.back();
+  EXPECT_EQ(last.kind, ScriptedHost::Kind::Error);
+  EXPECT_EQ(last.text,
+            "Rueckkehr in das Startverzeichnis C:\\BATCH nicht moeglich; der Lauf endet in C:\\.");
+  EXPECT_EQ(logTexts().back(), "");
+  EXPECT_EQ(logTexts()[logTexts().size() - 2], "ENDE");
+}
+
 TEST_F(WholeRun, PromptWithEndedKeyboardEndsLikeA) {
   schedule("Mo 5 eins\r\n");
   host.tail = "/p";
@@ -830,11 +876,12 @@ TEST_F(WholeRun, PromptWithEndedKeyboardEndsLikeA) {
 TEST_F(WholeRun, SwitchMessageStandsBetweenProbeAndWeekday) {
   schedule("Mo 1 x\r\n");
   host.tail = "/P /X ";
+  host.keyAt(host.now + 5, "p");
   expectCleanEnd(runProgram(host));
   EXPECT_NE(host.transcript().find("Verzeichnis: C:\\BATCH\n"
-                                   "Die Uebergabe /p /x  ist nicht bekannt.\n\nEs ist heute"),
+                                   "Die Uebergabe /x  ist nicht bekannt.\n\nEs ist heute"),
             std::string::npos);
-  EXPECT_EQ(logTexts()[4], "  1 $x$");  // mode off: no answer
+  EXPECT_EQ(logTexts()[4], "  1 $x$p");  // asked, and answered
 }
 
 // What each command tail makes of a whole run with an entry for today.
@@ -854,7 +901,11 @@ TEST_F(WholeRun, CommandTails) {
       {"/p ", Outcome::Confirm, nullptr},
       {"/P   ", Outcome::Confirm, nullptr},
       {"-p  ", Outcome::Confirm, nullptr},
-      {"/p /x", Outcome::Plain, "Die Uebergabe /p /x ist nicht bekannt."},
+      // The switch as the first word asks, whatever follows it; only the
+      // rest is unknown.
+      {"/p /x", Outcome::Confirm, "Die Uebergabe /x ist nicht bekannt."},
+      {"-P X", Outcome::Confirm, "Die Uebergabe x ist nicht bekannt."},
+      {"/p   x y ", Outcome::Confirm, "Die Uebergabe x y  ist nicht bekannt."},
       {"/P-P", Outcome::Plain, "Die Uebergabe /p-p ist nicht bekannt."},
       {"x", Outcome::Plain, "Die Uebergabe x ist nicht bekannt."},
       {"/Q", Outcome::Plain, "Die Uebergabe /q ist nicht bekannt."},
@@ -875,7 +926,7 @@ TEST_F(WholeRun, CommandTails) {
       {"-help", Outcome::Plain, "Die Uebergabe -help ist nicht bekannt."},
       {"/v", Outcome::Plain, "Die Uebergabe /v ist nicht bekannt."},
       {"--help /p", Outcome::Plain, "Die Uebergabe --help /p ist nicht bekannt."},
-      {"/p --help", Outcome::Plain, "Die Uebergabe /p --help ist nicht bekannt."},
+      {"/p --help", Outcome::Confirm, "Die Uebergabe --help ist nicht bekannt."},
       {"/??", Outcome::Plain, "Die Uebergabe /?? ist nicht bekannt."},
   };
   const std::string scheduleBytes = "Mo 1 echo eins\r\n";

@@ -91,7 +91,14 @@ void restoreStartDirectory(RunContext& ctx) {
     ctx.host.runCommand(ctx.startDrive);
   }
   honourBreak(ctx);
-  ctx.host.runCommand("cd " + ctx.startDirectoryForInterpreter);
+  // A start directory that an entry removed cannot be returned to. The
+  // interpreter has said why; this says what it means for the run.
+  if (ctx.host.runCommand("cd " + ctx.startDirectoryForInterpreter) ==
+      CommandOutcome::ChangeFailed) {
+    ctx.host.writeError("Rueckkehr in das Startverzeichnis " + ctx.startDirectory +
+                        " nicht moeglich; der Lauf endet in " + ctx.host.currentDirectory() +
+                        ".");
+  }
 }
 
 }  // namespace wochlauf

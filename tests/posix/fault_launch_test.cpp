@@ -42,20 +42,6 @@ std::string expand(std::string text, const ScratchDir& dir) {
   return text;
 }
 
-// The run log's lines without their time stamps.
-Lines logLines(const std::string& bytes) {
-  Lines lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (line.size() >= 20 && line.compare(0, 11, "03-04-2024 ") == 0) line.erase(0, 20);
-    lines.push_back(line);
-    start = end + 2;
-  }
-  return lines;
-}
 
 Lines withHeader(const std::string& drive, const std::string& directory, Lines entries) {
   Lines lines{"START 1.05", drive, directory, "Mo 2024-03-04"};
@@ -298,7 +284,7 @@ TEST_P(LaunchFaults, RunAsTheyShould) {
 
   Lines log;
   for (const auto& line : c.log) log.push_back(expand(line, dir));
-  EXPECT_EQ(logLines(dir.read(start + "WOCHLAUF.LOG")), log);
+  EXPECT_EQ(testing::logLinesWithoutStamps(dir.read(start + "WOCHLAUF.LOG")), log);
   for (const auto& [name, content] : c.files)
     EXPECT_EQ(dir.read(expand(name, dir)), expand(content, dir)) << name;
   for (const auto& name : c.absent) EXPECT_FALSE(dir.exists(name)) << name;

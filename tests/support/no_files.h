@@ -16,6 +16,7 @@ class NoFiles final : public FileView {
   }
   std::size_t readBytes(FileId, char*, std::size_t) override { return 0; }
   void closeFile(FileId) override {}
+  FileTrust trustworthy(const std::string&) override { return {}; }
 };
 
 }  // namespace wochlauf::testing

@@ -44,6 +44,10 @@ class EnvVar {
 class ScratchDir {
  public:
   explicit ScratchDir(bool enter = true) {
+    // The tool refuses a schedule its group or others may write: whatever
+    // umask the tests were started with, the files made here are the user's
+    // alone unless a test says otherwise.
+    ::umask(022);
     std::string pattern = (std::filesystem::temp_directory_path() / "wochlauf-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     // The interpreter layer works with the path as getcwd reports it.

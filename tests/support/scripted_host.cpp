@@ -308,6 +308,12 @@ void ScriptedHost::releaseScratchFile() {
 
 void ScriptedHost::closeFile(FileId file) { open_.erase(file); }
 
+FileTrust ScriptedHost::trustworthy(const std::string& name) {
+  trustAsked.push_back(name);
+  const auto found = distrusted.find(name);
+  return found == distrusted.end() ? FileTrust{} : found->second;
+}
+
 void ScriptedHost::closeAllFiles() {
   open_.clear();
 }

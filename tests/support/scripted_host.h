@@ -81,6 +81,9 @@ class ScriptedHost : public HostServices {
   std::set<std::string> unwritable;   // writeBytes fails
   std::set<std::string> undeletable;  // deleteFile and releaseScratchFile fail
   bool scratchBusy = false;           // claimScratchFile: another run keeps the name
+  // What trustworthy() finds for a name; every other name is trusted.
+  std::map<std::string, FileTrust> distrusted;
+  std::vector<std::string> trustAsked;  // every name trustworthy() was asked for
   std::set<std::string> failingCommands;  // runCommand throws HostFailure
   // Drive or directory changes that do not take effect: runCommand writes
   // the host's message to the error output and answers ChangeFailed.
@@ -146,6 +149,7 @@ class ScriptedHost : public HostServices {
   bool claimScratchFile(const std::string& name) override;
   void releaseScratchFile() override;
   void closeFile(FileId file) override;
+  FileTrust trustworthy(const std::string& name) override;
   void closeAllFiles() override;
 
  private:

@@ -28,6 +28,8 @@ class DriveState {
   std::string currentDirectory() const { return showDirectory(currentPath()); }
   // `posixPath` is the root of the drive that shows it.
   bool isDriveRoot(const std::string& posixPath) const;
+  // The POSIX directory `letter`'s drive stands for; nothing for no drive.
+  std::optional<std::string> rootOf(char letter) const { return drives_.root(letter); }
 
   struct Resolved {
     char drive;

@@ -16,6 +16,7 @@
 #include "host/posix/clock.h"
 #include "host/posix/command_line.h"
 #include "host/posix/console.h"
+#include "host/posix/file_trust.h"
 #include "host/posix/files.h"
 #include "host/posix/interpreter.h"
 #include "host/posix/key_input.h"
@@ -135,6 +136,7 @@ class PosixHost final : public HostServices {
   bool claimScratchFile(const std::string& name) override { return files_.claimScratch(name); }
   void releaseScratchFile() override { files_.releaseScratch(); }
   void closeFile(FileId file) override { files_.close(file); }
+  FileTrust trustworthy(const std::string& name) override { return trustOf(name); }
   void closeAllFiles() override { files_.closeAll(); }
 
  private:

@@ -123,12 +123,22 @@ bool Interpreter::changeDrive(char letter) {
     io_.error(std::string("Laufwerk ") + letter + ": ist nicht vorhanden.");
     return false;
   }
-  if (const int error = enterDirectory(*target); error != 0) {
+  // A directory that an entry removed (often its own) is no reason to refuse
+  // the drive: the change lands in the nearest directory above it that is
+  // still there, at worst the drive's root, and the next cd decides.
+  std::string landing = *target;
+  int error = enterDirectory(landing);
+  const std::string root = state_.rootOf(letter).value_or("/");
+  while ((error == ENOENT || error == ENOTDIR) && landing != root && landing != "/") {
+    landing = normalisePosixPath(landing + "/..");
+    error = enterDirectory(landing);
+  }
+  if (error != 0) {
     io_.error("Wechsel nach " + showDirectory(*target) + " nicht moeglich: " + reasonOf(error));
     return false;
   }
-  state_.entered(letter, *target, true);
-  setenv("PWD", target->c_str(), 1);
+  state_.entered(letter, landing, true);
+  setenv("PWD", landing.c_str(), 1);
   return true;
 }
 

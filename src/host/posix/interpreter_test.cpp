@@ -172,6 +172,55 @@ TEST_F(InterpreterTest, EachDriveKeepsItsOwnDirectory) {
   EXPECT_TRUE(errors.empty());
 }
 
+// An entry that removed the directory it ran in leaves the drive usable: the
+// change lands in the nearest directory above that is still there, and a
+// later cd goes where it says. Above the drive's root it never looks.
+TEST_F(InterpreterTest, ADriveWhoseDirectoryIsGoneLandsAboveIt) {
+  const struct {
+    const char* name;
+    const char* remembered;  // below the scratch directory: the drive's current one
+    const char* removed;     // what the entry took away
+    bool file;               // a file stands there instead
+    char drive;
+    std::optional<std::string> landing;  // none: the change is refused
+  } cases[] = {
+      {"its parent", "a/b", "a/b", false, 'C', dir / "a"},
+      {"two levels up", "a/b", "a", false, 'C', dir.path()},
+      {"a file in its place", "a/b", "a/b", true, 'C', dir / "a"},
+      {"up to the drive's root", "data/in/deep", "data/in", false, 'D', dir / "data"},
+      {"not above the drive's root", "data/in/deep", "data", false, 'D', std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.mkdir(c.remembered);
+    Interpreter sh = make(dir.path());
+    const std::string letter{c.drive, ':'};
+    sh.run(c.drive == 'D' ? "cd D:\\in\\deep" : "cd a\\b");
+    sh.run(letter);
+    ASSERT_EQ(cwd(), dir / c.remembered);
+    sh.run("C:");  // away from the other drive, for its case
+    std::filesystem::current_path(dir.path());
+    std::filesystem::remove_all(dir / c.removed);
+    if (c.file) dir.write(c.removed, "x");
+    errors.clear();
+    if (!c.landing) {
+      EXPECT_EQ(sh.run(letter), CommandOutcome::ChangeFailed);
+      EXPECT_EQ(errors, (std::vector<std::string>{
+                            "Wechsel nach D:\\in\\deep nicht moeglich: "
+                            "Datei oder Verzeichnis nicht vorhanden"}));
+      EXPECT_EQ(cwd(), dir.path());
+      continue;
+    }
+    EXPECT_EQ(sh.run(letter), CommandOutcome::Ran);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(cwd(), *c.landing);
+    EXPECT_EQ(sh.directoryOf(c.drive), *c.landing);
+    EXPECT_EQ(sh.run("cd " + dir.driveForm("My Dir")), CommandOutcome::Ran);
+    EXPECT_EQ(sh.directoryOf('C'), dir / "My Dir");
+    std::filesystem::remove(dir / c.removed);
+  }
+}
+
 TEST_F(InterpreterTest, ADriveNotVisitedYetIsCurrentAtItsRoot) {
   dir.write("data/run.bat", "pwd > called.txt\n");
   // Each command is the first one after a switch to the fresh drive D:.

@@ -125,6 +125,7 @@ void KeyInput::waitForInput(std::optional<timespec> limit) {
 // ppoll on the self-pipe and, when asked, the keyboard. True when the
 // keyboard is readable; a hang-up ends keyboard input for good.
 bool KeyInput::sleepOn(bool keyboard, const timespec* limit) {
+  if (beforeSleep_) beforeSleep_();
   pollfd fds[2] = {{signals_.wakeFd(), POLLIN, 0}, {fd_, POLLIN, 0}};
   if (ppoll(fds, keyboard ? 2 : 1, limit, nullptr) <= 0 || !keyboard) return false;
   const short seen = fds[1].revents;

@@ -6,8 +6,10 @@
 
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "host/posix/key_decoder.h"
 #include "host/posix/terminal.h"
@@ -31,6 +33,10 @@ class KeyInput {
   void waitForKey();
   void pause(int milliseconds);
 
+  // Tests only: runs in every wait after its last look at the interruption
+  // request, right before it sleeps, where a signal must still end it.
+  void beforeSleepForTest(std::function<void()> hook) { beforeSleep_ = std::move(hook); }
+
  private:
   std::string takeKey();
   void readTerminalKeys();
@@ -48,6 +54,7 @@ class KeyInput {
   std::optional<char> pushedBack_;
   bool ended_ = false;
   bool hangUpReported_ = false;
+  std::function<void()> beforeSleep_;
 };
 
 }  // namespace wochlauf::posix

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -131,6 +133,37 @@ TEST_F(PipeKeysTest, AnInterruptionEndsAWaitWithoutTimeout) {
   keys.waitForKey();
   keys.pause(60'000);
   EXPECT_TRUE(signals.takeBreakRequest());
+}
+
+// The signal that lands after the wait has looked for a request and before
+// it sleeps: only the signal watch's wake-up can end that sleep, and it must
+// at once. Should it not, a key typed much later frees the test and shows.
+TEST_F(PipeKeysTest, ASignalRightBeforeTheSleepEndsTheWaitAtOnce) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    int raised = 0;
+    keys.beforeSleepForTest([&] {
+      if (raised++ == 0) raise(sig);
+    });
+    std::mutex lock;
+    std::condition_variable returned;
+    bool done = false;
+    std::thread rescue([&] {
+      std::unique_lock<std::mutex> held(lock);
+      if (!returned.wait_for(held, std::chrono::seconds(20), [&] { return done; })) type("k");
+    });
+    keys.waitForKey();
+    {
+      const std::lock_guard<std::mutex> held(lock);
+      done = true;
+    }
+    returned.notify_one();
+    rescue.join();
+    keys.beforeSleepForTest(nullptr);
+    EXPECT_EQ(raised, 1) << "the wait never came to its sleep";
+    EXPECT_EQ(keys.poll(), "") << "the wait slept through the signal until a key came";
+    EXPECT_TRUE(signals.takeBreakRequest());
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "host/win32/command_line.h"
 #include "host/win32/console.h"
 #include "host/win32/directory.h"
+#include "host/win32/file_trust.h"
 #include "host/win32/files.h"
 #include "host/platform_host.h"
 #include "host/win32/text.h"
@@ -140,6 +141,7 @@ class Win32Host final : public HostServices {
   bool claimScratchFile(const std::string& name) override { return files_.claimScratch(name); }
   void releaseScratchFile() override { files_.releaseScratch(); }
   void closeFile(FileId file) override { files_.close(file); }
+  FileTrust trustworthy(const std::string& name) override { return win32::trustOf(name); }
   void closeAllFiles() override { files_.closeAll(); }
 
 

@@ -36,6 +36,10 @@ std::string fakeTimeLibrary();
     }                                                                                   \
   } while (false)
 
+// The run log's lines (split at CR LF) without the time stamps of the
+// runs' date, Monday 4 March 2024 ("03-04-2024 10:00:01 ").
+std::vector<std::string> logLinesWithoutStamps(const std::string& bytes);
+
 // Asks `done` again every few milliseconds until it holds (true) or `limit`
 // has passed (false).
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
