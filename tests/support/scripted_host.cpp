@@ -8,6 +8,7 @@
 
 #include "host/append_position.h"
 #include "host/ascii.h"
+#include "host/clock_reading.h"
 #include "host/console_columns.h"
 
 namespace wochlauf::testing {
@@ -51,6 +52,11 @@ void ScriptedHost::breakAt(double at) {
   std::sort(breaks_.begin(), breaks_.end());
 }
 
+void ScriptedHost::clockSetAt(double at, double by) {
+  clockSettings_.emplace_back(at, by);
+  std::sort(clockSettings_.begin(), clockSettings_.end());
+}
+
 void ScriptedHost::breakDuring(const std::string& command) {
   breaksDuring_.insert(command);
 }
@@ -65,11 +71,15 @@ std::string ScriptedHost::transcript() const {
   return text;
 }
 
-std::string ScriptedHost::timeTextAt(double at) const {
+long ScriptedHost::readingAt(double at) const {
   const double dayStart = std::floor(at / 86400.0) * 86400.0;
   // Rounded to the nearest second within the day: the last half second of a
   // day reads 24:00:00, as a DOS clock does.
-  const long seconds = std::lround(at - dayStart);
+  return std::lround(at - dayStart);
+}
+
+std::string ScriptedHost::timeTextAt(double at) const {
+  const long seconds = readingAt(at);
   return twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" +
          twoDigits(seconds % 60);
 }
@@ -173,14 +183,20 @@ bool ScriptedHost::keyboardEnded() {
   return inputEnded();
 }
 
-void ScriptedHost::sleepUntil(double until) {
+void ScriptedHost::sleepUntil(double until, bool onTheClock) {
   ++wakeUps;
   if (!keys_.empty() && keys_.front().at > now) until = std::min(until, keys_.front().at);
   if (!breaks_.empty() && breaks_.front() > now) until = std::min(until, breaks_.front());
   if (hangUpAt && *hangUpAt > now) until = std::min(until, *hangUpAt);
+  if (onTheClock && !clockSettings_.empty() && clockSettings_.front().first > now)
+    until = std::min(until, clockSettings_.front().first);
   waited_ += until - now;
   if (waited_ > longestWait) throw WaitsForever{};
   now = until;
+  while (!clockSettings_.empty() && clockSettings_.front().first <= now) {
+    now += clockSettings_.front().second;
+    clockSettings_.erase(clockSettings_.begin());
+  }
 }
 
 void ScriptedHost::noticeHangUp() {
@@ -195,11 +211,12 @@ bool ScriptedHost::nothingToWaitFor() const {
   return !endlessKey.empty() && !hungUp();
 }
 
-void ScriptedHost::waitForKeyOrNextSecond() {
+void ScriptedHost::waitForKeyOrSecond(long secondOfDay) {
   if (nothingToWaitFor()) return;
-  // timeText rounds to the nearest second: its reading changes at each half
-  // second of the clock.
-  sleepUntil(std::floor(now + 0.5) + 0.5);
+  const long readings = readingsUntil(readingAt(now), secondOfDay);
+  if (readings == 0) return;
+  // The next change of the reading, then a whole second for each further one.
+  sleepUntil(std::floor(now + 0.5) + 0.5 + static_cast<double>(readings - 1), true);
 }
 
 void ScriptedHost::waitForKey() {

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ class ScriptedHost : public HostServices {
   // ran); `command` is matched exactly.
   void keyDuring(const std::string& command, const std::string& key);
   void breakAt(double at);
+  // Once the clock reaches `at` it is set by `by` seconds (back when
+  // negative), as a user setting the time would. A wait for a clock reading
+  // ends there, as a real host's timer learns of the change.
+  void clockSetAt(double at, double by);
   void breakDuring(const std::string& command);
   bool keyboardEnds = false;      // true: no more keys once the script is used up
   // A key source that never runs dry (a pipe fed by `yes`): when set, every
@@ -121,7 +126,7 @@ class ScriptedHost : public HostServices {
   bool breakRequested() override;
   bool keyboardEnded() override;
   bool interactiveConsole() override { return consoleIsInteractive && !hungUp(); }
-  void waitForKeyOrNextSecond() override;
+  void waitForKeyOrSecond(long secondOfDay) override;
   void waitForKey() override;
   void pause(int milliseconds) override;
   // HostClock
@@ -151,8 +156,10 @@ class ScriptedHost : public HostServices {
     std::string key;
   };
   void show(std::string_view text);
-  // Moves the clock on to `until`, or to the first key or break before it.
-  void sleepUntil(double until);
+  // Moves the clock on to `until`, or to the first key or break before it
+  // (or, for a wait on the clock, to a setting of the clock).
+  void sleepUntil(double until, bool onTheClock = false);
+  long readingAt(double at) const;
   bool hungUp() const { return hangUpAt && now >= *hangUpAt; }
   // A wait would return at once: a key or a break is waiting.
   bool nothingToWaitFor() const;
@@ -165,6 +172,7 @@ class ScriptedHost : public HostServices {
   double waited_ = 0;
   std::vector<Timed> keys_;  // in the order they were scripted
   std::vector<double> breaks_;
+  std::vector<std::pair<double, double>> clockSettings_;  // at, by; in order
   std::multimap<std::string, std::string> keysDuring_;
   std::multiset<std::string> breaksDuring_;
   std::map<FileId, OpenFile> open_;
