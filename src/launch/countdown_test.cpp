@@ -227,7 +227,7 @@ Seconds fromTo(long first, long last) {
   return seconds;
 }
 
-TEST_F(CountdownTest, ASetClockIsReadAtOnceAndDotsComeAsIfEverySecondWasRead) {
+TEST_F(CountdownTest, ASetClockGivesTheDotsOfAClockReadEverySecond) {
   const struct {
     const char* name;
     float wait;
@@ -241,10 +241,11 @@ TEST_F(CountdownTest, ASetClockIsReadAtOnceAndDotsComeAsIfEverySecondWasRead) {
       {"forward 20 s", 58, 10.2, 20,
        joined({everyOther(1, 9), fromTo(30, 49), everyOther(51, 59)}), 59, 58.5},
       {"back 10 s", 58, 20.2, -10, joined({everyOther(1, 19), everyOther(21, 59)}), 59, 58.5},
-      // Past the wait, or before the start (a day later by the midnight
-      // rule): one dot and the end, at the setting, not at the next dot.
+      // Past the wait: one dot and the end, at the setting, not at the next
+      // dot. Before the start (a day later by the midnight rule): the same,
+      // once the wait for the next dot would have ended (a second after it).
       {"forward an hour", 3600, 200.2, 3600, {1, 125, 3800}, 3800, 3800.2},
-      {"back an hour", 3600, 200.2, -3600, {1, 125, 83000}, 83000, 200.2 - 3600},
+      {"back an hour", 3600, 200.2, -3600, {1, 125, 83050}, 83050, 249.5 - 3600},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -183,20 +183,30 @@ bool ScriptedHost::keyboardEnded() {
   return inputEnded();
 }
 
-void ScriptedHost::sleepUntil(double until, bool onTheClock) {
-  ++wakeUps;
+double ScriptedHost::firstEventBefore(double until) const {
   if (!keys_.empty() && keys_.front().at > now) until = std::min(until, keys_.front().at);
   if (!breaks_.empty() && breaks_.front() > now) until = std::min(until, breaks_.front());
   if (hangUpAt && *hangUpAt > now) until = std::min(until, *hangUpAt);
-  if (onTheClock && !clockSettings_.empty() && clockSettings_.front().first > now)
-    until = std::min(until, clockSettings_.front().first);
+  return until;
+}
+
+void ScriptedHost::passTime(double until) {
   waited_ += until - now;
   if (waited_ > longestWait) throw WaitsForever{};
   now = until;
+}
+
+void ScriptedHost::applyClockSettings() {
   while (!clockSettings_.empty() && clockSettings_.front().first <= now) {
     now += clockSettings_.front().second;
     clockSettings_.erase(clockSettings_.begin());
   }
+}
+
+void ScriptedHost::sleepUntil(double until) {
+  ++wakeUps;
+  passTime(firstEventBefore(until));
+  applyClockSettings();
 }
 
 void ScriptedHost::noticeHangUp() {
@@ -213,10 +223,29 @@ bool ScriptedHost::nothingToWaitFor() const {
 
 void ScriptedHost::waitForKeyOrSecond(long secondOfDay) {
   if (nothingToWaitFor()) return;
-  const long readings = readingsUntil(readingAt(now), secondOfDay);
+  // The reading changes at each half second of the clock: the first instant
+  // of the reading `readings` changes on.
+  const auto firstInstant = [this](long readings) {
+    return std::floor(now + 0.5) + 0.5 + static_cast<double>(readings - 1);
+  };
+  long readings = readingsUntil(readingAt(now), secondOfDay);
   if (readings == 0) return;
-  // The next change of the reading, then a whole second for each further one.
-  sleepUntil(std::floor(now + 0.5) + 0.5 + static_cast<double>(readings - 1), true);
+  ++wakeUps;
+  // As a real host's poll limit: a second after the moment first planned,
+  // in time that passes, whatever is done to the clock.
+  double limit = firstInstant(readings) + 1.0;
+  for (;;) {
+    double until = firstEventBefore(std::min(firstInstant(readings), limit));
+    const bool set = !clockSettings_.empty() && clockSettings_.front().first < until;
+    if (set) until = std::max(now, clockSettings_.front().first);
+    passTime(until);
+    if (!set) return;
+    const double before = now;
+    applyClockSettings();
+    limit += now - before;
+    readings = readingsUntil(readingAt(now), secondOfDay);
+    if (readings == 0 || nothingToWaitFor()) return;
+  }
 }
 
 void ScriptedHost::waitForKey() {

@@ -42,7 +42,9 @@ class ScriptedHost : public HostServices {
   void breakAt(double at);
   // Once the clock reaches `at` it is set by `by` seconds (back when
   // negative), as a user setting the time would. A wait for a clock reading
-  // ends there, as a real host's timer learns of the change.
+  // then goes on as a real host's does: it ends when the set clock reaches
+  // the reading, or a second after the moment it was first to end, which
+  // ever comes first.
   void clockSetAt(double at, double by);
   void breakDuring(const std::string& command);
   bool keyboardEnds = false;      // true: no more keys once the script is used up
@@ -156,9 +158,12 @@ class ScriptedHost : public HostServices {
     std::string key;
   };
   void show(std::string_view text);
-  // Moves the clock on to `until`, or to the first key or break before it
-  // (or, for a wait on the clock, to a setting of the clock).
-  void sleepUntil(double until, bool onTheClock = false);
+  // Moves the clock on to `until`, or to the first key or break before it.
+  void sleepUntil(double until);
+  // The first key, break or hang-up before `until`, else `until`.
+  double firstEventBefore(double until) const;
+  void passTime(double until);
+  void applyClockSettings();
   long readingAt(double at) const;
   bool hungUp() const { return hangUpAt && now >= *hangUpAt; }
   // A wait would return at once: a key or a break is waiting.

@@ -14,10 +14,13 @@ namespace {
 // after it for this long was the Escape key itself.
 constexpr int kSequencePauseMs = 30;
 
-// A wait for a reading with the alarm set still has a poll limit, for an
-// alarm that does not ring. Without the alarm the poll is timed by another
-// clock than the one read here, which NTP may slew by up to half a
-// millisecond a second: wake a little late rather than a little early.
+// A wait for a reading with the alarm set still has a poll limit: a second
+// after the alarm's moment, and as much more as the poll's clock may lag
+// the system clock (1/64), so that it does not end a wait before the alarm
+// rings. It ends the wait when the clock was set back meanwhile (the alarm
+// then rings later) or when an alarm does not ring at all. Without the
+// alarm the poll is timed by that other clock itself: a millisecond late
+// rather than early.
 constexpr long long kBackstopNs = 1'000'000'000LL;
 constexpr long long kMarginNs = 1'000'000LL;
 
@@ -68,11 +71,14 @@ bool KeyInput::ended() {
 }
 
 void KeyInput::waitForKeyOrSecond(long secondOfDay) {
-  const timespec moment = momentOfReading(secondOfDay, realNow());
-  waitForInput(&moment);
+  // One reading for both the moment and the poll limit: a clock set back
+  // between two readings would otherwise put the limit off by as much.
+  const timespec now = realNow();
+  const timespec moment = momentOfReading(secondOfDay, now);
+  waitForInput(&moment, now);
 }
 
-void KeyInput::waitForKey() { waitForInput(nullptr); }
+void KeyInput::waitForKey() { waitForInput(nullptr, {}); }
 
 void KeyInput::pause(int milliseconds) {
   signals_.drainWakeUps();
@@ -102,11 +108,11 @@ void KeyInput::readTerminalKeys() {
 }
 
 // Sleeps until a key, an interruption request, the end of the keyboard or
-// `moment` (CLOCK_REALTIME). A keyboard that may not be read (the tool in the
-// background) is not watched: its input belongs to the foreground job. Then
-// the wait looks again at least once a second, in case the tool came to the
-// front without being continued.
-void KeyInput::waitForInput(const timespec* moment) {
+// `moment` (CLOCK_REALTIME, read at `now`). A keyboard that may not be read
+// (the tool in the background) is not watched: its input belongs to the
+// foreground job. Then the wait looks again at least once a second, in case
+// the tool came to the front without being continued.
+void KeyInput::waitForInput(const timespec* moment, const timespec& now) {
   if (!keys_.empty() || pushedBack_) return;
   // With the keyboard at its end only the clock is left to wait for.
   if (ended_ && !moment) return;
@@ -115,10 +121,10 @@ void KeyInput::waitForInput(const timespec* moment) {
   std::optional<timespec> limit;
   int alarm = -1;
   if (moment) {
-    const long long left = nanosecondsOf(*moment) - nanosecondsOf(realNow());
+    const long long left = nanosecondsOf(*moment) - nanosecondsOf(now);
     if (left <= 0) return;
     alarm = timer_.set(*moment);
-    limit = timespecOf(left + (alarm >= 0 ? kBackstopNs : kMarginNs));
+    limit = timespecOf(left + (alarm >= 0 ? kBackstopNs + left / 64 : kMarginNs));
   }
   const bool watchKeyboard = !ended_ && (!terminal_.isTerminal() || terminal_.enterKeyMode());
   if (!watchKeyboard && !ended_) {

@@ -36,7 +36,7 @@ class KeyInput {
  private:
   std::string takeKey();
   void readTerminalKeys();
-  void waitForInput(const timespec* moment);
+  void waitForInput(const timespec* moment, const timespec& now);
   bool sleepOn(bool keyboard, const timespec* limit, int alarm = -1);
   void endKeyboard() { ended_ = true; }
   bool readTerminalBytes(int timeoutMs);

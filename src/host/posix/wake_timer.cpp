@@ -1,6 +1,5 @@
 #include "host/posix/wake_timer.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <unistd.h>
 
@@ -23,7 +22,7 @@ int WakeTimer::set(const timespec& moment) {
   if (fd_ < 0) fd_ = timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK);
   const itimerspec alarm{{0, 0}, moment};
   if (fd_ < 0 ||
-      timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &alarm, nullptr) != 0) {
+      timerfd_settime(fd_, TFD_TIMER_ABSTIME, &alarm, nullptr) != 0) {
     unusable_ = true;
     return -1;
   }
@@ -35,8 +34,6 @@ void WakeTimer::afterWait() {
   if (unusable_ || fd_ < 0) return;
   std::uint64_t rings = 0;
   const ssize_t n = read(fd_, &rings, sizeof rings);
-  // ECANCELED: the clock was set, which is what the alarm is also for.
-  if (n < 0 && errno == ECANCELED) return;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   const long long late = nanosecondsOf(now) - nanosecondsOf(moment_);

@@ -1,7 +1,10 @@
 // An alarm at a moment of the system clock that a poll waits for beside the
 // keyboard and the signals. It rings at the moment itself, timed by the
-// clock that the time texts are read from, and at once when that clock is
-// set, so that neither a margin nor a clock set back keeps a wait asleep.
+// clock that the time texts are read from, also when that clock is stepped
+// or slewed against the one that times a poll's limit (on some virtual
+// machines the two part by half a percent). It is not cancelled when the
+// clock is set: where the clock is stepped many times a second, that would
+// wake a wait each time. A clock set back is the poll limit's to notice.
 #pragma once
 
 #include <ctime>
