@@ -98,11 +98,12 @@ class Win32Host final : public HostServices {
     const ULONGLONG moment = win32::momentOfReading(secondOfDay, now);
     if (moment <= now) return;
     // With the alarm, the wait's own limit is a backstop for an alarm that
-    // the clock being set back has moved away; without it, a millisecond
-    // late rather than early.
+    // the clock being set back has moved away: a second after the alarm,
+    // and as much more as the tick count may lag the system clock (1/64).
+    // Without it, a millisecond late rather than early.
     const DWORD left = static_cast<DWORD>((moment - now + 9'999) / 10'000);
     HANDLE alarm = alarm_.set(moment);
-    keys_.wait(alarm != nullptr ? left + 1000 : left + 1, alarm);
+    keys_.wait(alarm != nullptr ? left + 1000 + left / 64 : left + 1, alarm);
   }
   void waitForKey() override { keys_.wait(INFINITE); }
   void pause(int milliseconds) override {
