@@ -28,11 +28,12 @@ EVERY_DAY = "MoDiMiDoFrSaSo"
 
 SIZES = {
     # lines of the scan schedules, repetitions, files in the crowded folder,
-    # countdown seconds, seconds at the /p prompt, key reactions, log bytes
+    # countdown seconds, seconds at the /p prompt, key reactions, log bytes,
+    # the countdowns of the dot goals (plain, under nice -n 10)
     "klein": dict(lines=[10_000, 100_000], reps=3, files=1_000, countdown=2,
-                  prompt=1, keys=1, log=1 << 20),
+                  prompt=1, keys=1, log=1 << 20, dots=2, dots_nice=2),
     "voll": dict(lines=[10_000, 1_000_000, 10_000_000], reps=9, files=100_000,
-                 countdown=20, prompt=20, keys=3, log=100 << 20),
+                 countdown=20, prompt=20, keys=3, log=100 << 20, dots=58, dots_nice=29),
 }
 
 
@@ -235,6 +236,40 @@ def countdown(tool, folder, seconds):
     return (w1 - w0) / (t1 - t0), lateness
 
 
+def dot_goals(tool, folder, seconds, nice_seconds):
+    """Rows for the countdown's goals: every dot within 1 ms after the clock's
+    half second (also under nice -n 10), and a wake-up only when a dot or
+    the end is due."""
+    rows = []
+    for label, argv, wait in (("", [tool], seconds),
+                              (", nice -n 10", ["nice", "-n", "10", tool], nice_seconds)):
+        with open(os.path.join(folder, "WOCHLAUF.PRG"), "wb") as f:
+            f.write(f"{EVERY_DAY} {wait} true\r\n".encode())
+        run = PtyRun(["/usr/bin/env"] + argv, folder)
+        hint = run.read_until(HINT, 10)
+        if hint < 0:
+            run.finish()
+            raise RuntimeError("kein Countdown erschienen")
+        w0 = status_counts(run.pid)
+        end = run.read_until(b"\n", wait + 5, hint)
+        w1 = status_counts(run.pid)
+        run.finish()
+        dots = [run.arrival(i) for i in range(hint + len(HINT), max(end, hint))
+                if run.text[i:i + 1] == b"."]
+        if not dots:
+            raise RuntimeError("keine Punkte erschienen")
+        # Due at a half second of the system clock: how long after it each came.
+        late = [(t - 0.5) % 1.0 for t in dots]
+        rows.append((f"Punkt nach der halben Sekunde ({len(dots)} Punkte, {wait} s{label})",
+                     f"Median {ms(statistics.median(late))}, max {ms(max(late))}",
+                     "Ziel max", "1.0 ms", f"{max(late) / 0.001:.2f}×"))
+        if not label:
+            due = len(dots) + 1  # one wake-up per dot, one for the end
+            rows.append((f"Aufwachen im Countdown von {wait} s", str(w1 - w0),
+                         "ein Mal je Punkt und am Ende", str(due), f"{(w1 - w0) / due:.2f}×"))
+    return rows
+
+
 def key_reaction(tool, folder):
     """Time from a key typed in the countdown to the end of its line."""
     with open(os.path.join(folder, "WOCHLAUF.PRG"), "wb") as f:
@@ -373,6 +408,13 @@ def main():
                 "Ziel", "≤ 1/min")
         except (RuntimeError, OSError) as failure:
             add("/p-Abfrage", f"nicht gemessen: {failure}")
+
+        # --- countdown goals: dots on time, wake-ups only when due --------
+        try:
+            for row in dot_goals(tool, live, size["dots"], size["dots_nice"]):
+                add(*row)
+        except (RuntimeError, OSError) as failure:
+            add("Punkte und Aufwachen im Countdown", f"nicht gemessen: {failure}")
 
         # --- the checker, when it has been built --------------------------
         checker = args.checker

@@ -130,7 +130,7 @@ class NoKeys final : public HostKeyboard {
   bool breakRequested() override { return false; }
   bool keyboardEnded() override { return true; }
   bool interactiveConsole() override { return false; }
-  void waitForKeyOrNextSecond() override {}
+  void waitForKeyOrSecond(long) override {}
   void waitForKey() override {}
   void pause(int) override {}
 };

@@ -43,7 +43,9 @@ class ComposedHost final : public HostServices {
   bool breakRequested() override { return part(parts_.keyboard).breakRequested(); }
   bool keyboardEnded() override { return part(parts_.keyboard).keyboardEnded(); }
   bool interactiveConsole() override { return part(parts_.keyboard).interactiveConsole(); }
-  void waitForKeyOrNextSecond() override { part(parts_.keyboard).waitForKeyOrNextSecond(); }
+  void waitForKeyOrSecond(long secondOfDay) override {
+    part(parts_.keyboard).waitForKeyOrSecond(secondOfDay);
+  }
   void waitForKey() override { part(parts_.keyboard).waitForKey(); }
   void pause(int milliseconds) override { part(parts_.keyboard).pause(milliseconds); }
 

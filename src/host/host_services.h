@@ -113,12 +113,17 @@ class HostKeyboard {
   // The waits give up the processor so that no waiting loop spins a core.
   // Each returns at once when a key is already waiting or an interruption
   // request is pending, and otherwise sleeps until one of these happens.
-  // waitForKeyOrNextSecond sleeps at the latest until the moment timeText()
-  // reads its next second, also when keyboard input has ended; waitForKey
-  // has no limit, but returns at once when keyboard input has ended. A wait
-  // may also end early (a signal of job control, a console event that is no
-  // key): callers loop.
-  virtual void waitForKeyOrNextSecond() = 0;
+  // waitForKeyOrSecond sleeps until the moment timeText() reads
+  // `secondOfDay` (hh * 3600 + mm * 60 + ss; "24:00:00" is 0), also when
+  // keyboard input has ended, and wakes on that reading's first instant,
+  // not later; it returns at once when the reading is that second already
+  // or went past it (host/clock_reading.h). A clock set forward past it
+  // ends the wait then; one set back, at the latest about a second after
+  // the moment the wait was to end, so that the caller sees the new reading.
+  // waitForKey has no limit, but returns at once when keyboard input has
+  // ended. A wait may also end early (a signal of job control, a console
+  // event that is no key): callers loop.
+  virtual void waitForKeyOrSecond(long secondOfDay) = 0;
   virtual void waitForKey() = 0;
   // About `milliseconds`, or less when an interruption request arrives. Keys
   // typed meanwhile stay waiting.

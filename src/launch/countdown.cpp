@@ -1,5 +1,7 @@
 #include "launch/countdown.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "host/ascii.h"
@@ -19,6 +21,15 @@ long twoDigits(std::string_view text, std::size_t pos) {
     value = value * 10 + (text[i] - '0');
   }
   return value;
+}
+
+long firstSecondAbove(float value) { return static_cast<long>(std::floor(value)) + 1; }
+
+// The elapsed second of the next pass that can write or end anything. A
+// pass writes one dot at most, so a reading that has left the threshold
+// behind (a clock set forward) gets its dots one reading after another.
+long nextDueSecond(long elapsed, float threshold, float wait) {
+  return std::max(elapsed + 1, std::min(firstSecondAbove(threshold), firstSecondAbove(wait)));
 }
 
 }  // namespace
@@ -58,8 +69,9 @@ void runCountdown(RunContext& ctx, const ScheduleEntry& entry) {
     if (key == "a") abortRun(ctx);
     if (!key.empty()) break;
     if (elapsed > wait) break;
-    // Nothing can change before the clock's next second or a key.
-    host.waitForKeyOrNextSecond();
+    // Nothing can change before that reading or a key.
+    host.waitForKeyOrSecond((start + nextDueSecond(now - start, threshold, wait)) %
+                            kSecondsPerDay);
   }
   host.writeLine("");
 }

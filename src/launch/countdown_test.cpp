@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,21 +29,7 @@ TEST(SecondOfDay, ReadsHoursMinutesAndSeconds) {
   for (const auto& c : cases) EXPECT_EQ(secondOfDay(c.text), c.seconds) << c.text;
 }
 
-// Lets a test set the clock back once, as a user adjusting the time would.
-class AdjustableHost : public ScriptedHost {
- public:
-  std::optional<double> moveBackAt;
-  double moveBackBy = 0;
-  void waitForKeyOrNextSecond() override {
-    ScriptedHost::waitForKeyOrNextSecond();
-    if (moveBackAt && now >= *moveBackAt) {
-      now -= moveBackBy;
-      moveBackAt.reset();
-    }
-  }
-};
-
-class CountdownTest : public testing::StepTest<AdjustableHost> {
+class CountdownTest : public testing::StepTest<> {
  protected:
   CountdownTest() { host.writeBytes(*ctx.logFile, "entry\r\n"); }
 
@@ -160,17 +146,20 @@ TEST_F(CountdownTest, DotsAtTheListedSecondsAndEndAfterTheWait) {
   }
 }
 
-TEST_F(CountdownTest, WakesOncePerClockSecond) {
-  // The clock reading is the only thing a countdown waits for: one wake-up
-  // per second it reads, and none in between.
+TEST_F(CountdownTest, WakesOnlyWhenADotOrTheEndIsDue) {
+  // The clock reading is the only thing a countdown waits for, and only
+  // the readings that bring a dot or the end: one wake-up for each, none in
+  // between (a 58 s wait wakes 30 times, not 59).
   for (const double startFraction : {0.0, 0.3, 0.6}) {
-    for (const float wait : {0.5f, 2.0f, 10.0f, 100.0f, 3600.0f}) {
+    for (const float wait : {0.5f, 2.0f, 10.0f, 30.0f, 58.0f, 100.0f, 3600.0f}) {
       SCOPED_TRACE("wait " + std::to_string(wait) + ", start +" + std::to_string(startFraction));
       host.console.clear();
       host.setClock(2004, 4, 12, 8, 0, startFraction);
       host.wakeUps = 0;
       countdown(wait);
-      EXPECT_EQ(host.wakeUps, endElapsed());
+      Seconds due = dots();
+      if (due.empty() || due.back() != endElapsed()) due.push_back(endElapsed());
+      EXPECT_EQ(host.wakeUps, static_cast<long>(due.size()));
     }
   }
 }
@@ -216,8 +205,7 @@ TEST_F(CountdownTest, GoesOnAcrossMidnight) {
 }
 
 TEST_F(CountdownTest, ClockSetBackEndsItWithOneDot) {
-  host.moveBackAt = host.now + 5.0;
-  host.moveBackBy = 3600;
+  host.clockSetAt(host.now + 5.0, -3600);
   countdown(10);
   expectLineShape(true);
   // Five dots on the way; the first reading after the change counts as a
@@ -225,6 +213,51 @@ TEST_F(CountdownTest, ClockSetBackEndsItWithOneDot) {
   ASSERT_EQ(host.console.size(), 1u + 6u + 1u);
   EXPECT_EQ(host.console[6].at, host.console.back().at);
   EXPECT_LT(host.console.back().at, start);
+}
+
+Seconds joined(std::initializer_list<Seconds> parts) {
+  Seconds seconds;
+  for (const auto& part : parts) seconds.insert(seconds.end(), part.begin(), part.end());
+  return seconds;
+}
+
+Seconds fromTo(long first, long last) {
+  Seconds seconds;
+  for (long s = first; s <= last; ++s) seconds.push_back(s);
+  return seconds;
+}
+
+TEST_F(CountdownTest, ASetClockGivesTheDotsOfAClockReadEverySecond) {
+  const struct {
+    const char* name;
+    float wait;
+    double at, by;  // the clock is set `by` seconds, `at` seconds into the wait
+    Seconds dots;
+    long end;
+    double endsAt;  // the clock when it ends, from the start
+  } cases[] = {
+      // The readings left behind get their dots one a second, as a countdown
+      // that read every second would write them, then every other again.
+      {"forward 20 s", 58, 10.2, 20,
+       joined({everyOther(1, 9), fromTo(30, 49), everyOther(51, 59)}), 59, 58.5},
+      {"back 10 s", 58, 20.2, -10, joined({everyOther(1, 19), everyOther(21, 59)}), 59, 58.5},
+      // Past the wait: one dot and the end, at the setting, not at the next
+      // dot. Before the start (a day later by the midnight rule): the same,
+      // once the wait for the next dot would have ended (a second after it).
+      {"forward an hour", 3600, 200.2, 3600, {1, 125, 3800}, 3800, 3800.2},
+      {"back an hour", 3600, 200.2, -3600, {1, 125, 83050}, 83050, 249.5 - 3600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.console.clear();
+    host.setClock(2004, 4, 12, 8, 0, 0);
+    host.clockSetAt(host.now + c.at, c.by);
+    countdown(c.wait);
+    expectLineShape(true);
+    EXPECT_EQ(dots(), c.dots);
+    EXPECT_EQ(endElapsed(), c.end);
+    EXPECT_NEAR(host.console.back().at - start, c.endsAt, 1e-6);
+  }
 }
 
 TEST_F(CountdownTest, AnyKeyEndsItInThePassThatReadsIt) {

@@ -418,6 +418,54 @@ TEST_F(Wochlauf, ACountdownWithTheKeyboardAtItsEndSleepsOnTheClock) {
   EXPECT_EQ(finish(), 0);
 }
 
+// The countdown's alarm is set by the clock the tool reads, here the one
+// libfaketime fakes: it must ring by that clock, neither at once (a wait
+// that spins) nor never, across midnight and at offsets from the real one.
+TEST_F(Wochlauf, TheCountdownKeepsToAFakedClock) {
+  for (const char* faked : {"@2024-03-04 23:59:58", "-2d", "+13h"}) {
+    SCOPED_TRACE(faked);
+    dir.write("WOCHLAUF.PRG", schedule({"MoDiMiDoFrSaSo 3 echo eins"}));
+    start({}, Keyboard::Terminal, {std::string("FAKETIME=") + faked});
+    ASSERT_TRUE(waitFor(kHint + "..", 5000ms));
+    EXPECT_LT(cpuSeconds(), 0.2) << "it spun through the wait";
+    EXPECT_TRUE(waitFor("..\r\n", 5000ms)) << "4 dots for a wait of 3 s:\n" << output();
+    EXPECT_EQ(finish(), 0);
+  }
+}
+
+// libfaketime rereads its setting from a file, as if the clock was set
+// while the countdown waits: the next reading is an hour away from the
+// start, before it (a day later by the midnight rule) or after the wait,
+// and gets the last dot.
+TEST_F(Wochlauf, AClockSetInTheCountdownEndsItWithOneMoreDot) {
+  for (const char* setTo : {"@2024-03-04 09:00:00", "@2024-03-04 11:00:00"}) {
+    SCOPED_TRACE(setTo);
+    dir.write("uhr.rc", "@2024-03-04 10:00:00\n");
+    dir.write("WOCHLAUF.PRG", schedule({"Mo 58 echo eins", "Mo 1 echo zwei > zwei.txt"}));
+    testing::StartOptions options;
+    options.directory = dir.path();
+    options.fakeTime = false;
+    options.environment = {"LD_PRELOAD=" + testing::fakeTimeLibrary(),
+                           "FAKETIME_TIMESTAMP_FILE=" + dir / "uhr.rc", "FAKETIME_NO_CACHE=1"};
+    options.keyboard = testing::Keyboard::Terminal;
+    options.console = testing::Sink::KeyboardTerminal;
+    options.errors = testing::Sink::SameAsConsole;
+    BinaryRun::start(options);
+    ASSERT_TRUE(waitFor(kHint + "."));
+    const std::size_t dots = matchEnd() - 1;
+    dir.write("uhr.rc", std::string(setTo) + "\n");
+    ASSERT_TRUE(waitFor("\r\necho zwei > zwei.txt\r\n", 8000ms)) << output();
+    const std::string line = outputFrom(dots);
+    const std::size_t count = line.find("\r\n");
+    expectDotsThenLineEnd(line);
+    EXPECT_GE(count, 2u) << line;
+    EXPECT_LT(count, 30u) << "the wait of 58 s ran out:\n" << line;
+    EXPECT_EQ(finish(), 0);
+    EXPECT_TRUE(dir.exists("zwei.txt"));
+    std::filesystem::remove(dir / "zwei.txt");
+  }
+}
+
 TEST_F(Wochlauf, AHangUpInACountdownUnderNohupLetsTheRunGoOn) {
   ignoreHangUp_ = true;
   outputFile_ = "ausgabe.txt";

@@ -8,6 +8,7 @@
 
 #include "host/append_position.h"
 #include "host/ascii.h"
+#include "host/clock_reading.h"
 #include "host/console_columns.h"
 
 namespace wochlauf::testing {
@@ -51,6 +52,11 @@ void ScriptedHost::breakAt(double at) {
   std::sort(breaks_.begin(), breaks_.end());
 }
 
+void ScriptedHost::clockSetAt(double at, double by) {
+  clockSettings_.emplace_back(at, by);
+  std::sort(clockSettings_.begin(), clockSettings_.end());
+}
+
 void ScriptedHost::breakDuring(const std::string& command) {
   breaksDuring_.insert(command);
 }
@@ -65,11 +71,15 @@ std::string ScriptedHost::transcript() const {
   return text;
 }
 
-std::string ScriptedHost::timeTextAt(double at) const {
+long ScriptedHost::readingAt(double at) const {
   const double dayStart = std::floor(at / 86400.0) * 86400.0;
   // Rounded to the nearest second within the day: the last half second of a
   // day reads 24:00:00, as a DOS clock does.
-  const long seconds = std::lround(at - dayStart);
+  return std::lround(at - dayStart);
+}
+
+std::string ScriptedHost::timeTextAt(double at) const {
+  const long seconds = readingAt(at);
   return twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" +
          twoDigits(seconds % 60);
 }
@@ -175,14 +185,30 @@ bool ScriptedHost::keyboardEnded() {
   return inputEnded();
 }
 
-void ScriptedHost::sleepUntil(double until) {
-  ++wakeUps;
+double ScriptedHost::firstEventBefore(double until) const {
   if (!keys_.empty() && keys_.front().at > now) until = std::min(until, keys_.front().at);
   if (!breaks_.empty() && breaks_.front() > now) until = std::min(until, breaks_.front());
   if (hangUpAt && *hangUpAt > now) until = std::min(until, *hangUpAt);
+  return until;
+}
+
+void ScriptedHost::passTime(double until) {
   waited_ += until - now;
   if (waited_ > longestWait) throw WaitsForever{};
   now = until;
+}
+
+void ScriptedHost::applyClockSettings() {
+  while (!clockSettings_.empty() && clockSettings_.front().first <= now) {
+    now += clockSettings_.front().second;
+    clockSettings_.erase(clockSettings_.begin());
+  }
+}
+
+void ScriptedHost::sleepUntil(double until) {
+  ++wakeUps;
+  passTime(firstEventBefore(until));
+  applyClockSettings();
 }
 
 void ScriptedHost::noticeHangUp() {
@@ -197,11 +223,31 @@ bool ScriptedHost::nothingToWaitFor() const {
   return !endlessKey.empty() && !hungUp();
 }
 
-void ScriptedHost::waitForKeyOrNextSecond() {
+void ScriptedHost::waitForKeyOrSecond(long secondOfDay) {
   if (nothingToWaitFor()) return;
-  // timeText rounds to the nearest second: its reading changes at each half
-  // second of the clock.
-  sleepUntil(std::floor(now + 0.5) + 0.5);
+  // The reading changes at each half second of the clock: the first instant
+  // of the reading `readings` changes on.
+  const auto firstInstant = [this](long readings) {
+    return std::floor(now + 0.5) + 0.5 + static_cast<double>(readings - 1);
+  };
+  long readings = readingsUntil(readingAt(now), secondOfDay);
+  if (readings == 0) return;
+  ++wakeUps;
+  // As a real host's poll limit: a second after the moment first planned,
+  // in time that passes, whatever is done to the clock.
+  double limit = firstInstant(readings) + 1.0;
+  for (;;) {
+    double until = firstEventBefore(std::min(firstInstant(readings), limit));
+    const bool set = !clockSettings_.empty() && clockSettings_.front().first < until;
+    if (set) until = std::max(now, clockSettings_.front().first);
+    passTime(until);
+    if (!set) return;
+    const double before = now;
+    applyClockSettings();
+    limit += now - before;
+    readings = readingsUntil(readingAt(now), secondOfDay);
+    if (readings == 0 || nothingToWaitFor()) return;
+  }
 }
 
 void ScriptedHost::waitForKey() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ class ScriptedHost : public HostServices {
   // ran); `command` is matched exactly.
   void keyDuring(const std::string& command, const std::string& key);
   void breakAt(double at);
+  // Once the clock reaches `at` it is set by `by` seconds (back when
+  // negative), as a user setting the time would. A wait for a clock reading
+  // then goes on as a real host's does: it ends when the set clock reaches
+  // the reading, or a second after the moment it was first to end, which
+  // ever comes first.
+  void clockSetAt(double at, double by);
   void breakDuring(const std::string& command);
   bool keyboardEnds = false;      // true: no more keys once the script is used up
   // A key source that never runs dry (a pipe fed by `yes`): when set, every
@@ -131,7 +138,7 @@ class ScriptedHost : public HostServices {
   bool breakRequested() override;
   bool keyboardEnded() override;
   bool interactiveConsole() override { return consoleIsInteractive && !hungUp(); }
-  void waitForKeyOrNextSecond() override;
+  void waitForKeyOrSecond(long secondOfDay) override;
   void waitForKey() override;
   void pause(int milliseconds) override;
   // HostClock
@@ -164,6 +171,11 @@ class ScriptedHost : public HostServices {
   void show(std::string_view text);
   // Moves the clock on to `until`, or to the first key or break before it.
   void sleepUntil(double until);
+  // The first key, break or hang-up before `until`, else `until`.
+  double firstEventBefore(double until) const;
+  void passTime(double until);
+  void applyClockSettings();
+  long readingAt(double at) const;
   bool hungUp() const { return hangUpAt && now >= *hangUpAt; }
   // A wait would return at once: a key or a break is waiting.
   bool nothingToWaitFor() const;
@@ -176,6 +188,7 @@ class ScriptedHost : public HostServices {
   double waited_ = 0;
   std::vector<Timed> keys_;  // in the order they were scripted
   std::vector<double> breaks_;
+  std::vector<std::pair<double, double>> clockSettings_;  // at, by; in order
   std::multimap<std::string, std::string> keysDuring_;
   std::multiset<std::string> breaksDuring_;
   std::map<FileId, OpenFile> open_;

@@ -2,14 +2,25 @@
 
 #include <cstdio>
 
-namespace wochlauf::posix {
+#include "host/clock_reading.h"
 
-ClockTexts clockTexts(const std::tm& local, long nanoseconds) {
+namespace wochlauf::posix {
+namespace {
+
+constexpr long kHalfSecond = 500'000'000L;
+
+long roundedSecond(const std::tm& local, long nanoseconds) {
   long second = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
-  if (nanoseconds >= 500'000'000L) ++second;
+  if (nanoseconds >= kHalfSecond) ++second;
   // A leap second (tm_sec 60) or the rounding may reach the next day; the
   // texts never go beyond 24:00:00.
-  if (second > 86400) second = 86400;
+  return second > 86400 ? 86400 : second;
+}
+
+}  // namespace
+
+ClockTexts clockTexts(const std::tm& local, long nanoseconds) {
+  const long second = roundedSecond(local, nanoseconds);
 
   char date[64];
   std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
@@ -38,6 +49,19 @@ ClockTexts currentClockTexts() {
   std::tm local{};
   localtime_r(&now.tv_sec, &local);
   return clockTexts(local, now.tv_nsec);
+}
+
+timespec momentOfReading(long secondOfDay, const timespec& now) {
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  const long readings = readingsUntil(roundedSecond(local, now.tv_nsec), secondOfDay);
+  if (readings == 0) return now;
+  // The reading changes at each half second of the clock.
+  const timespec next{now.tv_sec + (now.tv_nsec < kHalfSecond ? 0 : 1), kHalfSecond};
+  const timespec moment{next.tv_sec + readings - 1, kHalfSecond};
+  std::tm there{};
+  localtime_r(&moment.tv_sec, &there);
+  return roundedSecond(there, kHalfSecond) % 86400 == secondOfDay ? moment : next;
 }
 
 }  // namespace wochlauf::posix

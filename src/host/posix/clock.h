@@ -22,4 +22,20 @@ ClockTexts localClockTexts(std::time_t seconds, long nanoseconds);
 // The texts of now, in the time zone found at the first reading.
 ClockTexts currentClockTexts();
 
+// A clock reading in nanoseconds, and back.
+constexpr long long nanosecondsOf(const timespec& t) {
+  return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
+constexpr timespec timespecOf(long long nanoseconds) {
+  return timespec{static_cast<std::time_t>(nanoseconds / 1'000'000'000LL),
+                  static_cast<long>(nanoseconds % 1'000'000'000LL)};
+}
+
+// The first instant, on CLOCK_REALTIME, at which the time text reads
+// `secondOfDay` when the clock stands at `now`; `now` itself when it reads
+// that second already or went past it (host/clock_reading.h). Should the
+// zone's offset change before then (summer time), the instant of the
+// reading's next change instead, so that a wait looks again.
+timespec momentOfReading(long secondOfDay, const timespec& now);
+
 }  // namespace wochlauf::posix

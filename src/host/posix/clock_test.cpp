@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -70,6 +71,59 @@ TEST(ClockTexts, FollowTheLocalTimeZone) {
   EXPECT_EQ(cet.time, "00:00:00");
   EXPECT_EQ(lastHalfSecond.date, "03-04-2024");
   EXPECT_EQ(lastHalfSecond.time, "24:00:00");
+}
+
+// Runs `body` with TZ set to `zone`, and puts the old zone back.
+void inZone(const char* zone, const std::function<void()>& body) {
+  std::optional<std::string> old;
+  if (const char* tz = std::getenv("TZ")) old = tz;
+  setenv("TZ", zone, 1);
+  tzset();
+  body();
+  if (old) {
+    setenv("TZ", old->c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+TEST(MomentOfReading, IsTheHalfSecondAtWhichTheTextFirstReadsIt) {
+  constexpr std::time_t kTen = 1709546400;  // 2024-03-04 10:00:00 UTC
+  constexpr long kHalf = 500'000'000L;
+  const struct {
+    const char* name;
+    const char* zone;
+    timespec now;
+    long wanted;
+    timespec moment;
+  } cases[] = {
+      {"the next reading", "UTC0", {kTen, 200'000'000L}, 36001, {kTen, kHalf}},
+      {"three on", "UTC0", {kTen, 200'000'000L}, 36003, {kTen + 2, kHalf}},
+      {"in the second half", "UTC0", {kTen, 700'000'000L}, 36002, {kTen + 1, kHalf}},
+      {"read already", "UTC0", {kTen, 700'000'000L}, 36001, {kTen, 700'000'000L}},
+      {"gone past", "UTC0", {kTen, 200'000'000L}, 35990, {kTen, 200'000'000L}},
+      {"24:00:00", "UTC0", {kTen + 50399, 200'000'000L}, 0, {kTen + 50399, kHalf}},
+      {"after midnight", "UTC0", {kTen + 50399, 200'000'000L}, 1, {kTen + 50400, kHalf}},
+      {"in another zone", "CET-1", {kTen, 200'000'000L}, 39602, {kTen + 1, kHalf}},
+      // 31 March 2024, 00:59:58.2 UTC is 01:59:58 in Berlin; at 01:00 UTC the
+      // clock goes from 02:00 to 03:00. Neither 02:00:01, which is never
+      // read, nor 03:00:01, which is read at 01:00:00.5 UTC, lies where
+      // today's offset puts it: the wait looks again at the next change.
+      {"skipped by summer time", "CET-1CEST,M3.5.0,M10.5.0/3", {1711846798, 200'000'000L}, 7201,
+       {1711846798, kHalf}},
+      {"after the change", "CET-1CEST,M3.5.0,M10.5.0/3", {1711846798, 200'000'000L}, 10801,
+       {1711846798, kHalf}},
+      {"the change is next", "CET-1CEST,M3.5.0,M10.5.0/3", {1711846799, 700'000'000L}, 10801,
+       {1711846800, kHalf}},
+  };
+  for (const auto& c : cases) {
+    inZone(c.zone, [&] {
+      const timespec moment = momentOfReading(c.wanted, c.now);
+      EXPECT_EQ(moment.tv_sec, c.moment.tv_sec) << c.name;
+      EXPECT_EQ(moment.tv_nsec, c.moment.tv_nsec) << c.name;
+    });
+  }
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ class PosixHost final : public HostServices {
     return in.st_rdev == out.st_rdev;
   }
 
-  void waitForKeyOrNextSecond() override { keys_.waitForKeyOrNextSecond(); }
+  void waitForKeyOrSecond(long secondOfDay) override { keys_.waitForKeyOrSecond(secondOfDay); }
   void waitForKey() override { keys_.waitForKey(); }
   void pause(int milliseconds) override { keys_.pause(milliseconds); }
 

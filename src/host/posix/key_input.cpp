@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/posix/clock.h"
+
 namespace wochlauf::posix {
 namespace {
 
@@ -12,19 +14,20 @@ namespace {
 // after it for this long was the Escape key itself.
 constexpr int kSequencePauseMs = 30;
 
-// How long until timeText() reads its next second: it rounds to the
-// nearest second, so its reading changes at each half second of the clock.
-timespec untilNextSecond() {
+// A wait for a reading with the alarm set still has a poll limit: a second
+// after the alarm's moment, and as much more as the poll's clock may lag
+// the system clock (1/64), so that it does not end a wait before the alarm
+// rings. It ends the wait when the clock was set back meanwhile (the alarm
+// then rings later) or when an alarm does not ring at all. Without the
+// alarm the poll is timed by that other clock itself: a millisecond late
+// rather than early.
+constexpr long long kBackstopNs = 1'000'000'000LL;
+constexpr long long kMarginNs = 1'000'000LL;
+
+timespec realNow() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  constexpr long kHalf = 500'000'000L;
-  // The sleep is timed by another clock than the one read here, which NTP
-  // may slew by up to half a millisecond a second: wake a little late
-  // rather than a little early.
-  constexpr long kMargin = 1'000'000L;
-  const long wait =
-      (now.tv_nsec < kHalf ? kHalf - now.tv_nsec : 3 * kHalf - now.tv_nsec) + kMargin;
-  return timespec{wait / 1'000'000'000L, wait % 1'000'000'000L};
+  return now;
 }
 
 }  // namespace
@@ -67,9 +70,15 @@ bool KeyInput::ended() {
   return ended_;
 }
 
-void KeyInput::waitForKeyOrNextSecond() { waitForInput(untilNextSecond()); }
+void KeyInput::waitForKeyOrSecond(long secondOfDay) {
+  // One reading for both the moment and the poll limit: a clock set back
+  // between two readings would otherwise put the limit off by as much.
+  const timespec now = realNow();
+  const timespec moment = momentOfReading(secondOfDay, now);
+  waitForInput(&moment, now);
+}
 
-void KeyInput::waitForKey() { waitForInput(std::nullopt); }
+void KeyInput::waitForKey() { waitForInput(nullptr, {}); }
 
 void KeyInput::pause(int milliseconds) {
   signals_.drainWakeUps();
@@ -99,22 +108,32 @@ void KeyInput::readTerminalKeys() {
 }
 
 // Sleeps until a key, an interruption request, the end of the keyboard or
-// `limit`. A keyboard that may not be read (the tool in the background) is
-// not watched: its input belongs to the foreground job. Then the wait
-// looks again at least once a second, in case the tool came to the front
-// without being continued.
-void KeyInput::waitForInput(std::optional<timespec> limit) {
+// `moment` (CLOCK_REALTIME, read at `now`). A keyboard that may not be read
+// (the tool in the background) is not watched: its input belongs to the
+// foreground job. Then the wait looks again at least once a second, in case
+// the tool came to the front without being continued.
+void KeyInput::waitForInput(const timespec* moment, const timespec& now) {
   if (!keys_.empty() || pushedBack_) return;
   // With the keyboard at its end only the clock is left to wait for.
-  if (ended_ && !limit) return;
+  if (ended_ && !moment) return;
   signals_.drainWakeUps();
   if (signals_.breakPending()) return;
+  std::optional<timespec> limit;
+  int alarm = -1;
+  if (moment) {
+    const long long left = nanosecondsOf(*moment) - nanosecondsOf(now);
+    if (left <= 0) return;
+    alarm = timer_.set(*moment);
+    limit = timespecOf(left + (alarm >= 0 ? kBackstopNs + left / 64 : kMarginNs));
+  }
   const bool watchKeyboard = !ended_ && (!terminal_.isTerminal() || terminal_.enterKeyMode());
   if (!watchKeyboard && !ended_) {
     const timespec second{1, 0};
     if (!limit || limit->tv_sec >= 1) limit = second;
   }
-  if (!sleepOn(watchKeyboard, limit ? &*limit : nullptr) || !watchKeyboard) return;
+  const bool readable = sleepOn(watchKeyboard, limit ? &*limit : nullptr, alarm);
+  if (alarm >= 0) timer_.afterWait();
+  if (!readable || !watchKeyboard) return;
   if (!terminal_.isTerminal()) {
     // A pipe at its end, or a file, is always "readable": keep the byte
     // (or learn of the end) for the next poll.
@@ -122,12 +141,13 @@ void KeyInput::waitForInput(std::optional<timespec> limit) {
   }
 }
 
-// ppoll on the self-pipe and, when asked, the keyboard. True when the
-// keyboard is readable; a hang-up ends keyboard input for good.
-bool KeyInput::sleepOn(bool keyboard, const timespec* limit) {
+// ppoll on the self-pipe and, when asked, the keyboard and the alarm. True
+// when the keyboard is readable; a hang-up ends keyboard input for good.
+bool KeyInput::sleepOn(bool keyboard, const timespec* limit, int alarm) {
   if (beforeSleep_) beforeSleep_();
-  pollfd fds[2] = {{signals_.wakeFd(), POLLIN, 0}, {fd_, POLLIN, 0}};
-  if (ppoll(fds, keyboard ? 2 : 1, limit, nullptr) <= 0 || !keyboard) return false;
+  pollfd fds[3] = {{signals_.wakeFd(), POLLIN, 0}, {keyboard ? fd_ : -1, POLLIN, 0},
+                   {alarm, POLLIN, 0}};
+  if (ppoll(fds, 3, limit, nullptr) <= 0 || !keyboard) return false;
   const short seen = fds[1].revents;
   // A terminal that hung up still reads as "readable"; a pipe whose writer
   // has gone may still hold keys.

@@ -13,6 +13,7 @@
 
 #include "host/posix/key_decoder.h"
 #include "host/posix/terminal.h"
+#include "host/posix/wake_timer.h"
 
 namespace wochlauf::posix {
 
@@ -29,7 +30,8 @@ class KeyInput {
   // Keyboard input has ended for good. Only the prompts ask this: a terminal
   // that has hung up then becomes an interruption request.
   bool ended();
-  void waitForKeyOrNextSecond();
+  // As HostServices: also wakes on the first instant of that reading.
+  void waitForKeyOrSecond(long secondOfDay);
   void waitForKey();
   void pause(int milliseconds);
 
@@ -40,8 +42,8 @@ class KeyInput {
  private:
   std::string takeKey();
   void readTerminalKeys();
-  void waitForInput(std::optional<timespec> limit);
-  bool sleepOn(bool keyboard, const timespec* limit);
+  void waitForInput(const timespec* moment, const timespec& now);
+  bool sleepOn(bool keyboard, const timespec* limit, int alarm = -1);
   void endKeyboard() { ended_ = true; }
   bool readTerminalBytes(int timeoutMs);
   std::optional<char> readPipeByte();
@@ -50,6 +52,7 @@ class KeyInput {
   Terminal& terminal_;
   SignalWatch& signals_;
   KeyDecoder decoder_;
+  WakeTimer timer_;
   std::deque<std::string> keys_;
   std::optional<char> pushedBack_;
   bool ended_ = false;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/clock_reading.h"
 #include "host/posix/clock.h"
 #include "host/posix/terminal.h"
 
@@ -83,11 +84,20 @@ TEST_F(PipeKeysTest, EachByteIsAKeyAndTheEndIsReported) {
   EXPECT_EQ(keys.poll(), "");
 }
 
-TEST_F(PipeKeysTest, TheClockWaitSleepsUntilTheNextSecondReading) {
-  for (int i = 0; i < 3; ++i) {
-    const std::string before = currentClockTexts().time;
-    keys.waitForKeyOrNextSecond();
-    EXPECT_NE(currentClockTexts().time, before) << "woke before the reading could change";
+// The time text's second of the day now.
+long readingNow() {
+  const std::string text = currentClockTexts().time;
+  return std::stol(text.substr(0, 2)) * 3600 + std::stol(text.substr(3, 2)) * 60 +
+         std::stol(text.substr(6, 2));
+}
+
+long nextReading() { return (readingNow() + 1) % 86400; }
+
+TEST_F(PipeKeysTest, TheClockWaitSleepsUntilTheReadingItWasGiven) {
+  for (const long ahead : {1, 2, 1}) {
+    const long wanted = (readingNow() + ahead) % 86400;
+    keys.waitForKeyOrSecond(wanted);
+    EXPECT_EQ(readingsUntil(readingNow(), wanted), 0) << "woke before the reading " << wanted;
   }
 }
 
@@ -95,7 +105,7 @@ TEST_F(PipeKeysTest, WaitsEndForAKeyTypedBeforeOrDuringThem) {
   type("x");
   keys.waitForKey();
   EXPECT_EQ(keys.poll(), "x");
-  keys.waitForKeyOrNextSecond();  // returns at once? then nothing was lost
+  keys.waitForKeyOrSecond(nextReading());  // returns at once? then nothing was lost
   EXPECT_EQ(keys.poll(), "");
 
   typeLater("y");
@@ -114,7 +124,7 @@ TEST_F(PipeKeysTest, AtTheEndOfTheInputOnlyTheClockIsWaitedFor) {
   keys.waitForKey();
   for (int i = 0; i < 2; ++i) {
     const std::string before = currentClockTexts().time;
-    keys.waitForKeyOrNextSecond();
+    keys.waitForKeyOrSecond(nextReading());
     EXPECT_NE(currentClockTexts().time, before) << "the clock wait returned at once";
   }
   EXPECT_TRUE(keys.ended());

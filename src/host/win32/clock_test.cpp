@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace wochlauf::win32 {
 namespace {
 
@@ -43,6 +45,33 @@ TEST(Clock, TimeIsRoundedToTheNearestSecond) {
 TEST(Clock, DateIsMonthDayYearWithLeadingZeros) {
   EXPECT_EQ(dateTextOf(at(2004, 4, 12, 23, 59, 59, 999)), "04-12-2004");
   EXPECT_EQ(dateTextOf(at(2026, 12, 31, 0, 0, 0, 0)), "12-31-2026");
+}
+
+long readingOf(ULONGLONG systemTime) {
+  const std::string text = timeTextOf(localTimeOf(systemTime));
+  // 24:00:00 is 0 of the next day.
+  return (std::stol(text.substr(0, 2)) * 3600 + std::stol(text.substr(3, 2)) * 60 +
+          std::stol(text.substr(6, 2))) %
+         86400;
+}
+
+TEST(Clock, TheMomentOfAReadingIsTheFirstInstantThatReadsIt) {
+  constexpr ULONGLONG kSecond = 10'000'000;
+  const ULONGLONG whole = systemTimeNow() / kSecond * kSecond;
+  for (const ULONGLONG fraction : {ULONGLONG{0}, kSecond / 5, kSecond * 7 / 10}) {
+    const ULONGLONG now = whole + fraction;
+    const long reading = readingOf(now);
+    for (const long ahead : {1L, 3L}) {
+      const long wanted = (reading + ahead) % 86400;
+      const ULONGLONG moment = momentOfReading(wanted, now);
+      EXPECT_EQ(readingOf(moment), wanted) << ahead << " on";
+      EXPECT_EQ(readingOf(moment - 1), (wanted + 86399) % 86400) << "not the first instant";
+    }
+    for (const long behind : {0L, 2L}) {
+      EXPECT_EQ(momentOfReading((reading + 86400 - behind) % 86400, now), now)
+          << "read already or past";
+    }
+  }
 }
 
 }  // namespace

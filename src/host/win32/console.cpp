@@ -200,24 +200,29 @@ bool KeyInput::ended() {
   return pending_.empty() && ended_;
 }
 
-void KeyInput::wait(DWORD milliseconds) {
+void KeyInput::wait(DWORD milliseconds, HANDLE alarm) {
   // How often redirected input from a pipe is looked at while waiting.
   constexpr DWORD kPipeLookMs = 50;
+  constexpr DWORD kPipeLookWithAlarmMs = 2000;
+  HANDLE handles[3];
+  DWORD count = 0;
   if (console_) {
     if (repeatsLeft_ > 0 || !armBreakEvent()) return;
-    HANDLE handles[2] = {input_, breakEvent};
-    WaitForMultipleObjects(breakEvent != nullptr ? 2 : 1, handles, FALSE, milliseconds);
-    return;
-  }
-  if (!keyIncomplete()) return;
-  const bool over = ended();  // reads ahead what there is
-  if (!keyIncomplete() || (over && milliseconds == INFINITE) || !armBreakEvent()) return;
-  // At the end of the input only the clock is left to wait for.
-  const DWORD span = over || milliseconds < kPipeLookMs ? milliseconds : kPipeLookMs;
-  if (breakEvent != nullptr) {
-    WaitForSingleObject(breakEvent, span);
+    handles[count++] = input_;
   } else {
-    Sleep(span);
+    if (!keyIncomplete()) return;
+    const bool over = ended();  // reads ahead what there is
+    if (!keyIncomplete() || (over && milliseconds == INFINITE) || !armBreakEvent()) return;
+    // At the end of the input only the clock is left to wait for.
+    const DWORD look = alarm != nullptr ? kPipeLookWithAlarmMs : kPipeLookMs;
+    if (!over && milliseconds > look) milliseconds = look;
+  }
+  if (breakEvent != nullptr) handles[count++] = breakEvent;
+  if (alarm != nullptr) handles[count++] = alarm;
+  if (count == 0) {
+    Sleep(milliseconds);
+  } else {
+    WaitForMultipleObjects(count, handles, FALSE, milliseconds);
   }
 }
 

@@ -34,10 +34,12 @@ class KeyInput {
   // Redirected input at its end; a console never ends.
   bool ended();
   // Until a key may be waiting, an interruption request comes, the input
-  // ends or `milliseconds` pass (INFINITE: no limit). Redirected input from
-  // a pipe cannot be waited on: it is looked at again every few tens of
-  // milliseconds.
-  void wait(DWORD milliseconds);
+  // ends, `alarm` rings or `milliseconds` pass (INFINITE: no limit).
+  // Redirected input from a pipe cannot be waited on: it is looked at again
+  // every few tens of milliseconds, or with an alarm (the countdown's next
+  // dot) every two seconds at most, so that a countdown whose dots come
+  // every two seconds wakes for its dots alone.
+  void wait(DWORD milliseconds, HANDLE alarm = nullptr);
   bool isConsole() const { return console_; }
 
   // Around a command: the console mode as it was given to the tool.

@@ -14,6 +14,7 @@
 #include "host/win32/files.h"
 #include "host/platform_host.h"
 #include "host/win32/text.h"
+#include "host/win32/wake_timer.h"
 
 namespace wochlauf {
 
@@ -101,13 +102,17 @@ class Win32Host final : public HostServices {
   bool breakRequested() override { return win32::takeBreakRequest(); }
   bool keyboardEnded() override { return keys_.ended(); }
   bool interactiveConsole() override { return keys_.isConsole() && output_.isConsole(); }
-  void waitForKeyOrNextSecond() override {
-    // timeText rounds to the nearest second: its reading changes at each
-    // half second of the clock. A millisecond late rather than early.
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    const DWORD ms = now.wMilliseconds;
-    keys_.wait((ms < 500 ? 500 - ms : 1500 - ms) + 1);
+  void waitForKeyOrSecond(long secondOfDay) override {
+    const ULONGLONG now = win32::systemTimeNow();
+    const ULONGLONG moment = win32::momentOfReading(secondOfDay, now);
+    if (moment <= now) return;
+    // With the alarm, the wait's own limit is a backstop for an alarm that
+    // the clock being set back has moved away: a second after the alarm,
+    // and as much more as the tick count may lag the system clock (1/64).
+    // Without it, a millisecond late rather than early.
+    const DWORD left = static_cast<DWORD>((moment - now + 9'999) / 10'000);
+    HANDLE alarm = alarm_.set(moment);
+    keys_.wait(alarm != nullptr ? left + 1000 + left / 64 : left + 1, alarm);
   }
   void waitForKey() override { keys_.wait(INFINITE); }
   void pause(int milliseconds) override {
@@ -115,15 +120,10 @@ class Win32Host final : public HostServices {
   }
 
   std::string dateText() override {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    return win32::dateTextOf(now);
+    return win32::dateTextOf(win32::localTimeOf(win32::systemTimeNow()));
   }
-
   std::string timeText() override {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    return win32::timeTextOf(now);
+    return win32::timeTextOf(win32::localTimeOf(win32::systemTimeNow()));
   }
 
   std::string commandTail() override { return win32::commandTailOf(toOem(GetCommandLineW())); }
@@ -178,6 +178,7 @@ class Win32Host final : public HostServices {
   }
 
   win32::KeyInput keys_;
+  win32::WakeTimer alarm_;
   win32::ConsoleOutput output_;
   HANDLE errorOutput_;
   bool errorIsConsole_ = false;
