@@ -48,6 +48,9 @@ PROTOKOLL_GOAL = 1.0  # × grep -c START over the same log
 # tool is given, and waits for it as the tool does (the "true" after it keeps
 # the shell from handing itself over to its last command).
 START_ANCHOR = ["sh", "-c", "sh -c 'kill -9 $PPID'; true"]
+# A start takes a few milliseconds, and single starts on a shared machine
+# scatter by as much as the goal's margin: many cheap runs steady the median.
+START_REPS = 41
 
 
 def fmt_count(n):
@@ -342,7 +345,7 @@ def start_rows(size, tool, scratch, compare):
         "leer": ([tool], empty),
         "voll": ([tool], crowded),
         "sh → sh": (START_ANCHOR, empty),
-    }, size["reps"])
+    }, START_REPS)
     anchor = medians["sh → sh"]
     files = f"{size['files']:,}".replace(",", " ")
     compare("Start bis erstes Kommando, leeres Verzeichnis", medians["leer"], "sh → sh",
