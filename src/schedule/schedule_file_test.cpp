@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <random>
 #include <string>
@@ -178,7 +178,7 @@ TEST(LineRules, SteppingOverQuietLinesAgreesWithThePlainReading) {
   static const char* const kPieces[] = {"Mo", "Di", "M", "o", " ", "  ", "\r\n", "\r\n",
                                         "\r", "\n", ";", "5 ", "echo", "x", "MoDi"};
   std::mt19937 random(17);  // a fixed seed: the same schedules on every run
-  long steppedOver = 0;
+  std::ptrdiff_t steppedOver = 0;
   for (int round = 0; round < 400; ++round) {
     std::string bytes;
     const std::size_t pieces = random() % 300;
