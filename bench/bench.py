@@ -3,8 +3,9 @@
 
 Started by bench/run.sh. Generates its inputs in a scratch folder, runs the
 tool and the anchors interleaved, several times each, and prints one table of
-medians, ratios and peak memory. It measures what is there and judges nothing:
-the exit status is 0 whatever the figures are.
+medians, ratios and peak memory. Where the tool has a goal, the row puts the
+ratio against that goal's anchor of the same run beside it and says whether
+it holds; the exit status is 0 whatever the figures are.
 """
 
 import argparse
@@ -31,10 +32,26 @@ SIZES = {
     # countdown seconds, seconds at the /p prompt, key reactions, log bytes,
     # the countdowns of the dot goals (plain, under nice -n 10)
     "klein": dict(lines=[10_000, 100_000], reps=3, files=1_000, countdown=2,
-                  prompt=1, keys=1, log=1 << 20, dots=2, dots_nice=2),
+                  nice_countdown=2, prompt=1, keys=1, log=1 << 20),
     "voll": dict(lines=[10_000, 1_000_000, 10_000_000], reps=9, files=100_000,
-                 countdown=20, prompt=20, keys=3, log=100 << 20, dots=58, dots_nice=29),
+                 countdown=58, nice_countdown=20, prompt=20, keys=3, log=100 << 20),
 }
+
+# The goals, each against the anchor it is measured by in the same run.
+SCAN_GOAL = 1.5       # × wc -l, 10 M lines, nothing for today
+START_GOAL = 1.1      # × a shell whose child shell runs the same command
+DOT_GOAL = 0.001      # s after the due moment, the latest dot
+WAKE_GOAL = 1.0       # × the wake-ups due (one per dot, one at the end)
+CHECK_GOAL = 0.5      # × awk over the same schedule
+PROTOKOLL_GOAL = 1.0  # × grep -c START over the same log
+
+# The start-up anchor: a shell that starts a child shell for the command the
+# tool is given, and waits for it as the tool does (the "true" after it keeps
+# the shell from handing itself over to its last command).
+START_ANCHOR = ["sh", "-c", "sh -c 'kill -9 $PPID'; true"]
+# A start takes a few milliseconds, and single starts on a shared machine
+# scatter by as much as the goal's margin: many cheap runs steady the median.
+START_REPS = 41
 
 
 def fmt_count(n):
@@ -86,13 +103,19 @@ def write_log(path, size):
 GNU_TIME = "/usr/bin/time"
 
 
-def run_timed(argv, cwd):
-    """Wall time of one run; output goes nowhere."""
+def run_timed(argv, cwd, out=None):
+    """Wall time of one run. Output goes nowhere, or to the file `out`: GNU
+    grep stops at its first match when its output is /dev/null."""
     for _ in range(3):
-        start = time.perf_counter()
-        proc = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        took = time.perf_counter() - start
+        sink = open(out, "wb") if out else subprocess.DEVNULL
+        try:
+            start = time.perf_counter()
+            proc = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL,
+                                  stdout=sink, stderr=subprocess.PIPE)
+            took = time.perf_counter() - start
+        finally:
+            if out:
+                sink.close()
         # faketime names its semaphore after the pid: a stale one of an
         # earlier process with the same pid makes it refuse to start.
         if b"sem_open" not in proc.stderr:
@@ -128,15 +151,21 @@ def mb(kib):
 
 
 def interleaved(commands, reps):
-    """commands: name -> (argv, cwd). Medians of the times, peak RSS of each."""
+    """commands: name -> (argv, cwd[, output file]). Medians of the times,
+    peak RSS of each."""
     times = {name: [] for name in commands}
-    for name, (argv, cwd) in commands.items():  # one warm-up each
-        run_timed(argv, cwd)
+    for name, command in commands.items():  # one warm-up each
+        run_timed(*command)
     for _ in range(reps):
-        for name, (argv, cwd) in commands.items():
-            times[name].append(run_timed(argv, cwd))
-    rss = {name: peak_rss(argv, cwd) for name, (argv, cwd) in commands.items()}
+        for name, command in commands.items():
+            times[name].append(run_timed(*command))
+    rss = {name: peak_rss(command[0], command[1]) for name, command in commands.items()}
     return {name: statistics.median(t) for name, t in times.items()}, rss
+
+
+def verdict(ratio, goal):
+    """The goal column and whether the ratio keeps to it."""
+    return f"≤ {goal:g}×", "ja" if ratio <= goal else "nein"
 
 
 def status_counts(pid):
@@ -214,11 +243,12 @@ class PtyRun:
 HINT = b"(a) Abbruch Wochlauf"
 
 
-def countdown(tool, folder, seconds):
-    """Wake-ups per second while counting down, and every dot's lateness."""
+def countdown(tool, folder, seconds, prefix=()):
+    """Wake-ups and dots while counting down, and every dot's lateness, as
+    the pseudo terminal sees the dots arrive."""
     with open(os.path.join(folder, "WOCHLAUF.PRG"), "wb") as f:
         f.write(f"{EVERY_DAY} {seconds} true\r\n".encode())
-    run = PtyRun([tool], folder)
+    run = PtyRun(list(prefix) + [tool], folder)
     hint = run.read_until(HINT, 10)
     if hint < 0:
         run.finish()
@@ -233,41 +263,8 @@ def countdown(tool, folder, seconds):
     for offset in range(hint + len(HINT), end):
         if run.text[offset:offset + 1] == b".":
             lateness.append(((run.arrival(offset) - 0.5) % 1.0))
-    return (w1 - w0) / (t1 - t0), lateness
+    return w1 - w0, t1 - t0, lateness
 
-
-def dot_goals(tool, folder, seconds, nice_seconds):
-    """Rows for the countdown's goals: every dot within 1 ms after the clock's
-    half second (also under nice -n 10), and a wake-up only when a dot or
-    the end is due."""
-    rows = []
-    for label, argv, wait in (("", [tool], seconds),
-                              (", nice -n 10", ["nice", "-n", "10", tool], nice_seconds)):
-        with open(os.path.join(folder, "WOCHLAUF.PRG"), "wb") as f:
-            f.write(f"{EVERY_DAY} {wait} true\r\n".encode())
-        run = PtyRun(["/usr/bin/env"] + argv, folder)
-        hint = run.read_until(HINT, 10)
-        if hint < 0:
-            run.finish()
-            raise RuntimeError("kein Countdown erschienen")
-        w0 = status_counts(run.pid)
-        end = run.read_until(b"\n", wait + 5, hint)
-        w1 = status_counts(run.pid)
-        run.finish()
-        dots = [run.arrival(i) for i in range(hint + len(HINT), max(end, hint))
-                if run.text[i:i + 1] == b"."]
-        if not dots:
-            raise RuntimeError("keine Punkte erschienen")
-        # Due at a half second of the system clock: how long after it each came.
-        late = [(t - 0.5) % 1.0 for t in dots]
-        rows.append((f"Punkt nach der halben Sekunde ({len(dots)} Punkte, {wait} s{label})",
-                     f"Median {ms(statistics.median(late))}, max {ms(max(late))}",
-                     "Ziel max", "1.0 ms", f"{max(late) / 0.001:.2f}×"))
-        if not label:
-            due = len(dots) + 1  # one wake-up per dot, one for the end
-            rows.append((f"Aufwachen im Countdown von {wait} s", str(w1 - w0),
-                         "ein Mal je Punkt und am Ende", str(due), f"{(w1 - w0) / due:.2f}×"))
-    return rows
 
 
 def key_reaction(tool, folder):
@@ -305,6 +302,154 @@ def prompt_wakeups(tool, folder, seconds):
     return (w1 - w0) / (t1 - t0) * 60
 
 
+def scan_rows(size, tool, fake, scratch, keep, compare):
+    """Schedules that hold nothing for today, against awk, grep and wc."""
+    for lines in size["lines"]:
+        for width in (13, 63):
+            folder = os.path.join(scratch, f"plan-{lines}-{width}")
+            os.makedirs(folder, exist_ok=True)
+            schedule = os.path.join(folder, "WOCHLAUF.PRG")
+            if not os.path.exists(schedule):
+                write_schedule(schedule, lines, width)
+            reps = size["reps"] if lines <= 1_000_000 else max(3, size["reps"] // 2)
+            counted = os.path.join(scratch, "grep.out")
+            medians, rss = interleaved({
+                "WOCHLAUF": (fake + [tool], folder),
+                "awk '$1 ~ /Mo/'": (fake + ["awk", "$1 ~ /Mo/", "WOCHLAUF.PRG"], folder),
+                "grep -c Mo": (fake + ["grep", "-c", "Mo", "WOCHLAUF.PRG"], folder, counted),
+                "wc -l": (fake + ["wc", "-l", "WOCHLAUF.PRG"], folder),
+            }, reps)
+            what = f"Plan {fmt_count(lines)} Zeilen × {width} B, nichts für heute"
+            for anchor in ("awk '$1 ~ /Mo/'", "grep -c Mo", "wc -l"):
+                goal = SCAN_GOAL if anchor == "wc -l" and lines >= 10_000_000 else None
+                compare(what, medians["WOCHLAUF"], anchor, medians[anchor], rss["WOCHLAUF"], goal)
+            # Keep the disk free: a 10 M-line schedule of 63 bytes is 630 MB.
+            if lines > 1_000_000 and not keep:
+                os.remove(schedule)
+
+
+def start_rows(size, tool, scratch, compare):
+    """exec to the first command handed over, against one shell hop."""
+    empty = os.path.join(scratch, "start-leer")
+    crowded = os.path.join(scratch, f"start-{size['files']}")
+    for folder in (empty, crowded):
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "WOCHLAUF.PRG"), "wb") as f:
+            # The first command ends the run at once: the time of the run
+            # is the time until that command has started.
+            f.write(f"{EVERY_DAY} 1 kill -9 $PPID\r\n".encode())
+    for i in range(size["files"]):
+        name = os.path.join(crowded, f"datei{i:06d}.txt")
+        if i == 0 and os.path.exists(name):
+            break  # made by an earlier run in BENCH_DIR
+        open(name, "wb").close()
+    medians, rss = interleaved({
+        "leer": ([tool], empty),
+        "voll": ([tool], crowded),
+        "sh → sh": (START_ANCHOR, empty),
+    }, START_REPS)
+    anchor = medians["sh → sh"]
+    files = f"{size['files']:,}".replace(",", " ")
+    compare("Start bis erstes Kommando, leeres Verzeichnis", medians["leer"], "sh → sh",
+            anchor, rss["leer"], START_GOAL)
+    compare(f"Start bis erstes Kommando, {files} Dateien", medians["voll"], "sh → sh",
+            anchor, rss["voll"], START_GOAL)
+
+
+def lateness_row(add, label, lateness):
+    if not lateness:
+        add(label, "keine Punkte gesehen")
+        return
+    latest = max(lateness)
+    add(f"{label} ({len(lateness)} Punkte)",
+        f"Median {ms(statistics.median(lateness))}, max {ms(latest)}",
+        "fällig", "halbe Sekunde", "", (f"max ≤ {ms(DOT_GOAL)}",
+                                        "ja" if latest <= DOT_GOAL else "nein"))
+
+
+def waiting_rows(size, tool, scratch, add):
+    """Wake-ups, dots and keys, seen from the pseudo terminal."""
+    live = os.path.join(scratch, "warten")
+    os.makedirs(live, exist_ok=True)
+    seconds = size["countdown"]
+    try:
+        wakeups, took, lateness = countdown(tool, live, seconds)
+        due = len(lateness) + 1  # one per dot, one at the end
+        add(f"Aufwachen im Countdown ({seconds} s)", f"{wakeups} ({wakeups / took:.1f}/s)",
+            "Punkte + Ende", str(due), f"{wakeups / due:.2f}×",
+            verdict(wakeups / due, WAKE_GOAL))
+        lateness_row(add, "Verspätung der Punkte", lateness)
+    except (RuntimeError, OSError) as failure:
+        add("Countdown", f"nicht gemessen: {failure}")
+    nice = shutil.which("nice")
+    if nice:
+        try:
+            _, _, lateness = countdown(tool, live, size["nice_countdown"], (nice, "-n", "10"))
+            lateness_row(add, "Verspätung der Punkte unter nice -n 10", lateness)
+        except (RuntimeError, OSError) as failure:
+            add("Countdown unter nice", f"nicht gemessen: {failure}")
+    try:
+        reactions = [key_reaction(tool, live) for _ in range(size["keys"])]
+        add(f"Taste bis Zeilenende im Countdown ({len(reactions)}×)",
+            f"max {ms(max(reactions))}", goal=("max ≤ 5 ms", "ja" if max(reactions) <= 0.005
+                                               else "nein"))
+    except (RuntimeError, OSError) as failure:
+        add("Taste im Countdown", f"nicht gemessen: {failure}")
+    try:
+        per_minute = prompt_wakeups(tool, live, size["prompt"])
+        add(f"Aufwachen an der /p-Abfrage ({size['prompt']} s)", f"{per_minute:.1f}/min",
+            goal=("≤ 1/min", "ja" if per_minute <= 1 else "nein"))
+    except (RuntimeError, OSError) as failure:
+        add("/p-Abfrage", f"nicht gemessen: {failure}")
+
+
+def checker_rows(size, checker, scratch, compare, add):
+    """wochlauf-pruefen over a schedule and over a run log, when built."""
+    if not checker or not os.access(checker, os.X_OK):
+        add("wochlauf-pruefen", "nicht gebaut, nicht gemessen")
+        return
+    try:
+        lines = max(n for n in size["lines"] if n <= 1_000_000)
+        folder = os.path.join(scratch, f"plan-{lines}-13")
+        log = os.path.join(scratch, "WOCHLAUF.LOG")
+        if not os.path.exists(log):
+            write_log(log, size["log"])
+        medians, rss = interleaved({
+            "prüfen": ([checker, "WOCHLAUF.PRG"], folder),
+            "wc -l": (["wc", "-l", "WOCHLAUF.PRG"], folder),
+            "awk '$1 ~ /Mo/'": (["awk", "$1 ~ /Mo/", "WOCHLAUF.PRG"], folder),
+        }, size["reps"])
+        for anchor in ("wc -l", "awk '$1 ~ /Mo/'"):
+            compare(f"wochlauf-pruefen, Plan {fmt_count(lines)} Zeilen", medians["prüfen"],
+                    anchor, medians[anchor], rss["prüfen"],
+                    CHECK_GOAL if anchor.startswith("awk") else None)
+        # The checker reads a schedule beside the summary: a one-line one,
+        # so the figure is the log's.
+        with open(os.path.join(scratch, "WOCHLAUF.PRG"), "wb") as f:
+            f.write(b"Mo 1 echo eins\r\n")
+        for argv, cwd in (([checker, "WOCHLAUF.PRG"], folder),
+                          ([checker, "--protokoll=" + log], scratch)):
+            require_success(argv, cwd)
+        counted = os.path.join(scratch, "grep.out")
+        medians, rss = interleaved({
+            "protokoll": ([checker, "--protokoll=" + log], scratch),
+            "wc -l": (["wc", "-l", log], scratch),
+            "awk '/START/'": (["awk", "/START/ {n++} END {print n+0}", log], scratch),
+            "grep -c START": (["grep", "-c", "START", log], scratch, counted),
+            "json": ([checker, "--json", "--protokoll=" + log], scratch),
+        }, size["reps"])
+        megabytes = os.path.getsize(log) / 1e6
+        for anchor in ("wc -l", "awk '/START/'", "grep -c START"):
+            compare(f"wochlauf-pruefen --protokoll, {megabytes:.0f} MB", medians["protokoll"],
+                    anchor, medians[anchor], rss["protokoll"],
+                    PROTOKOLL_GOAL if anchor.startswith("grep") else None)
+        # JSON reads the log twice (damaged lines first) and streams both.
+        compare(f"wochlauf-pruefen --json --protokoll, {megabytes:.0f} MB", medians["json"],
+                "grep -c START", medians["grep -c START"], rss["json"], None)
+    except (RuntimeError, OSError) as failure:
+        add("wochlauf-pruefen", f"nicht gemessen: {failure}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--size", default="voll", choices=SIZES)
@@ -323,149 +468,29 @@ def main():
     keep = os.environ.get("BENCH_DIR")
     scratch = keep or tempfile.mkdtemp(prefix="wochlauf-bench-")
     os.makedirs(scratch, exist_ok=True)
-    rows = []  # (what, tool figure, anchor, anchor figure, ratio, RSS)
+    rows = []  # (what, tool figure, anchor, anchor figure, ratio, goal, holds, RSS)
 
-    def add(what, mine, anchor="", theirs="", ratio="", rss=""):
-        rows.append((what, mine, anchor, theirs, ratio, rss))
+    def add(what, mine, anchor="", theirs="", ratio="", goal=("", ""), rss=""):
+        rows.append((what, mine, anchor, theirs, ratio) + tuple(goal) + (rss,))
+
+    def compare(what, mine, anchor, theirs, rss, goal=None):
+        """A row of a time against an anchor's; with a goal when there is one."""
+        ratio = mine / theirs
+        add(what, ms(mine), anchor, ms(theirs), f"{ratio:.2f}×",
+            verdict(ratio, goal) if goal else ("", ""), mb(rss))
 
     try:
         print(f"bench: {args.size}, Eingaben in {scratch}", flush=True)
-        # --- scanning schedules that hold nothing for today ---------------
-        for lines in size["lines"]:
-            for width in (13, 63):
-                folder = os.path.join(scratch, f"plan-{lines}-{width}")
-                os.makedirs(folder, exist_ok=True)
-                schedule = os.path.join(folder, "WOCHLAUF.PRG")
-                if not os.path.exists(schedule):
-                    write_schedule(schedule, lines, width)
-                reps = size["reps"] if lines <= 1_000_000 else max(3, size["reps"] // 2)
-                medians, rss = interleaved({
-                    "WOCHLAUF": (fake + [tool], folder),
-                    "awk '$1 ~ /Mo/'": (fake + ["awk", "$1 ~ /Mo/", "WOCHLAUF.PRG"], folder),
-                    "grep -c Mo": (fake + ["grep", "-c", "Mo", "WOCHLAUF.PRG"], folder),
-                    "wc -l": (fake + ["wc", "-l", "WOCHLAUF.PRG"], folder),
-                }, reps)
-                mine = medians["WOCHLAUF"]
-                what = f"Plan {fmt_count(lines)} Zeilen × {width} B, nichts für heute"
-                for anchor in ("awk '$1 ~ /Mo/'", "grep -c Mo", "wc -l"):
-                    add(what, ms(mine), anchor, ms(medians[anchor]),
-                        f"{mine / medians[anchor]:.2f}×",
-                        mb(rss['WOCHLAUF']))
-                # Keep the disk free: a 10 M-line schedule of 63 bytes is 630 MB.
-                if lines > 1_000_000 and not keep:
-                    os.remove(schedule)
-
-        # --- start-up: exec to the first command --------------------------
-        empty = os.path.join(scratch, "start-leer")
-        crowded = os.path.join(scratch, f"start-{size['files']}")
-        for folder in (empty, crowded):
-            os.makedirs(folder, exist_ok=True)
-            with open(os.path.join(folder, "WOCHLAUF.PRG"), "wb") as f:
-                # The first command ends the run at once: the time of the run
-                # is the time until that command has started.
-                f.write(f"{EVERY_DAY} 1 kill -9 $PPID\r\n".encode())
-        for i in range(size["files"]):
-            name = os.path.join(crowded, f"datei{i:06d}.txt")
-            if i == 0 and os.path.exists(name):
-                break  # made by an earlier run in BENCH_DIR
-            open(name, "wb").close()
-        medians, rss = interleaved({
-            "leer": ([tool], empty),
-            "voll": ([tool], crowded),
-            "sh -c true": (["sh", "-c", "true"], empty),
-        }, size["reps"])
-        anchor = medians["sh -c true"]
-        add("Start bis erstes Kommando, leeres Verzeichnis", ms(medians["leer"]),
-            "sh -c true", ms(anchor), f"{medians['leer'] / anchor:.2f}×",
-            mb(rss['leer']))
-        files = f"{size['files']:,}".replace(",", " ")
-        add(f"Start bis erstes Kommando, {files} Dateien",
-            ms(medians["voll"]), "sh -c true", ms(anchor),
-            f"{medians['voll'] / anchor:.2f}×", mb(rss['voll']))
-
-        # --- waiting: wake-ups, dots, keys --------------------------------
-        live = os.path.join(scratch, "warten")
-        os.makedirs(live, exist_ok=True)
-        try:
-            per_second, lateness = countdown(tool, live, size["countdown"])
-            add(f"Aufwachen im Countdown ({size['countdown']} s)", f"{per_second:.1f}/s",
-                "Ziel", "≤ 2/s")
-            if lateness:
-                add(f"Verspätung der Punkte ({len(lateness)} Punkte)",
-                    f"Median {ms(statistics.median(lateness))}, max {ms(max(lateness))}",
-                    "Ziel", "≤ 5 ms")
-        except (RuntimeError, OSError) as failure:
-            add("Countdown", f"nicht gemessen: {failure}")
-        try:
-            reactions = [key_reaction(tool, live) for _ in range(size["keys"])]
-            add(f"Taste bis Zeilenende im Countdown ({len(reactions)}×)",
-                f"max {ms(max(reactions))}", "Ziel", "≤ 5 ms")
-        except (RuntimeError, OSError) as failure:
-            add("Taste im Countdown", f"nicht gemessen: {failure}")
-        try:
-            per_minute = prompt_wakeups(tool, live, size["prompt"])
-            add(f"Aufwachen an der /p-Abfrage ({size['prompt']} s)", f"{per_minute:.1f}/min",
-                "Ziel", "≤ 1/min")
-        except (RuntimeError, OSError) as failure:
-            add("/p-Abfrage", f"nicht gemessen: {failure}")
-
-        # --- countdown goals: dots on time, wake-ups only when due --------
-        try:
-            for row in dot_goals(tool, live, size["dots"], size["dots_nice"]):
-                add(*row)
-        except (RuntimeError, OSError) as failure:
-            add("Punkte und Aufwachen im Countdown", f"nicht gemessen: {failure}")
-
-        # --- the checker, when it has been built --------------------------
-        checker = args.checker
-        if checker and os.access(checker, os.X_OK):
-            try:
-                lines = max(n for n in size["lines"] if n <= 1_000_000)
-                folder = os.path.join(scratch, f"plan-{lines}-13")
-                log = os.path.join(scratch, "WOCHLAUF.LOG")
-                if not os.path.exists(log):
-                    write_log(log, size["log"])
-                medians, rss = interleaved({
-                    "prüfen": ([checker, "WOCHLAUF.PRG"], folder),
-                    "wc -l": (["wc", "-l", "WOCHLAUF.PRG"], folder),
-                    "awk '$1 ~ /Mo/'": (["awk", "$1 ~ /Mo/", "WOCHLAUF.PRG"], folder),
-                }, size["reps"])
-                for anchor in ("wc -l", "awk '$1 ~ /Mo/'"):
-                    add(f"wochlauf-pruefen, Plan {fmt_count(lines)} Zeilen", ms(medians["prüfen"]),
-                        anchor, ms(medians[anchor]), f"{medians['prüfen'] / medians[anchor]:.2f}×",
-                        mb(rss['prüfen']))
-                # The checker reads a schedule beside the summary: a one-line one,
-                # so the figure is the log's.
-                with open(os.path.join(scratch, "WOCHLAUF.PRG"), "wb") as f:
-                    f.write(b"Mo 1 echo eins\r\n")
-                for argv, cwd in (([checker, "WOCHLAUF.PRG"], folder),
-                                  ([checker, "--protokoll=" + log], scratch)):
-                    require_success(argv, cwd)
-                medians, rss = interleaved({
-                    "protokoll": ([checker, "--protokoll=" + log], scratch),
-                    "json": ([checker, "--json", "--protokoll=" + log], scratch),
-                    "wc -l": (["wc", "-l", log], scratch),
-                    "awk '/START/'": (["awk", "/START/ {n++} END {print n+0}", log], scratch),
-                }, size["reps"])
-                megabytes = os.path.getsize(log) / 1e6
-                for anchor in ("wc -l", "awk '/START/'"):
-                    add(f"wochlauf-pruefen --protokoll, {megabytes:.0f} MB", ms(medians["protokoll"]),
-                        anchor, ms(medians[anchor]),
-                        f"{medians['protokoll'] / medians[anchor]:.2f}×",
-                        mb(rss['protokoll']))
-                # JSON reads the log twice (damaged lines first) and streams both.
-                add(f"wochlauf-pruefen --json --protokoll, {megabytes:.0f} MB", ms(medians["json"]),
-                    "wc -l", ms(medians["wc -l"]), f"{medians['json'] / medians['wc -l']:.2f}×",
-                    mb(rss['json']))
-            except (RuntimeError, OSError) as failure:
-                add("wochlauf-pruefen", f"nicht gemessen: {failure}")
-        else:
-            add("wochlauf-pruefen", "nicht gebaut, nicht gemessen")
+        scan_rows(size, tool, fake, scratch, keep, compare)
+        start_rows(size, tool, scratch, compare)
+        waiting_rows(size, tool, scratch, add)
+        checker_rows(size, args.checker, scratch, compare, add)
     finally:
         if not keep:
             shutil.rmtree(scratch, ignore_errors=True)
 
-    header = ("Messung", "WOCHLAUF", "Anker", "Anker-Wert", "Verhältnis", "RSS")
+    header = ("Messung", "WOCHLAUF", "Anker", "Anker-Wert", "Verhältnis", "Ziel", "erreicht",
+              "RSS")
     print(f"Messung auf {os.cpu_count()} Kernen ({args.size}), Mediane; "
           f"Pläne unter faketime '{MONDAY}' (ein Montag ohne Eintrag)")
     print()

@@ -1,7 +1,8 @@
 // Arbitrary bytes as a schedule file: cut into lines by the splitter, by the
 // schedule reader over whole and over short host reads, and compared with an
 // independent statement of the line rules; every line then goes through the
-// number reader and the selection, whose results must keep their promises.
+// number reader and the selection, whose results must keep their promises;
+// stepping over quiet lines must hand out the same lines in their places.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +76,41 @@ Lines readThroughHost(ScriptedHost& host, const std::string& bytes) {
   return lines;
 }
 
+// The run steps over quiet lines before each line it takes: every line it
+// still gets is the plain reading's line in its place, and every line stepped
+// over is one the quick day test passes over and that holds no LF.
+void checkSteppingOver(const std::string& bytes, const Lines& lines, const char* today,
+                       std::size_t block) {
+  wochlauf::LineSplitter splitter(block);
+  std::string_view rest = bytes;
+  std::size_t index = 0;
+  for (;;) {
+    const std::string_view quiet = splitter.passOverQuietLines(today);
+    for (char c : quiet) {
+      if (c != '\r') continue;
+      check(index < lines.size(), "no more lines are stepped over than there are");
+      check(wochlauf::passedOverByDay(lines[index], today) &&
+                lines[index].find('\n') == std::string::npos,
+            "only quiet lines are stepped over");
+      ++index;
+    }
+    std::string_view line;
+    const wochlauf::LineSplitter::Next next = splitter.next(line);
+    if (next == wochlauf::LineSplitter::Next::End) break;
+    if (next == wochlauf::LineSplitter::Next::Line) {
+      check(index < lines.size() && line == lines[index], "lines keep their places");
+      ++index;
+    } else if (rest.empty()) {
+      splitter.finish();
+    } else {
+      const std::size_t count = rest.size() < block ? rest.size() : block;
+      splitter.feed(rest.substr(0, count));
+      rest.remove_prefix(count);
+    }
+  }
+  check(index == lines.size(), "stepping over loses no line");
+}
+
 void checkNumber(std::string_view text) {
   const float value = wochlauf::readWaitNumber(text);
   check(!std::isnan(value), "a wait is never NaN");
@@ -146,6 +182,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   shortReads.chunk = size % 13 + 1;
   check(readThroughHost(shortReads, bytes) == asRead,
         "short host reads give the same lines");
+
+  for (const char* today : {"Mo", "So"}) {
+    checkSteppingOver(bytes, lines, today, size % 7 + 1);
+    checkSteppingOver(bytes, lines, today, wochlauf::LineSplitter::kDefaultBlock);
+  }
 
   checkNumber(bytes);
   for (const std::string& line : lines) {

@@ -104,11 +104,14 @@ void runScheduleLines(RunContext& ctx) {
   // reader's buffer: selection copies what it keeps before the next read.
   do {
     honourBreak(ctx);
+    // Nearly every line of a long schedule is for another day. Whole runs of
+    // lines that hold neither today's code where a day can stand nor an LF
+    // are stepped over at once: nothing happens for them that an
+    // interruption could come between, so the check above, once per run of
+    // them, is enough.
+    if (!schedule.passOverQuietLines(ctx.todayCode).empty()) continue;
     const std::string_view line = schedule.nextLine();
     noteLineFeedLineEnds(ctx, line);
-    // Nearly every line of a long schedule is for another day: it is passed
-    // over before anything else is looked at, and nothing happens for it
-    // that an interruption could come between.
     if (passedOverByDay(line, ctx.todayCode)) continue;
     honourBreak(ctx);
     const Selection selection = selectEntry(line, ctx);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "build_info.h"
+#include "schedule/schedule_file.h"
 #include "support/scripted_host.h"
 
 namespace wochlauf {
@@ -660,6 +661,37 @@ TEST_F(WholeRun, InterruptionWhileOneHugeLineIsRead) {
                                                     "Mo 2004-04-12"}));
     EXPECT_EQ(host.console.back().text, "*Unterbrochen*");
   }
+}
+
+// Lines for other days are stepped over a read at a time: an interruption
+// that comes during one read is honoured before the lines of the next, and
+// today's line far behind them is still found, noted and started in order.
+TEST_F(WholeRun, QuietLinesAreSteppedOverButInterruptionAndHintStillCome) {
+  std::string others;
+  while (others.size() < 3 * LineSplitter::kDefaultBlock) others += "Di 1 zwei\r\nMi 1 Mo\r\n";
+
+  schedule(others + "Mo 1 eins\r\n");
+  host.consoleIsInteractive = false;
+  host.breakDuringScheduleRead = 2;
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(host.scheduleReads, 2);
+  EXPECT_TRUE(commandsAfterProbe().empty());
+  EXPECT_EQ(host.console.back().text, "*Unterbrochen*");
+
+  fresh();
+  schedule(others + "; a\nb\r\n" + others + "Mo 1 eins\r\n" + others);
+  expectCleanEnd(runProgram(host));
+  EXPECT_EQ(commandsAfterProbe(), (std::vector<std::string>{"eins", "C:", "cd C:\\BATCH"}));
+  std::vector<std::string> texts;
+  for (const auto& event : host.console) texts.push_back(event.text);
+  const auto hint = std::find(texts.begin(), texts.end(),
+                              "Hinweis: WOCHLAUF.PRG hat Zeilenenden nur mit LF statt CR LF.");
+  const auto announced = std::find(texts.begin(), texts.end(), "Es werden gestartet:");
+  ASSERT_NE(hint, texts.end());
+  EXPECT_LT(hint, announced);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), *hint), 1);
+  EXPECT_EQ(logTexts(), (std::vector<std::string>{"START 1.05", "C:", "C:\\BATCH",
+                                                  "Mo 2004-04-12", "  1 $eins$", "ENDE", ""}));
 }
 
 TEST_F(WholeRun, ProbeReadsTheFirstListingHeader) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "schedule/quiet_lines.h"
+
 namespace wochlauf {
 
 LineSplitter::LineSplitter(std::size_t block) : block_(std::max<std::size_t>(block, 1)) {}
@@ -61,6 +63,18 @@ LineSplitter::Next LineSplitter::lastLine(std::string_view& line) {
   line = std::string_view(buffer_.get() + begin_, end_ - begin_);
   begin_ = scan_ = end_;
   return Next::Line;
+}
+
+std::string_view LineSplitter::passOverQuietLines(std::string_view today) {
+  if (!settleLineEnd()) return {};
+  const std::string_view held(buffer_.get() + begin_, end_ - begin_);
+  const std::size_t quiet = quietLinesPrefix(held, today);
+  if (quiet == 0) return {};
+  // The part ends with the CR that ends its last line; an LF after it is
+  // taken as for any line end.
+  begin_ = scan_ = begin_ + quiet;
+  afterLineEndCr_ = true;
+  return held.substr(0, quiet);
 }
 
 void ScheduleFile::readMore() {

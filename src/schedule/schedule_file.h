@@ -32,7 +32,7 @@ namespace wochlauf {
 // then a CR is a character exactly when the line so far ends with an LF.
 class LineSplitter {
  public:
-  static constexpr std::size_t kDefaultBlock = 64 * 1024;
+  static constexpr std::size_t kDefaultBlock = 128 * 1024;
 
   enum class Next { Line, NeedInput, End };
 
@@ -87,6 +87,12 @@ class LineSplitter {
     if (settleLineEnd() && begin_ < end_) return Next::Line;
     return inputDone_ ? Next::End : Next::NeedInput;
   }
+
+  // Steps over the whole lines at the front of the committed bytes that
+  // quietLinesPrefix vouches for on the day `today`, and returns them (one
+  // line per CR in them). Empty when the next line is not vouched for or not
+  // complete yet; reads nothing either way.
+  std::string_view passOverQuietLines(std::string_view today);
 
   // Test hook: the buffer's size, which the tests hold to the longest line.
   std::size_t capacity() const { return capacity_; }
@@ -143,6 +149,11 @@ class ScheduleFile {
   // be interrupted while one huge line (or a sea of NULs) is being read.
   // It may throw to end the run.
   void checkBetweenReads(std::function<void()> check) { check_ = std::move(check); }
+
+  // LineSplitter::passOverQuietLines on the lines read so far.
+  std::string_view passOverQuietLines(std::string_view today) {
+    return splitter_.passOverQuietLines(today);
+  }
 
   // Test hook: the line buffer's size (see LineSplitter::capacity).
   std::size_t bufferCapacity() const { return splitter_.capacity(); }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "schedule/select_entry.h"
 #include "support/scripted_host.h"
 
 namespace wochlauf {
@@ -41,18 +45,28 @@ Lines readUntilEnd(HostServices& host) {
   return lines;
 }
 
+// A line as a reading hands it out, or nullopt for a line it stepped over.
+using ReadLines = std::vector<std::optional<std::string>>;
+
 // The splitter with a tiny block, fed `piece` bytes at a time: line ends,
 // NULs and the mark fall on every possible buffer edge, and the buffer must
-// move and grow under unfinished lines.
-Lines splitInPieces(const std::string& bytes, std::size_t block, std::size_t piece) {
+// move and grow under unfinished lines. With a day code, quiet lines are
+// stepped over before each line, as the run does, one entry per CR.
+ReadLines splitInPieces(const std::string& bytes, std::size_t block, std::size_t piece,
+                        std::string_view today = {}) {
   LineSplitter splitter(block);
-  Lines lines;
+  ReadLines lines;
   std::string_view line;
   std::size_t at = 0;
   for (;;) {
+    if (!today.empty()) {
+      const std::string_view quiet = splitter.passOverQuietLines(today);
+      const auto ends = std::count(quiet.begin(), quiet.end(), '\r');
+      lines.insert(lines.end(), static_cast<std::size_t>(ends), std::nullopt);
+    }
     switch (splitter.next(line)) {
       case LineSplitter::Next::Line:
-        lines.emplace_back(line);
+        lines.emplace_back(std::string(line));
         break;
       case LineSplitter::Next::End:
         return lines;
@@ -64,6 +78,24 @@ Lines splitInPieces(const std::string& bytes, std::size_t block, std::size_t pie
           at += piece;
         }
         break;
+    }
+  }
+}
+
+ReadLines handedOut(const Lines& lines) { return {lines.begin(), lines.end()}; }
+
+// Stepping over lines changes nothing a run could see: the other lines come
+// out as before, in their places, and each line stepped over is one the run
+// passes over without a trace (no LF for the hint, no day of today).
+void expectOnlyQuietLinesSteppedOver(const ReadLines& read, const Lines& plain,
+                                     std::string_view today) {
+  ASSERT_EQ(read.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (read[i]) {
+      EXPECT_EQ(*read[i], plain[i]) << "line " << i;
+    } else {
+      EXPECT_TRUE(passedOverByDay(plain[i], today)) << "line " << i << ": " << plain[i];
+      EXPECT_EQ(plain[i].find('\n'), std::string::npos) << "line " << i;
     }
   }
 }
@@ -115,7 +147,12 @@ TEST(LineRules, CutBytesIntoLines) {
     for (const std::size_t block : {1u, 2u, 3u, 8u})
       for (const std::size_t piece : {1u, 2u, 5u}) {
         SCOPED_TRACE(::testing::Message() << "block " << block << ", piece " << piece);
-        EXPECT_EQ(splitInPieces(c.bytes, block, piece), c.lines);
+        EXPECT_EQ(splitInPieces(c.bytes, block, piece), handedOut(c.lines));
+        for (const char* today : {"Mo", "Di"}) {
+          SCOPED_TRACE(today);
+          expectOnlyQuietLinesSteppedOver(splitInPieces(c.bytes, block, piece, today), c.lines,
+                                          today);
+        }
       }
 
     ScriptedHost host;
@@ -131,6 +168,46 @@ TEST(LineRules, CutBytesIntoLines) {
     byteAtATime.files["WOCHLAUF.PRG"] = c.bytes;
     EXPECT_EQ(readUntilEnd(byteAtATime), c.lines);
   }
+}
+
+// Random schedules made of the pieces that matter to the prefilter: today's
+// code inside and outside day fields, blanks, comments, every kind of line
+// end, lone LFs, NULs and now and then a mark. Whatever the block and piece
+// sizes, stepping over quiet lines must leave every other line as it was.
+TEST(LineRules, SteppingOverQuietLinesAgreesWithThePlainReading) {
+  static const char* const kPieces[] = {"Mo", "Di", "M", "o", " ", "  ", "\r\n", "\r\n",
+                                        "\r", "\n", ";", "5 ", "echo", "x", "MoDi"};
+  std::mt19937 random(17);  // a fixed seed: the same schedules on every run
+  std::ptrdiff_t steppedOver = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes;
+    const std::size_t pieces = random() % 300;
+    for (std::size_t i = 0; i < pieces; ++i) {
+      const auto pick = random() % 200;
+      if (pick == 0) {
+        bytes += '\x1a';
+      } else if (pick < 4) {
+        bytes += '\0';
+      } else {
+        bytes += kPieces[pick % std::size(kPieces)];
+      }
+    }
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    const Lines plain = splitScheduleLines(bytes);
+    const struct {
+      std::size_t block, piece;
+    } feeds[] = {{1, 1}, {3, 2}, {8, 5}, {64, 7}, {LineSplitter::kDefaultBlock, bytes.size() + 1}};
+    for (const auto& feed : feeds) {
+      for (const char* today : {"Mo", "Di"}) {
+        const ReadLines read = splitInPieces(bytes, feed.block, feed.piece, today);
+        expectOnlyQuietLinesSteppedOver(read, plain, today);
+        steppedOver += std::count(read.begin(), read.end(), std::nullopt);
+      }
+    }
+  }
+  // Not a test of the figure, only that the comparison above had lines
+  // stepped over to look at.
+  EXPECT_GT(steppedOver, 1000);
 }
 
 TEST(LineRules, EndTestConsumesNothing) {

@@ -90,8 +90,11 @@ int openChecked(const std::string& name, int flags, FileAction action, bool devi
     fail(name, action, S_ISDIR(info.st_mode) ? FileReason::IsDirectory
                                              : FileReason::NotRegularFile);
   }
-  const int status = fcntl(fd, F_GETFL);
-  if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  // O_NONBLOCK (against a FIFO's open) means nothing for a regular file.
+  if (!regular) {
+    const int status = fcntl(fd, F_GETFL);
+    if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
   return fd;
 }
 

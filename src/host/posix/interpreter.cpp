@@ -271,10 +271,12 @@ std::optional<int> Interpreter::openListingOutput(const std::string& outputName,
     io_.error("Die Datei " + outputName + " kann nicht angelegt werden: " + reasonOf(ENOENT));
     return std::nullopt;
   }
-  // Never through a link, and never waiting for a FIFO's reader.
+  // Never through a link, and never waiting for a FIFO's reader. Not
+  // O_TRUNC: cutting an empty file (the probe's freshly claimed listing)
+  // still costs a journal entry, so only a file with content is cut below.
   const int fd = openLongPath(file->path,
                               O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
-                                  (append ? O_APPEND : O_TRUNC),
+                                  (append ? O_APPEND : 0),
                               0666);
   if (fd < 0) {
     struct stat link{};
@@ -284,7 +286,17 @@ std::optional<int> Interpreter::openListingOutput(const std::string& outputName,
               (isLink ? std::string(reasonText(FileReason::IsLink)) : reasonOf(errno)));
     return std::nullopt;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  struct stat info{};
+  const bool known = fstat(fd, &info) == 0;
+  if (!append && known && S_ISREG(info.st_mode) && info.st_size > 0 && ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    io_.error("Die Datei " + outputName + " kann nicht angelegt werden: " + reasonOf(error));
+    return std::nullopt;
+  }
+  // O_NONBLOCK means nothing for a regular file; a FIFO or a device writes
+  // blocking from here on.
+  if (!known || !S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

@@ -227,26 +227,34 @@ SignalWatch::SignalWatch() {
     g_wakeRead = ends[0];
     g_wakeWrite = ends[1];
   }
-  sigprocmask(SIG_SETMASK, nullptr, &g_startMask);
+  // Each disposition is set and the one before read back in one call. The
+  // watched signals stay blocked meanwhile, so one that comes while a
+  // signal ignored from the start briefly has our handler waits and is
+  // dropped when SIG_IGN goes back.
+  sigset_t watched;
+  sigemptyset(&watched);
+  for (const Watched& w : kWatched) sigaddset(&watched, w.sig);
+  sigprocmask(SIG_BLOCK, &watched, &g_startMask);
   sigemptyset(&g_ignoredByUs);
-  sigset_t handled;
-  sigemptyset(&handled);
+  sigset_t running = g_startMask;
   for (std::size_t i = 0; i < kWatchedCount; ++i) {
-    sigaction(kWatched[i].sig, nullptr, &g_previous[i]);
-    if (kWatched[i].keepIgnored && g_previous[i].sa_handler == SIG_IGN) continue;
     struct sigaction action{};
     action.sa_handler = kWatched[i].handler != nullptr ? kWatched[i].handler : SIG_IGN;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a signal must end a poll() at once
-    sigaction(kWatched[i].sig, &action, nullptr);
+    sigaction(kWatched[i].sig, &action, &g_previous[i]);
+    if (g_previous[i].sa_handler == SIG_IGN && kWatched[i].keepIgnored) {
+      if (kWatched[i].handler != nullptr) sigaction(kWatched[i].sig, &g_previous[i], nullptr);
+      continue;
+    }
     if (kWatched[i].handler == nullptr) {
       sigaddset(&g_ignoredByUs, kWatched[i].sig);
     } else {
-      sigaddset(&handled, kWatched[i].sig);
+      sigdelset(&running, kWatched[i].sig);
     }
   }
   g_startKnown = true;
-  sigprocmask(SIG_UNBLOCK, &handled, nullptr);
+  sigprocmask(SIG_SETMASK, &running, nullptr);
 }
 
 SignalWatch::~SignalWatch() {
