@@ -39,7 +39,7 @@ class ReadOnlyHost : public ScriptedHost {
   void writeLine(const std::string&) override { refuse("writes to the console"); }
   void writeText(const std::string&) override { refuse("writes to the console"); }
   void writeError(const std::string&) override { refuse("writes to the console"); }
-  void waitForKeyOrNextSecond() override { refuse("waits"); }
+  void waitForKeyOrSecond(long) override { refuse("waits"); }
   void waitForKey() override { refuse("waits"); }
   void pause(int) override { refuse("waits"); }
   FileId openForAppending(const std::string&) override { refuse("opens a file to write"); }
