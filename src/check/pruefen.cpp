@@ -9,6 +9,7 @@
 #include "check/report.h"
 #include "check/schedule_check.h"
 #include "host/product.h"
+#include "launch/confirmation.h"
 
 namespace wochlauf::check {
 namespace {
@@ -29,8 +30,8 @@ const char* const kHelp =
     "  --protokoll[=DATEI]  Zusammenfassung des Laufprotokolls (ohne Angabe:\n"
     "                       WOCHLAUF.LOG neben dem Wochenplan)\n"
     "  --json               alles Verlangte als JSON auf der Standardausgabe\n"
-    "  --help               diese Hilfe zeigen\n"
-    "  --version            die Version zeigen\n"
+    "  --help, -h, /?       diese Hilfe zeigen\n"
+    "  --version, -V        die Version zeigen\n"
     "\n"
     "Rueckgabewert: 0 ohne Fehler, 1 bei mindestens einem Fehler, 2 wenn eine Datei\n"
     "nicht gelesen werden kann oder die Optionen falsch sind.\n";
@@ -77,8 +78,18 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   std::string tag;
   std::string log;
   Options options;
-  app.add_flag("--help", help);
-  app.add_flag("--version", version);
+  // The forms of help and version that wochlauf itself knows ("/?", "-h",
+  // "-V", ...) are taken before CLI11, which would read "/?" as a file name.
+  std::vector<std::string> rest;
+  for (const std::string& arg : args) {
+    const CommandLineRequest request = commandLineRequest(arg);
+    if (request == CommandLineRequest::Help)
+      help = true;
+    else if (request == CommandLineRequest::Version)
+      version = true;
+    else
+      rest.push_back(arg);
+  }
   // A flag standing alone, or with an empty value, takes the default between
   // the braces: here the empty text, which is neither a day nor a file name.
   CLI::Option* tagOption = app.add_flag("--tag{}", tag);
@@ -88,7 +99,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   app.add_option("DATEI", options.file);
   // CLI11 takes the arguments off the back of the vector it is given, so they
   // go in last first.
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  std::vector<std::string> reversed(rest.rbegin(), rest.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {

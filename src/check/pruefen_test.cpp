@@ -77,6 +77,29 @@ TEST_F(Pruefen, ExitStatuses) {
   }
 }
 
+// Every form of help and version that wochlauf knows, also beside a file;
+// neither reads the file.
+TEST_F(Pruefen, HelpAndVersionInEveryFormWochlaufKnows) {
+  const struct {
+    std::vector<std::string> args;
+    const char* starts;
+  } cases[] = {
+      {{"/?"}, "Aufruf: wochlauf-pruefen"},       {{"-?"}, "Aufruf: wochlauf-pruefen"},
+      {{"/h"}, "Aufruf: wochlauf-pruefen"},       {{"/H"}, "Aufruf: wochlauf-pruefen"},
+      {{"-h"}, "Aufruf: wochlauf-pruefen"},       {{"--help"}, "Aufruf: wochlauf-pruefen"},
+      {{"FEHLT.PRG", "/?"}, "Aufruf: wochlauf-pruefen"},
+      {{"--version"}, "wochlauf-pruefen "},       {{"-V"}, "wochlauf-pruefen "},
+      {{"--woche", "-V"}, "wochlauf-pruefen "},
+  };
+  for (const auto& c : cases) {
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args.front() << "\n" << r.err;
+    EXPECT_EQ(r.out.rfind(c.starts, 0), 0u) << c.args.front() << "\n" << r.out;
+    EXPECT_EQ(r.err, "") << c.args.front();
+  }
+  EXPECT_EQ(run({"-x"}).status, 2);
+}
+
 TEST_F(Pruefen, FindingsInTheFormEditorsJumpTo) {
   host.files["WOCHLAUF.PRG"] = "Mo 1 a\r\nMo-Fr 1 b\r\nMo 3601 c\r\n";
   const Result r = run({});

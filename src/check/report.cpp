@@ -12,6 +12,7 @@
 #include "check/day_preview.h"
 #include "check/json_stream.h"
 #include "check/week_table.h"
+#include "host/platform_host.h"
 
 namespace wochlauf::check {
 namespace {
@@ -187,10 +188,13 @@ json runJson(const LoggedRun& run) {
 class JsonReport final : public Report {
  public:
   JsonReport(const Request& request, std::ostream& out)
-      : request_(request), out_(out), json_(out), runs_(runsText_, 2) {
+      : request_(request),
+        out_(out),
+        json_(out, 0, platformScheduleUtf8),
+        runs_(runsText_, 2, platformScheduleUtf8) {
     steps_.reserve(kDays);
     for (std::size_t i = 0; i < kDays; ++i) {
-      steps_.emplace_back(stepsText_[i], 3);
+      steps_.emplace_back(stepsText_[i], 3, platformScheduleUtf8);
       steps_.back().openArray();
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "check/misread_bytes.h"
 #include "check/text.h"
 #include "host/ascii.h"
 #include "launch/batch_marker.h"
@@ -250,7 +251,7 @@ void ScheduleCheck::line(std::string_view text) {
          std::string("Die Datei beginnt mit einer UTF-8-Kennung (Byte Order Mark): sie "
                      "gehoert fuer den Lauf zum ersten Feld") +
              (hidesComment ? ", die Zeile ist damit kein Kommentar mehr."
-                           : ". Die Datei ohne Kennung speichern (ANSI bzw. Codepage 437)."));
+                           : bomAdvice(encoding_)));
   }
 
   const Step* step = nullptr;  // the first day's step, if any
@@ -309,6 +310,7 @@ struct ScheduleCheck::EntryLine {
   void emptyCommand() const;
   void batchInOtherCase() const;
   void plusWithoutPath() const;
+  void misreadBytes() const;
 };
 
 void ScheduleCheck::checkFields(long number, std::string_view text, const Step* step,
@@ -334,6 +336,7 @@ void ScheduleCheck::checkFields(long number, std::string_view text, const Step* 
   entry.emptyCommand();
   entry.batchInOtherCase();
   entry.plusWithoutPath();
+  entry.misreadBytes();
 }
 
 // "kein-feld": without a blank the line has no wait field.
@@ -504,6 +507,13 @@ void ScheduleCheck::EntryLine::plusWithoutPath() const {
        "\"+\"-Kommando ohne Backslash im Programmpfad: kein Wechsel in ein eigenes "
        "Verzeichnis; der Lauf uebergibt " +
            (handed.empty() ? std::string("nichts") : handed) + ".");
+}
+
+// "kodierung": bytes the interpreter reads as other characters than the
+// editor that wrote them showed.
+void ScheduleCheck::EntryLine::misreadBytes() const {
+  const std::string said = misreadText(check.encoding_, step->commandText, check.fileName_);
+  if (!said.empty()) emit(Level::Warning, "kodierung", said);
 }
 
 void ScheduleCheck::finish() {
