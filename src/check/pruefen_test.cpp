@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
+#include "host/code_page.h"
+#include "host/platform_host.h"
 #include "support/scripted_host.h"
 
 namespace wochlauf::check {
@@ -98,6 +101,36 @@ TEST_F(Pruefen, HelpAndVersionInEveryFormWochlaufKnows) {
     EXPECT_EQ(r.err, "") << c.args.front();
   }
   EXPECT_EQ(run({"-x"}).status, 2);
+}
+
+// Every byte but NUL, the end mark (^Z) and CR (which ends a line for the
+// run), in a command of a line of its own, comes back from --json as a character of its own: no U+FFFD, no two
+// bytes alike. Where UTF-8 is read, a byte that is no UTF-8 is the code page
+// 437 character; the finding says the file needs converting.
+TEST_F(Pruefen, JsonLosesNoByte) {
+  std::string schedule;
+  std::vector<int> bytes;
+  for (int b = 0x01; b <= 0xFF; ++b) {
+    if (b == 0x1A || b == 0x0D) continue;
+    bytes.push_back(b);
+    schedule += "Mo 1 x" + std::string(1, static_cast<char>(b)) + "y\r\n";
+  }
+  host.files["WOCHLAUF.PRG"] = schedule;
+  const Result r = run({"--json", "--tag=Mo"});
+  const nlohmann::json j = nlohmann::json::parse(r.out);  // throws on bytes that are no UTF-8
+  const auto& steps = j["tage"]["Mo"]["schritte"];
+  ASSERT_EQ(steps.size(), bytes.size()) << r.out;
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::string byte(1, static_cast<char>(bytes[i]));
+    const std::string text = steps[i]["text"];
+    EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << bytes[i];
+    EXPECT_TRUE(seen.insert(text).second) << "byte " << bytes[i] << " reads as another: " << text;
+    if (bytes[i] < 0x80)
+      EXPECT_EQ(text, "Mo 1 x" + byte + "y") << bytes[i];
+    else if (platformScheduleEncoding() != ScheduleEncoding::OemCodePage)
+      EXPECT_EQ(text, "Mo 1 x" + cp437ToUtf8(byte) + "y") << bytes[i];
+  }
 }
 
 TEST_F(Pruefen, FindingsInTheFormEditorsJumpTo) {
