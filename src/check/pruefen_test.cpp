@@ -126,10 +126,11 @@ TEST_F(Pruefen, JsonLosesNoByte) {
     const std::string text = steps[i]["text"];
     EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << bytes[i];
     EXPECT_TRUE(seen.insert(text).second) << "byte " << bytes[i] << " reads as another: " << text;
-    if (bytes[i] < 0x80)
+    if (bytes[i] < 0x80) {
       EXPECT_EQ(text, "Mo 1 x" + byte + "y") << bytes[i];
-    else if (platformScheduleEncoding() != ScheduleEncoding::OemCodePage)
+    } else if (platformScheduleEncoding() != ScheduleEncoding::OemCodePage) {
       EXPECT_EQ(text, "Mo 1 x" + cp437ToUtf8(byte) + "y") << bytes[i];
+    }
   }
 }
 

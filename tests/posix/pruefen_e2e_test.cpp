@@ -104,7 +104,9 @@ TEST(PruefenBinary, BytesThatAreNoUtf8AndJsonThatLosesNone) {
     if (b == 0x0D || b == 0x1A) continue;
     const std::string text = steps[at++]["text"];
     EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << b;
-    if (b < 0x80) EXPECT_EQ(text, "Di 1 x" + std::string(1, static_cast<char>(b)) + "y") << b;
+    if (b < 0x80) {
+      EXPECT_EQ(text, "Di 1 x" + std::string(1, static_cast<char>(b)) + "y") << b;
+    }
   }
   EXPECT_EQ(steps[0x81 - 3]["text"], "Di 1 x\u00FCy");
   EXPECT_EQ(steps[0xE1 - 3]["text"], "Di 1 x\u00DFy");
