@@ -454,16 +454,22 @@ check "read-only empty schedule: the file stays" test -f "$readonly_empty/WOCHLA
 # 10. Umlauts as four editors save them: the checker flags those the
 #     interpreter will misread, and its JSON gives every byte back as the
 #     interpreter's code page reads it.
+#     Wine takes a German Windows' code pages (OEM 850, ANSI 1252) from the
+#     locale's name, installed or not.
 enc=$WORK/encodings
-oem_cp=$(wine cmd /c chcp </dev/null 2>/dev/null | tr -dc '0-9')
-check "encodings: the OEM code page is known ($oem_cp)" test -n "$oem_cp"
-pruefen_in() { local dir=$1; shift; (cd "$dir" && timeout 120 wine "$CHECKER" "$@" </dev/null >out.txt 2>err.txt); }
+mkdir -p "$enc"
+german() { LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 "$@"; }
+printf '#include <windows.h>\n#include <stdio.h>\nint main(void) { printf("%%u", GetOEMCP()); return 0; }\n' >"$WORK/oemcp.c"
+x86_64-w64-mingw32-gcc-posix -static -o "$WORK/oemcp.exe" "$WORK/oemcp.c" || exit 1
+oem_cp=$(german wine "$WORK/oemcp.exe" </dev/null 2>/dev/null)
+check "encodings: a German OEM code page 850 ($oem_cp)" test "$oem_cp" = 850
+pruefen_in() { local dir=$1; shift; (cd "$dir" && german timeout 120 wine "$CHECKER" "$@" </dev/null >out.txt 2>err.txt); }
 # findings_of DIR: "art<TAB>text" for each finding of the JSON; fails on JSON that does not parse.
 findings_of() {
   python3 -c 'import json,sys
 for f in json.load(open(sys.argv[1], encoding="utf-8"))["befunde"]: print(f["art"] + "\t" + f["text"])' "$1/out.txt"
 }
-for name in cp850 cp1252 utf8 bom; do mkdir -p "$enc/$name"; done
+for name in cp850 cp1252 utf8 bom all; do mkdir -p "$enc/$name"; done
 printf 'Mo 1 echo B\x81ro\r\n' >"$enc/cp850/WOCHLAUF.PRG"
 printf 'Mo 1 echo B\xfcro\r\n' >"$enc/cp1252/WOCHLAUF.PRG"
 printf 'Mo 1 echo B\xc3\xbcro\r\n' >"$enc/utf8/WOCHLAUF.PRG"
@@ -484,7 +490,6 @@ check "encodings: UTF-8 with BOM is flagged twice" \
 pruefen_in "$enc/cp1252"
 check "encodings: the text report names the line" \
   contains "$enc/cp1252/out.txt" "WOCHLAUF.PRG:1: Warnung: Kommando mit Zeichen der ANSI-Codepage 1252"
-mkdir -p "$enc/all"
 for b in $(seq 1 255); do
   [[ $b -eq 13 || $b -eq 26 ]] && continue
   printf "Mo 1 x\\x$(printf %02x "$b")y\r\n"
