@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "check/console_text.h"
 #include "support/no_files.h"
 #include "support/scripted_host.h"
 
@@ -23,7 +24,7 @@ std::string previewOf(const std::string& bytes, int day, const std::string& titl
   check.feed(bytes);
   check.finish();
   preview.finish(check);
-  return out.str();
+  return withoutMarks(out.str());
 }
 
 TEST(DayPreview, EntriesInRunOrderWithTheirCommandsWaitsAndTheReturn) {

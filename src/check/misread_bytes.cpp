@@ -9,7 +9,7 @@
 namespace wochlauf::check {
 namespace {
 
-std::string quoted(std::string_view text) { return "\"" + visible(text) + "\""; }
+std::string quoted(std::string_view text) { return "\"" + shown(text) + "\""; }
 
 // A letter of code page 1252 that an OEM code page shows as something
 // else. The bytes of the German letters in code page 850 and 437 (0x81
@@ -94,11 +94,11 @@ std::string misreadText(ScheduleEncoding encoding, std::string_view command,
       return {};
     case ScheduleEncoding::Utf8:
       if (isValidUtf8(command)) return {};
-      return "Kommando mit Bytes, die kein UTF-8 sind: \"" + markedNonUtf8(command) +
+      return "Kommando mit Bytes, die kein UTF-8 sind: \"" + asScheduleBytes(markedNonUtf8(command)) +
              "\". Die Shell bekommt sie unveraendert: ein Name damit ist ein anderer als der "
              "gleich aussehende in UTF-8, und das Terminal zeigt Ersatzzeichen. Die Datei kommt "
              "wohl von DOS oder Windows; umwandeln: iconv -f CP850 -t UTF-8 " +
-             fileName + " > " + fileName + ".neu, dann umbenennen.";
+             shown(fileName) + " > " + shown(fileName) + ".neu, dann umbenennen.";
     case ScheduleEncoding::Bytes:
       break;
   }

@@ -6,8 +6,10 @@
 #include <sstream>
 
 #include "calendar/date_text.h"
+#include "check/console_text.h"
 #include "check/report.h"
 #include "check/schedule_check.h"
+#include "check/text.h"
 #include "host/product.h"
 #include "launch/confirmation.h"
 
@@ -59,7 +61,7 @@ std::string germanParseError(const CLI::ParseError& error) {
   const auto colon = detail.find(": ");
   detail = colon == std::string::npos ? std::string() : detail.substr(colon + 2);
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr)
-    return "unbekannte Option oder ueberzaehlige Angabe: " + detail;
+    return "unbekannte Option oder ueberzaehlige Angabe: " + shown(detail);
   if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr ||
       dynamic_cast<const CLI::ValidationError*>(&error) != nullptr)
     return "ungueltiger Wert bei einer Option";
@@ -156,7 +158,7 @@ Day chosenDay(const std::optional<std::string>& value, HostServices& host) {
     if (auto found = dayOfDate({text.substr(5, 2), text.substr(8, 2), text.substr(0, 4)}, tag))
       return *found;
   }
-  throw UsageError{"--tag=" + tag + ": Mo bis So oder ein Datum JJJJ-MM-TT erwartet"};
+  throw UsageError{"--tag=" + shown(tag) + ": Mo bis So oder ein Datum JJJJ-MM-TT erwartet"};
 }
 
 // The run log beside the schedule file.
@@ -173,7 +175,10 @@ int checkAndReport(const Options& options, HostServices& host, std::ostream& out
   if (options.tag) request.day = chosenDay(options.tag->value, host);
   request.week = options.week;
   if (options.log) request.logName = options.log->value.value_or(logBeside(options.file));
-  if (!options.asJson) return gather(request, host, *textReport(request, out));
+  if (!options.asJson) {
+    ConsoleStream console(out, host);
+    return gather(request, host, *textReport(request, console));
+  }
   // A document cut short by a failing read would be no JSON at all, so it
   // goes out once it is complete.
   std::ostringstream document;
@@ -187,12 +192,15 @@ int checkAndReport(const Options& options, HostServices& host, std::ostream& out
 int pruefen(const std::vector<std::string>& args, HostServices& host, std::ostream& out,
             std::ostream& err) {
   try {
-    const std::optional<Options> options = parse(args, out);
+    ConsoleStream console(out, host);
+    const std::optional<Options> options = parse(args, console);
     if (!options) return 0;
     return checkAndReport(*options, host, out);
   } catch (const UsageError& error) {
-    err << kProgram << ": " << error.message << "\n"
-        << "Aufruf: wochlauf-pruefen [OPTIONEN] [DATEI]; --help zeigt die Optionen.\n";
+    err << forConsole(std::string(kProgram) + ": " + error.message + "\n" +
+                          "Aufruf: wochlauf-pruefen [OPTIONEN] [DATEI]; --help zeigt die "
+                          "Optionen.\n",
+                      host);
     return 2;
   } catch (const HostFailure& failure) {
     err << kProgram << ": " << failure.what() << "\n"

@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "check/console_text.h"
 #include "check/day_preview.h"
 #include "check/json_stream.h"
+#include "check/text.h"
 #include "check/week_table.h"
 #include "host/platform_host.h"
 
@@ -53,7 +55,7 @@ class TextReport final : public Report {
 
   void finding(const Finding& finding) override {
     if (views_) return;
-    out_ << request_.file;
+    out_ << shown(request_.file);
     if (finding.line > 0) out_ << ':' << finding.line;
     out_ << ": " << levelText(finding.level) << ": " << finding.text << '\n';
   }
@@ -75,7 +77,7 @@ class TextReport final : public Report {
 
   void logBegin() override {
     if (request_.day || request_.week) out_ << '\n';
-    out_ << "Protokoll " << *request_.logName << ":\n"
+    out_ << "Protokoll " << shown(*request_.logName) << ":\n"
          << "  Beginn               Tag  Eintraege  Ende\n";
   }
 
@@ -88,7 +90,7 @@ class TextReport final : public Report {
   }
 
   void damagedLine(long number, const std::string& reason) override {
-    out_ << *request_.logName << ':' << number << ": Warnung: beschaedigte oder fremde Zeile ("
+    out_ << shown(*request_.logName) << ':' << number << ": Warnung: beschaedigte oder fremde Zeile ("
          << reason << "), uebersprungen.\n";
   }
 
@@ -147,7 +149,7 @@ void TextReport::end(const ScheduleCheck& checker) {
   const long warnings = checker.count(Level::Warning);
   const long notes = checker.count(Level::Note);
   if (views_) out_ << '\n';
-  out_ << request_.file << ": " << checker.lineCount()
+  out_ << shown(request_.file) << ": " << checker.lineCount()
        << (checker.lineCount() == 1 ? " Zeile, " : " Zeilen, ") << checker.entryLineCount()
        << (checker.entryLineCount() == 1 ? " Eintragszeile; " : " Eintragszeilen; ");
   if (errors + warnings + notes == 0)
@@ -207,11 +209,19 @@ class JsonReport final : public Report {
     json_.openArray();
   }
 
+  // The text mixes the checker's words and schedule bytes: decoded here,
+  // each part by its own rule, and written as it is.
   void finding(const Finding& finding) override {
-    json_.value({{"zeile", finding.line},
-                 {"stufe", levelKey(finding.level)},
-                 {"art", finding.kind},
-                 {"text", finding.text}});
+    json_.openObject();
+    json_.key("art");
+    json_.value(finding.kind);
+    json_.key("stufe");
+    json_.value(levelKey(finding.level));
+    json_.key("text");
+    json_.raw(json(forJson(finding.text)).dump(-1, ' ', false, json::error_handler_t::replace));
+    json_.key("zeile");
+    json_.value(finding.line);
+    json_.close();
   }
 
   void line(long, const std::string& text, bool, const Outcomes& outcomes) override {

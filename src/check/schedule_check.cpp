@@ -63,7 +63,7 @@ bool innerTab(std::string_view field) {
   return false;
 }
 
-std::string quoted(std::string_view text) { return "\"" + visible(text) + "\""; }
+std::string quoted(std::string_view text) { return "\"" + shown(text) + "\""; }
 
 std::string dayList(DayMask days) {
   std::string out;
@@ -474,7 +474,7 @@ bool ScheduleCheck::EntryLine::reached() const {
 // "zu-lang": each refusal of the launch.
 void ScheduleCheck::EntryLine::refusals() const {
   for (const std::string& refusal : step->refusals)
-    emit(Level::Error, "zu-lang", "Der Lauf verweigert diesen Start: " + visible(refusal));
+    emit(Level::Error, "zu-lang", "Der Lauf verweigert diesen Start: " + shown(refusal));
 }
 
 // "leer": an empty command opens an interpreter that waits for a person.
@@ -530,7 +530,7 @@ void ScheduleCheck::finish() {
          "Zeilenvorschub (LF) ohne Wagenruecklauf (CR): der Lauf liest die Datei als " +
              plural(lineCount_, "Zeile", "Zeilen") + ", mit CR LF waeren es " +
              std::to_string(linesWithCrLf_) +
-             ". Umwandeln: unix2dos " + fileName_ + ", oder im Editor mit Zeilenende CR LF "
+             ". Umwandeln: unix2dos " + shown(fileName_) + ", oder im Editor mit Zeilenende CR LF "
              "(Windows) speichern.");
   if (markSeen_ && bytesAfterMark_ > 0)
     emit(markLine_, Level::Note, "ende-zeichen",

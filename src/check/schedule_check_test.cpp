@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "check/console_text.h"
 #include "support/no_files.h"
 
 namespace wochlauf::check {
@@ -24,6 +25,8 @@ std::vector<Finding> findingsOf(const std::string& bytes, std::size_t piece = 0,
     for (std::size_t at = 0; at < bytes.size(); at += piece) check.feed(bytes.substr(at, piece));
   }
   check.finish();
+  // As a reader sees them, without the marks around schedule bytes.
+  for (Finding& f : found) f.text = withoutMarks(f.text);
   return found;
 }
 

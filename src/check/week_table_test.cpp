@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "check/console_text.h"
 #include "support/no_files.h"
 
 namespace wochlauf::check {
@@ -22,7 +23,7 @@ std::string tableOf(const std::string& bytes) {
   check.feed(bytes);
   check.finish();
   table.finish(check);
-  return out.str();
+  return withoutMarks(out.str());
 }
 
 TEST(WeekTable, WaitsStopsUnreachedLinesAndRefusalsAtAGlance) {
