@@ -20,8 +20,8 @@ void DayPreview::line(long number, const std::string& text, const Outcomes& outc
   head();
   if (outcome.fate == LineFate::Stop) {
     out_ << "      Zeile " << number << ": " << shown(text) << '\n'
-         << "        STOPP: Wartezeit laenger als 1 Stunde, der Lauf endet hier;\n"
-         << "        die folgenden Zeilen, das ENDE im Protokoll und die Rueckkehr\n"
+         << "        STOPP: Wartezeit l\x84nger als 1 Stunde, der Lauf endet hier;\n"
+         << "        die folgenden Zeilen, das ENDE im Protokoll und die R\x81" "ckkehr\n"
          << "        ins Startverzeichnis entfallen.\n";
     return;
   }
@@ -44,7 +44,7 @@ void DayPreview::finish(const ScheduleCheck& check) {
             "Programm gestartet.\"\n";
   const auto& back = check.returnCommands(day_);
   if (!back.empty()) {
-    out_ << "      Rueckkehr ins Startverzeichnis:\n";
+    out_ << "      R\x81" "ckkehr ins Startverzeichnis:\n";
     for (const std::string& command : back) out_ << "        > " << shown(command) << '\n';
   }
   out_ << "Summe: " << day.starts() << (day.starts() == 1 ? " Start, " : " Starts, ")

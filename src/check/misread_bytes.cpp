@@ -95,7 +95,7 @@ std::string misreadText(ScheduleEncoding encoding, std::string_view command,
     case ScheduleEncoding::Utf8:
       if (isValidUtf8(command)) return {};
       return "Kommando mit Bytes, die kein UTF-8 sind: \"" + asScheduleBytes(markedNonUtf8(command)) +
-             "\". Die Shell bekommt sie unveraendert: ein Name damit ist ein anderer als der "
+             "\". Die Shell bekommt sie unver\x84ndert: ein Name damit ist ein anderer als der "
              "gleich aussehende in UTF-8, und das Terminal zeigt Ersatzzeichen. Die Datei kommt "
              "wohl von DOS oder Windows; umwandeln: iconv -f CP850 -t UTF-8 " +
              shown(fileName) + " > " + shown(fileName) + ".neu, dann umbenennen.";

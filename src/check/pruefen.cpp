@@ -21,11 +21,11 @@ constexpr const char* kVersion = product::kVersion;
 
 const char* const kHelp =
     "Aufruf: wochlauf-pruefen [OPTIONEN] [DATEI]\n"
-    "Prueft einen Wochenplan fuer WOCHLAUF und zeigt, was jeder Wochentag startet,\n"
-    "ohne etwas zu starten, zu schreiben oder zu loeschen.\n"
+    "Pr\x81" "ft einen Wochenplan f\x81r WOCHLAUF und zeigt, was jeder Wochentag startet,\n"
+    "ohne etwas zu starten, zu schreiben oder zu l\x94schen.\n"
     "DATEI ist ohne Angabe WOCHLAUF.PRG im aktuellen Verzeichnis.\n"
     "\n"
-    "  (ohne Option)        die Datei pruefen: ein Befund je Zeile, dann eine Summe\n"
+    "  (ohne Option)        die Datei pr\x81" "fen: ein Befund je Zeile, dann eine Summe\n"
     "  --tag[=TAG]          den Lauf eines Tages zeigen; TAG ist Mo bis So oder ein\n"
     "                       Datum JJJJ-MM-TT (ohne Angabe: heute)\n"
     "  --woche              die ganze Woche als Tabelle\n"
@@ -35,7 +35,7 @@ const char* const kHelp =
     "  --help, -h, /?       diese Hilfe zeigen\n"
     "  --version, -V        die Version zeigen\n"
     "\n"
-    "Rueckgabewert: 0 ohne Fehler, 1 bei mindestens einem Fehler, 2 wenn eine Datei\n"
+    "R\x81" "ckgabewert: 0 ohne Fehler, 1 bei mindestens einem Fehler, 2 wenn eine Datei\n"
     "nicht gelesen werden kann oder die Optionen falsch sind.\n";
 
 // An option that may stand alone ("--tag") or carry a value ("--tag=Mo").
@@ -61,10 +61,10 @@ std::string germanParseError(const CLI::ParseError& error) {
   const auto colon = detail.find(": ");
   detail = colon == std::string::npos ? std::string() : detail.substr(colon + 2);
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr)
-    return "unbekannte Option oder ueberzaehlige Angabe: " + shown(detail);
+    return "unbekannte Option oder \x81" "berz\x84hlige Angabe: " + shown(detail);
   if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr ||
       dynamic_cast<const CLI::ValidationError*>(&error) != nullptr)
-    return "ungueltiger Wert bei einer Option";
+    return "ung\x81ltiger Wert bei einer Option";
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr)
     return "eine Option hat einen Wert zu viel oder zu wenig";
   return "die Optionen sind falsch";
@@ -204,7 +204,9 @@ int pruefen(const std::vector<std::string>& args, HostServices& host, std::ostre
     return 2;
   } catch (const HostFailure& failure) {
     err << kProgram << ": " << failure.what() << "\n"
-        << kProgram << ": Die Pruefung wurde abgebrochen, nichts wurde geprueft.\n";
+        << forConsole(std::string(kProgram) +
+                          ": Die Pr\x81" "fung wurde abgebrochen, nichts wurde gepr\x81" "ft.\n",
+                      host);
     return 2;
   }
 }

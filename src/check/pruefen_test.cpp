@@ -268,20 +268,20 @@ TEST_F(Pruefen, LogSummaryBesideTheScheduleAndAMissingOrEmptyLog) {
   Result r = run({"--protokoll", "plan/WOCHLAUF.PRG"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  04-12-2004 08:15:02  Mo           1  ENDE\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("plan/WOCHLAUF.LOG:12: Warnung: beschaedigte oder fremde Zeile"),
+  EXPECT_NE(r.out.find("plan/WOCHLAUF.LOG:12: Warnung: besch\x84" "digte oder fremde Zeile"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("  Di  04-13-2004 08:15:02  0 Eintraege, vorzeitig beendet\n"),
+  EXPECT_NE(r.out.find("  Di  04-13-2004 08:15:02  0 Eintr\x84ge, vorzeitig beendet\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("Summe: 2 Laeufe, 1 vorzeitig beendet, 1 beschaedigte Zeile.\n"),
+  EXPECT_NE(r.out.find("Summe: 2 L\x84ufe, 1 vorzeitig beendet, 1 besch\x84" "digte Zeile.\n"),
             std::string::npos)
       << r.out;
 
   host.files["plan/WOCHLAUF.LOG"] = "";
   r = run({"--protokoll", "plan/WOCHLAUF.PRG"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("  (keine Laeufe)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  (keine L\x84ufe)\n"), std::string::npos) << r.out;
 
   host.files.erase("plan/WOCHLAUF.LOG");
   r = run({"--protokoll", "plan/WOCHLAUF.PRG"});
@@ -303,6 +303,7 @@ std::string sourceFile(const std::string& name) {
 
 TEST_F(Pruefen, TheReadmeShowsTheExamplesWeekAsItPrints) {
   host.files["WOCHLAUF.PRG"] = sourceFile("examples/WOCHLAUF.PRG");
+  host.utf8Console = true;  // as on the terminal the README was written on
   const Result r = run({"--woche"});
   ASSERT_EQ(r.status, 0);
   std::string indented;

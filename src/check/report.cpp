@@ -78,7 +78,7 @@ class TextReport final : public Report {
   void logBegin() override {
     if (request_.day || request_.week) out_ << '\n';
     out_ << "Protokoll " << shown(*request_.logName) << ":\n"
-         << "  Beginn               Tag  Eintraege  Ende\n";
+         << "  Beginn               Tag   Eintr\x84ge  Ende\n";
   }
 
   void loggedRun(const LoggedRun& run) override {
@@ -90,8 +90,8 @@ class TextReport final : public Report {
   }
 
   void damagedLine(long number, const std::string& reason) override {
-    out_ << shown(*request_.logName) << ':' << number << ": Warnung: beschaedigte oder fremde Zeile ("
-         << reason << "), uebersprungen.\n";
+    out_ << shown(*request_.logName) << ':' << number << ": Warnung: besch\x84" "digte oder fremde Zeile ("
+         << reason << "), \x81" "bersprungen.\n";
   }
 
   void logEnd(const LogSummary& summary) override;
@@ -110,12 +110,12 @@ class TextReport final : public Report {
 };
 
 void TextReport::logEnd(const LogSummary& summary) {
-  if (summary.runs() == 0) out_ << "  (keine Laeufe)\n";
+  if (summary.runs() == 0) out_ << "  (keine L\x84ufe)\n";
   lastRuns(summary);
   earlyRuns(summary);
-  out_ << "Summe: " << summary.runs() << (summary.runs() == 1 ? " Lauf, " : " Laeufe, ")
+  out_ << "Summe: " << summary.runs() << (summary.runs() == 1 ? " Lauf, " : " L\x84ufe, ")
        << summary.earlyEnds() << " vorzeitig beendet, " << summary.damagedLines()
-       << (summary.damagedLines() == 1 ? " beschaedigte Zeile.\n" : " beschaedigte Zeilen.\n");
+       << (summary.damagedLines() == 1 ? " besch\x84" "digte Zeile.\n" : " besch\x84" "digte Zeilen.\n");
 }
 
 void TextReport::lastRuns(const LogSummary& summary) {
@@ -125,7 +125,7 @@ void TextReport::lastRuns(const LogSummary& summary) {
     out_ << "  " << weekCodes()[static_cast<std::size_t>(i)] << "  ";
     if (run)
       out_ << run->begin << "  " << run->entries
-           << (run->entries == 1 ? " Eintrag, " : " Eintraege, ")
+           << (run->entries == 1 ? " Eintrag, " : " Eintr\x84ge, ")
            << (run->ended ? "ENDE" : "vorzeitig beendet") << '\n';
     else
       out_ << "-\n";
@@ -133,12 +133,12 @@ void TextReport::lastRuns(const LogSummary& summary) {
 }
 
 void TextReport::earlyRuns(const LogSummary& summary) {
-  out_ << "Vorzeitig beendet (ohne ENDE: \"a\", Wartezeit ueber 1 Stunde, "
+  out_ << "Vorzeitig beendet (ohne ENDE: \"a\", Wartezeit \x81" "ber 1 Stunde, "
           "Unterbrechung oder Absturz):\n";
   if (summary.early().empty()) out_ << "  keiner\n";
   if (summary.earlyEnds() > static_cast<long>(summary.early().size()))
     out_ << "  (die letzten " << summary.early().size() << " von " << summary.earlyEnds()
-         << "; alle stehen oben in der Liste der Laeufe)\n";
+         << "; alle stehen oben in der Liste der L\x84ufe)\n";
   for (const LoggedRun& run : summary.early())
     out_ << "  " << run.begin << "  " << (run.day.empty() ? "?" : run.day) << "  (Zeile "
          << run.line << ")\n";

@@ -233,7 +233,7 @@ void ScheduleCheck::line(std::string_view text) {
   if (nulsInLine_ > 0) {
     emit(number, Level::Note, "nul",
          plural(nulsInLine_, "NUL-Byte", "NUL-Bytes") +
-             " in dieser Zeile; der Lauf laesst sie weg.");
+             " in dieser Zeile; der Lauf l\x84sst sie weg.");
     nulsInLine_ = 0;
   }
   // A line feed is rare: the library's scan settles most lines.
@@ -249,7 +249,7 @@ void ScheduleCheck::line(std::string_view text) {
     const bool hidesComment = trimLeadingSpaces(text.substr(3)).rfind(';', 0) == 0;
     emit(number, Level::Warning, "bom",
          std::string("Die Datei beginnt mit einer UTF-8-Kennung (Byte Order Mark): sie "
-                     "gehoert fuer den Lauf zum ersten Feld") +
+                     "geh\x94rt f\x81r den Lauf zum ersten Feld") +
              (hidesComment ? ", die Zeile ist damit kein Kommentar mehr."
                            : bomAdvice(encoding_)));
   }
@@ -344,7 +344,7 @@ bool ScheduleCheck::EntryLine::dayFieldEnds() const {
   if (fields.blankAfterDay) return true;
   emit(Level::Note, "kein-feld",
        "Eintragszeile ohne Leerzeichen nach dem Tagesfeld " + quoted(line) +
-           ": der Lauf uebergeht sie an jedem Tag.");
+           ": der Lauf \x81" "bergeht sie an jedem Tag.");
   return false;
 }
 
@@ -373,12 +373,12 @@ bool ScheduleCheck::EntryLine::namesADay() const {
   if (days != 0) return true;
   const std::vector<int> meant = meantDays(fields.day);
   std::string said = "Tagesfeld " + quoted(fields.day) +
-                     " enthaelt kein Tageskuerzel (Mo Di Mi Do Fr Sa So, genau so "
+                     " enth\x84lt kein Tagesk\x81rzel (Mo Di Mi Do Fr Sa So, genau so "
                      "geschrieben): die Zeile gilt an keinem Tag.";
   if (!meant.empty())
     said += " Gemeint ist wohl " + quoted(joinedCodes(meant)) + ".";
   else if (lowerAscii(fields.day) == "alle" || fields.day == "*")
-    said += " Fuer jeden Tag: \"MoDiMiDoFrSaSo\".";
+    said += " F\x81r jeden Tag: \"MoDiMiDoFrSaSo\".";
   emit(Level::Warning, "kein-tag", said);
   return false;
 }
@@ -395,7 +395,7 @@ void ScheduleCheck::EntryLine::rangeInDayField() const {
     for (int day = from; day <= to; ++day) range.push_back(day);
     emit(Level::Warning, "bereich",
          "Tagesfeld " + quoted(dayField) + " ist kein Bereich: die Zeile gilt nur an " +
-             dayList(days) + ". Fuer alle Tage dazwischen: " + quoted(joinedCodes(range)) +
+             dayList(days) + ". F\x81r alle Tage dazwischen: " + quoted(joinedCodes(range)) +
              ".");
     break;
   }
@@ -414,7 +414,7 @@ void ScheduleCheck::EntryLine::codeInAWord() const {
     const std::string_view word = dayField.substr(from, at - from);
     if (!onlyCodes(word) && codesIn(word) != 0) {
       emit(Level::Note, "wort",
-           "Tageskuerzel im Wort " + quoted(word) + ": die Zeile gilt an " + dayList(days) +
+           "Tagesk\x81rzel im Wort " + quoted(word) + ": die Zeile gilt an " + dayList(days) +
                ".");
       break;
     }
@@ -453,7 +453,7 @@ void ScheduleCheck::EntryLine::noBlankAfterWait() const {
 void ScheduleCheck::EntryLine::stopsTheRun() const {
   if (stopDays == 0) return;
   emit(Level::Error, "stopp",
-       "Wartezeit " + quoted(fields.wait) + " ist laenger als 3600 Sekunden: an " +
+       "Wartezeit " + quoted(fields.wait) + " ist l\x84nger als 3600 Sekunden: an " +
            dayList(stopDays) + " endet der Lauf hier mit \"STOP\"; alle Zeilen ab Zeile " +
            std::to_string(number + 1) + " werden an " +
            (std::popcount(stopDays) == 1 ? "diesem Tag" : "diesen Tagen") + " nie erreicht.");
@@ -482,8 +482,8 @@ void ScheduleCheck::EntryLine::emptyCommand() const {
   if (std::any_of(step->commands.begin(), step->commands.end(),
                   [](const std::string& handed) { return handed.empty(); }))
     emit(Level::Warning, "leer",
-         "Leeres Kommando: der Lauf oeffnet hier einen interaktiven Kommandointerpreter "
-         "und wartet, bis jemand ihn mit \"exit\" verlaesst.");
+         "Leeres Kommando: der Lauf \x94" "ffnet hier einen interaktiven Kommandointerpreter "
+         "und wartet, bis jemand ihn mit \"exit\" verl\x84sst.");
 }
 
 // "bat-gross": ".BAT" is no batch marker to the run.
@@ -505,7 +505,7 @@ void ScheduleCheck::EntryLine::plusWithoutPath() const {
   for (const std::string& c : step->commands) handed += (handed.empty() ? "" : ", ") + quoted(c);
   emit(Level::Warning, "plus-ohne-pfad",
        "\"+\"-Kommando ohne Backslash im Programmpfad: kein Wechsel in ein eigenes "
-       "Verzeichnis; der Lauf uebergibt " +
+       "Verzeichnis; der Lauf \x81" "bergibt " +
            (handed.empty() ? std::string("nichts") : handed) + ".");
 }
 
@@ -527,8 +527,8 @@ void ScheduleCheck::finish() {
   }
   if (firstLfLine_ != 0)
     emit(firstLfLine_, Level::Error, "nur-lf",
-         "Zeilenvorschub (LF) ohne Wagenruecklauf (CR): der Lauf liest die Datei als " +
-             plural(lineCount_, "Zeile", "Zeilen") + ", mit CR LF waeren es " +
+         "Zeilenvorschub (LF) ohne Wagenr\x81" "cklauf (CR): der Lauf liest die Datei als " +
+             plural(lineCount_, "Zeile", "Zeilen") + ", mit CR LF w\x84ren es " +
              std::to_string(linesWithCrLf_) +
              ". Umwandeln: unix2dos " + shown(fileName_) + ", oder im Editor mit Zeilenende CR LF "
              "(Windows) speichern.");
@@ -540,7 +540,7 @@ void ScheduleCheck::finish() {
     emit(0, Level::Error, "datei-leer",
          "Die Datei ist leer: der Lauf meldet \"Datei " + std::string(product::kScheduleFileName) +
              " existiert nicht.\" "
-         "und loescht sie.");
+         "und l\x94scht sie.");
   else if (selectable_ == 0)
     emit(0, Level::Warning, "keine-eintraege",
          "An keinem Wochentag wird ein Programm gestartet.");

@@ -73,7 +73,7 @@ void WeekTable::finish(const ScheduleCheck& check) {
   if (!headed_) line(0, "", false, Outcomes{});
   std::string starts = lead("", "Starts");
   std::string waits = lead("", "Wartezeit in s (mindestens)");
-  std::string back = lead("", "Rueckkehr ins Startverzeichnis");
+  std::string back = lead("", "R\x81" "ckkehr ins Startverzeichnis");
   for (int i = 0; i < kDays; ++i) {
     const DayRun& day = check.day(i);
     starts += cell(std::to_string(day.starts()));
@@ -85,7 +85,7 @@ void WeekTable::finish(const ScheduleCheck& check) {
        << waits << '\n'
        << back << '\n'
        << "Zahl: Wartezeit nach dem Start  .: kein Start  !: verweigert (zu lang)\n"
-       << "STOPP: Wartezeit ueber 1 Stunde, der Lauf endet  nie: wird nie erreicht\n";
+       << "STOPP: Wartezeit \x81" "ber 1 Stunde, der Lauf endet  nie: wird nie erreicht\n";
 }
 
 }  // namespace wochlauf::check
