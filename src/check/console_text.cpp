@@ -54,8 +54,8 @@ std::string withoutMarks(std::string_view marked) {
   return out;
 }
 
-ConsoleStream::ConsoleStream(std::ostream& out, HostConsole& console)
-    : std::ostream(nullptr), buffer_(out, console) {
+ConsoleStream::ConsoleStream(std::ostream& target, HostConsole& console)
+    : std::ostream(nullptr), buffer_(target, console) {
   rdbuf(&buffer_);
 }
 

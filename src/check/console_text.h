@@ -25,12 +25,12 @@ std::string withoutMarks(std::string_view marked);
 // forConsole, piece by piece as it comes.
 class ConsoleStream : public std::ostream {
  public:
-  ConsoleStream(std::ostream& out, HostConsole& console);
+  ConsoleStream(std::ostream& target, HostConsole& console);
 
  private:
   class Buffer : public std::streambuf {
    public:
-    Buffer(std::ostream& out, HostConsole& console) : out_(out), console_(console) {}
+    Buffer(std::ostream& target, HostConsole& console) : out_(target), console_(console) {}
 
    protected:
     int_type overflow(int_type c) override;
