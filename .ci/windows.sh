@@ -590,5 +590,65 @@ check "read-only empty schedule: not called missing" \
   test -z "$(grep -a -F 'existiert nicht' "$readonly_empty/out.txt")"
 check "read-only empty schedule: the file stays" test -f "$readonly_empty/WOCHLAUF.PRG"
 
+# 10. Umlauts as four editors save them: the checker flags those the
+#     interpreter will misread, and its JSON gives every byte back as the
+#     interpreter's code page reads it.
+#     Wine takes a German Windows' code pages (OEM 850, ANSI 1252) from the
+#     locale's name, installed or not.
+enc=$WORK/encodings
+mkdir -p "$enc"
+german() { LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 "$@"; }
+printf '#include <windows.h>\n#include <stdio.h>\nint main(void) { printf("%%u", GetOEMCP()); return 0; }\n' >"$WORK/oemcp.c"
+x86_64-w64-mingw32-gcc-posix -static -o "$WORK/oemcp.exe" "$WORK/oemcp.c" || exit 1
+oem_cp=$(german wine "$WORK/oemcp.exe" </dev/null 2>/dev/null)
+check "encodings: a German OEM code page 850 ($oem_cp)" test "$oem_cp" = 850
+pruefen_in() { local dir=$1; shift; (cd "$dir" && german timeout 120 wine "$CHECKER" "$@" </dev/null >out.txt 2>err.txt); }
+# findings_of DIR: "art<TAB>text" for each finding of the JSON; fails on JSON that does not parse.
+findings_of() {
+  python3 -c 'import json,sys
+for f in json.load(open(sys.argv[1], encoding="utf-8"))["befunde"]: print(f["art"] + "\t" + f["text"])' "$1/out.txt"
+}
+for name in cp850 cp1252 utf8 bom all; do mkdir -p "$enc/$name"; done
+printf 'Mo 1 echo B\x81ro\r\n' >"$enc/cp850/WOCHLAUF.PRG"
+printf 'Mo 1 echo B\xfcro\r\n' >"$enc/cp1252/WOCHLAUF.PRG"
+printf 'Mo 1 echo B\xc3\xbcro\r\n' >"$enc/utf8/WOCHLAUF.PRG"
+printf '\xef\xbb\xbfMo 1 echo B\xc3\xbcro\r\n' >"$enc/bom/WOCHLAUF.PRG"
+for name in cp850 cp1252 utf8 bom; do
+  pruefen_in "$enc/$name" --json
+  check "encodings: $name gives valid JSON" findings_of "$enc/$name"
+  findings_of "$enc/$name" >"$enc/$name.findings" 2>/dev/null
+done
+check "encodings: CP850 gives no finding" test ! -s "$enc/cp850.findings"
+check "encodings: CP850 reads as Buero with umlaut in JSON" \
+  grep -q -F '"text": "Mo 1 echo B\u00fcro"' <(python3 -c 'import json,sys
+d=json.load(open(sys.argv[1], encoding="utf-8")); print(json.dumps(d["tage"]["Mo"]["schritte"][0]))' "$enc/cp850/out.txt")
+check "encodings: CP1252 is flagged" grep -q -P '^kodierung\t.*ANSI-Codepage 1252.*MS-DOS' "$enc/cp1252.findings"
+check "encodings: UTF-8 is flagged" grep -q -P '^kodierung\t.*UTF-8-Zeichen.*chcp 65001' "$enc/utf8.findings"
+check "encodings: UTF-8 with BOM is flagged twice" \
+  test "$(grep -c -P '^(bom\t.*MS-DOS|kodierung\t.*UTF-8-Zeichen)' "$enc/bom.findings")" -eq 2
+pruefen_in "$enc/cp1252"
+check "encodings: the text report names the line" \
+  contains "$enc/cp1252/out.txt" "WOCHLAUF.PRG:1: Warnung: Kommando mit Zeichen der ANSI-Codepage 1252"
+for b in $(seq 1 255); do
+  [[ $b -eq 13 || $b -eq 26 ]] && continue
+  printf "Mo 1 x\\x$(printf %02x "$b")y\r\n"
+done >"$enc/all/WOCHLAUF.PRG"
+pruefen_in "$enc/all" --json --tag=Mo
+check "encodings: every byte comes back from JSON in code page $oem_cp" python3 -c '
+import json, sys
+steps = json.load(open(sys.argv[1], encoding="utf-8"))["tage"]["Mo"]["schritte"]
+want = [bytes([b]) for b in range(1, 256) if b not in (13, 26)]
+got = [s["text"].encode("cp" + sys.argv[2]) for s in steps]
+sys.exit(0 if got == [b"Mo 1 x" + w + b"y" for w in want] else 1)' "$enc/all/out.txt" "$oem_cp"
+
+# 11. The help and version forms of wochlauf, on the checker too.
+for form in "/?" "-?" "/h" "-h" "--help"; do
+  pruefen_in "$enc" "$form"
+  check "checker $form: status 0" test "$?" -eq 0
+  check "checker $form: the help" contains "$enc/out.txt" "Aufruf: wochlauf-pruefen"
+done
+pruefen_in "$enc" -V
+check "checker -V: the version" contains "$enc/out.txt" "wochlauf-pruefen "
+
 echo
 checks_summary windows

@@ -21,9 +21,9 @@ void DayPreview::line(long number, const std::string& text, const Outcomes& outc
   const LineOutcome& outcome = outcomes[static_cast<std::size_t>(day_)];
   head();
   if (outcome.fate == LineFate::Stop) {
-    out_ << "      Zeile " << number << ": " << visible(text) << '\n'
-         << "        STOPP: Wartezeit laenger als 1 Stunde, der Lauf endet hier;\n"
-         << "        die folgenden Zeilen, das ENDE im Protokoll und die Rueckkehr\n"
+    out_ << "      Zeile " << number << ": " << shown(text) << '\n'
+         << "        STOPP: Wartezeit l\x84nger als 1 Stunde, der Lauf endet hier;\n"
+         << "        die folgenden Zeilen, das ENDE im Protokoll und die R\x81" "ckkehr\n"
          << "        ins Startverzeichnis entfallen.\n";
     return;
   }
@@ -31,10 +31,10 @@ void DayPreview::line(long number, const std::string& text, const Outcomes& outc
   const Step& step = outcome.step;
   char entry[32];
   std::snprintf(entry, sizeof entry, "%4ld", step.number);
-  out_ << entry << "  Zeile " << number << ": " << visible(text) << '\n';
-  for (const std::string& command : step.commands) out_ << "        > " << visible(command) << '\n';
+  out_ << entry << "  Zeile " << number << ": " << shown(text) << '\n';
+  for (const std::string& command : step.commands) out_ << "        > " << shown(command) << '\n';
   for (const std::string& refusal : step.refusals)
-    out_ << "        verweigert: " << visible(refusal) << '\n';
+    out_ << "        verweigert: " << shown(refusal) << '\n';
   if (step.missing.missing != MachineAnswer::Missing::Nothing)
     // A plain change entry starts no program: only what is missing shows.
     out_ << "        " << (step.programRefused && step.directoryMode ? "wird nicht gestartet: " : "")
@@ -54,8 +54,8 @@ void DayPreview::finish(const ScheduleCheck& check) {
             "Programm gestartet.\"\n";
   const auto& back = check.returnCommands(day_);
   if (!back.empty()) {
-    out_ << "      Rueckkehr ins Startverzeichnis:\n";
-    for (const std::string& command : back) out_ << "        > " << visible(command) << '\n';
+    out_ << "      R\x81" "ckkehr ins Startverzeichnis:\n";
+    for (const std::string& command : back) out_ << "        > " << shown(command) << '\n';
   }
   out_ << "Summe: " << day.starts() << (day.starts() == 1 ? " Start, " : " Starts, ")
        << decimal(day.waitSum()) << " s Wartezeit (so lange dauert der Lauf mindestens)";

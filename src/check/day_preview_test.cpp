@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "check/console_text.h"
 #include "support/no_files.h"
 #include "support/scripted_host.h"
 
@@ -23,7 +24,7 @@ std::string previewOf(const std::string& bytes, int day, const std::string& titl
   check.feed(bytes);
   check.finish();
   preview.finish(check);
-  return out.str();
+  return withoutMarks(out.str());
 }
 
 TEST(DayPreview, EntriesInRunOrderWithTheirCommandsWaitsAndTheReturn) {
@@ -37,7 +38,7 @@ TEST(DayPreview, EntriesInRunOrderWithTheirCommandsWaitsAndTheReturn) {
             "        > cd \"C:\\Programme\\Viren Scan\"\n"
             "        > scan.exe /alle\n"
             "        warten 30 s\n"
-            "      Rueckkehr ins Startverzeichnis:\n"
+            "      R\x81" "ckkehr ins Startverzeichnis:\n"
             "        > C:\n"
             "        > cd C:\\BATCH\n"
             "Summe: 2 Starts, 35 s Wartezeit (so lange dauert der Lauf mindestens).\n");
@@ -58,7 +59,7 @@ TEST(DayPreview, ShowsTheQuotesOfANameTheInterpreterReadsSpecially) {
             "        > cd C:\\T\n"
             "        > \"a;b.exe\" -v\n"
             "        warten 2 s\n"
-            "      Rueckkehr ins Startverzeichnis:\n"
+            "      R\x81" "ckkehr ins Startverzeichnis:\n"
             "        > C:\n"
             "        > cd C:\\BATCH\n"
             "Summe: 2 Starts, 3 s Wartezeit (so lange dauert der Lauf mindestens).\n");
@@ -75,8 +76,8 @@ TEST(DayPreview, ARefusalAndAStopEndTheRunWithoutItsReturn) {
                 "betragen! / DAS PROGRAMM WURDE NICHT AUSGEFUEHRT!\n"
                 "        warten 1 s\n"
                 "      Zeile 2: Mi 4000 b\n"
-                "        STOPP: Wartezeit laenger als 1 Stunde, der Lauf endet hier;\n"
-                "        die folgenden Zeilen, das ENDE im Protokoll und die Rueckkehr\n"
+                "        STOPP: Wartezeit l\x84nger als 1 Stunde, der Lauf endet hier;\n"
+                "        die folgenden Zeilen, das ENDE im Protokoll und die R\x81" "ckkehr\n"
                 "        ins Startverzeichnis entfallen.\n"
                 "Summe: 0 Starts, 1 s Wartezeit (so lange dauert der Lauf mindestens); "
                 "STOPP in Zeile 2.\n");

@@ -37,8 +37,18 @@ void JsonStream::key(std::string_view name) {
   afterKey_ = true;
 }
 
-void JsonStream::value(const nlohmann::json& v) {
+void JsonStream::decodeStrings(nlohmann::json& v) const {
+  if (v.is_string()) {
+    v = decode_(v.get_ref<const std::string&>());
+  } else if (v.is_structured()) {
+    for (nlohmann::json& element : v) decodeStrings(element);
+  }
+}
+
+void JsonStream::value(const nlohmann::json& given) {
   startValue();
+  nlohmann::json v = given;
+  if (decode_ != nullptr) decodeStrings(v);
   const std::string text = v.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   // Line ends within a dumped value are its own; those in strings are escaped.
   const std::string inner = indent(levels_.size());

@@ -16,7 +16,11 @@ class JsonStream {
  public:
   // `depth` is how many objects and arrays enclose what this stream writes
   // in the whole document: a part written aside, to be put in by raw().
-  explicit JsonStream(std::ostream& out, int depth = 0) : out_(out), depth_(depth) {}
+  // `decode` turns the bytes of every string value into UTF-8 (schedule
+  // and log texts are in the code page the interpreter reads).
+  using Decode = std::string (*)(std::string_view bytes);
+  explicit JsonStream(std::ostream& out, int depth = 0, Decode decode = nullptr)
+      : out_(out), depth_(depth), decode_(decode) {}
 
   // Starts an object or array: the value of the last key, or the next element.
   void openObject() { open('{', '}'); }
@@ -24,8 +28,8 @@ class JsonStream {
   void close();
   // The next member of the innermost object; its value follows.
   void key(std::string_view name);
-  // A whole value. Bytes that are not UTF-8 are replaced: schedule texts are
-  // code page 437.
+  // A whole value, its strings through `decode`. Without one, bytes that
+  // are not UTF-8 are replaced.
   void value(const nlohmann::json& v);
   // A value written by a JsonStream of this one's depth, taken as it is.
   void raw(std::string_view written);
@@ -40,9 +44,11 @@ class JsonStream {
   void open(char opening, char closing);
   void startValue();
   std::string indent(std::size_t levels) const;
+  void decodeStrings(nlohmann::json& v) const;
 
   std::ostream& out_;
   int depth_;
+  Decode decode_;
   std::vector<Level> levels_;
   bool afterKey_ = false;
 };

@@ -6,9 +6,12 @@
 
 #include "calendar/date_text.h"
 #include "check/dates.h"
+#include "check/console_text.h"
 #include "check/report.h"
 #include "check/schedule_check.h"
+#include "check/text.h"
 #include "host/product.h"
+#include "launch/confirmation.h"
 
 namespace wochlauf::check {
 namespace {
@@ -18,11 +21,11 @@ constexpr const char* kVersion = product::kVersion;
 
 const char* const kHelp =
     "Aufruf: wochlauf-pruefen [OPTIONEN] [DATEI]\n"
-    "Prueft einen Wochenplan fuer WOCHLAUF und zeigt, was jeder Wochentag startet,\n"
-    "ohne etwas zu starten, zu schreiben oder zu loeschen.\n"
+    "Pr\x81" "ft einen Wochenplan f\x81r WOCHLAUF und zeigt, was jeder Wochentag startet,\n"
+    "ohne etwas zu starten, zu schreiben oder zu l\x94schen.\n"
     "DATEI ist ohne Angabe WOCHLAUF.PRG im aktuellen Verzeichnis.\n"
     "\n"
-    "  (ohne Option)        die Datei pruefen: ein Befund je Zeile, dann eine Summe\n"
+    "  (ohne Option)        die Datei pr\x81" "fen: ein Befund je Zeile, dann eine Summe\n"
     "  --tag[=TAG]          den Lauf eines Tages zeigen; TAG ist Mo bis So oder ein\n"
     "                       Datum JJJJ-MM-TT (ohne Angabe: heute)\n"
     "  --woche              die ganze Woche als Tabelle\n"
@@ -36,10 +39,10 @@ const char* const kHelp =
     "  --ohne-system        nicht gegen diesen Rechner pruefen (Laufwerke,\n"
     "                       Verzeichnisse und Programme), etwa fuer einen Plan\n"
     "                       eines anderen Rechners\n"
-    "  --help               diese Hilfe zeigen\n"
-    "  --version            die Version zeigen\n"
+        "  --help, -h, /?       diese Hilfe zeigen\n"
+    "  --version, -V        die Version zeigen\n"
     "\n"
-    "Rueckgabewert: 0 ohne Fehler, 1 bei mindestens einem Fehler, 2 wenn eine Datei\n"
+    "R\x81" "ckgabewert: 0 ohne Fehler, 1 bei mindestens einem Fehler, 2 wenn eine Datei\n"
     "nicht gelesen werden kann oder die Optionen falsch sind.\n";
 
 // An option that may stand alone ("--tag") or carry a value ("--tag=Mo").
@@ -68,10 +71,10 @@ std::string germanParseError(const CLI::ParseError& error) {
   const auto colon = detail.find(": ");
   detail = colon == std::string::npos ? std::string() : detail.substr(colon + 2);
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr)
-    return "unbekannte Option oder ueberzaehlige Angabe: " + detail;
+    return "unbekannte Option oder \x81" "berz\x84hlige Angabe: " + shown(detail);
   if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr ||
       dynamic_cast<const CLI::ValidationError*>(&error) != nullptr)
-    return "ungueltiger Wert bei einer Option";
+    return "ung\x81ltiger Wert bei einer Option";
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr)
     return "eine Option hat einen Wert zu viel oder zu wenig";
   return "die Optionen sind falsch";
@@ -100,8 +103,18 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   std::string tag;
   std::string log;
   Options options;
-  app.add_flag("--help", help);
-  app.add_flag("--version", version);
+  // The forms of help and version that wochlauf itself knows ("/?", "-h",
+  // "-V", ...) are taken before CLI11, which would read "/?" as a file name.
+  std::vector<std::string> rest;
+  for (const std::string& arg : args) {
+    const CommandLineRequest request = commandLineRequest(arg);
+    if (request == CommandLineRequest::Help)
+      help = true;
+    else if (request == CommandLineRequest::Version)
+      version = true;
+    else
+      rest.push_back(arg);
+  }
   // A flag standing alone, or with an empty value, takes the default between
   // the braces: here the empty text, which is neither a day nor a file name.
   CLI::Option* tagOption = app.add_flag("--tag{}", tag);
@@ -114,7 +127,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   app.add_option("DATEI", options.file);
   // CLI11 takes the arguments off the back of the vector it is given, so they
   // go in last first.
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  std::vector<std::string> reversed(rest.rbegin(), rest.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
@@ -174,7 +187,7 @@ Day chosenDay(const std::optional<std::string>& value, HostServices& host) {
     if (auto found = dayOfDate({text.substr(5, 2), text.substr(8, 2), text.substr(0, 4)}, tag))
       return *found;
   }
-  throw UsageError{"--tag=" + tag + ": Mo bis So oder ein Datum JJJJ-MM-TT erwartet"};
+  throw UsageError{"--tag=" + shown(tag) + ": Mo bis So oder ein Datum JJJJ-MM-TT erwartet"};
 }
 
 // The run log beside the schedule file.
@@ -211,7 +224,12 @@ int checkAndReport(const Options& options, HostServices& host, std::ostream& out
   if (options.log) request.logName = options.log->value.value_or(logBeside(options.file));
   request.since = sinceDate(options.since);
   request.today = dateOfClockText(host.dateText());
-  const std::unique_ptr<Report> report = reportFor(options, request, out);
+  // The checker's own words go to a console the way the run's do; JSON and
+  // metrics are text of their own.
+  std::optional<ConsoleStream> console;
+  if (!options.asJson && options.format == "text") console.emplace(out, host);
+  std::ostream& sink = console ? static_cast<std::ostream&>(*console) : out;
+  const std::unique_ptr<Report> report = reportFor(options, request, sink);
   try {
     return gather(request, host, *report);
   } catch (const HostFailure& failure) {
@@ -226,16 +244,21 @@ int checkAndReport(const Options& options, HostServices& host, std::ostream& out
 int pruefen(const std::vector<std::string>& args, HostServices& host, std::ostream& out,
             std::ostream& err, HostMachine* machine) {
   try {
-    const std::optional<Options> options = parse(args, out);
+    ConsoleStream console(out, host);
+    const std::optional<Options> options = parse(args, console);
     if (!options) return 0;
     return checkAndReport(*options, host, out, machine);
   } catch (const UsageError& error) {
-    err << kProgram << ": " << error.message << "\n"
-        << "Aufruf: wochlauf-pruefen [OPTIONEN] [DATEI]; --help zeigt die Optionen.\n";
+    err << forConsole(std::string(kProgram) + ": " + error.message + "\n" +
+                          "Aufruf: wochlauf-pruefen [OPTIONEN] [DATEI]; --help zeigt die "
+                          "Optionen.\n",
+                      host);
     return 2;
   } catch (const HostFailure& failure) {
     err << kProgram << ": " << failure.what() << "\n"
-        << kProgram << ": Die Pruefung wurde abgebrochen, nichts wurde geprueft.\n";
+        << forConsole(std::string(kProgram) +
+                          ": Die Pr\x81" "fung wurde abgebrochen, nichts wurde gepr\x81" "ft.\n",
+                      host);
     return 2;
   }
 }

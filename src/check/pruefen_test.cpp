@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "check/log_summary.h"
+#include "host/code_page.h"
+#include "host/platform_host.h"
 #include "support/scripted_host.h"
 
 namespace wochlauf::check {
@@ -75,6 +78,60 @@ TEST_F(Pruefen, ExitStatuses) {
     for (const auto& a : c.args) shown += a + " ";
     EXPECT_EQ(r.status, c.status) << shown << "\n" << r.out << r.err;
     EXPECT_EQ(r.err.empty(), c.status != 2) << shown << "\n" << r.err;
+  }
+}
+
+// Every form of help and version that wochlauf knows, also beside a file;
+// neither reads the file.
+TEST_F(Pruefen, HelpAndVersionInEveryFormWochlaufKnows) {
+  const struct {
+    std::vector<std::string> args;
+    const char* starts;
+  } cases[] = {
+      {{"/?"}, "Aufruf: wochlauf-pruefen"},       {{"-?"}, "Aufruf: wochlauf-pruefen"},
+      {{"/h"}, "Aufruf: wochlauf-pruefen"},       {{"/H"}, "Aufruf: wochlauf-pruefen"},
+      {{"-h"}, "Aufruf: wochlauf-pruefen"},       {{"--help"}, "Aufruf: wochlauf-pruefen"},
+      {{"FEHLT.PRG", "/?"}, "Aufruf: wochlauf-pruefen"},
+      {{"--version"}, "wochlauf-pruefen "},       {{"-V"}, "wochlauf-pruefen "},
+      {{"--woche", "-V"}, "wochlauf-pruefen "},
+  };
+  for (const auto& c : cases) {
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args.front() << "\n" << r.err;
+    EXPECT_EQ(r.out.rfind(c.starts, 0), 0u) << c.args.front() << "\n" << r.out;
+    EXPECT_EQ(r.err, "") << c.args.front();
+  }
+  EXPECT_EQ(run({"-x"}).status, 2);
+}
+
+// Every byte but NUL, the end mark (^Z) and CR (which ends a line for the
+// run), in a command of a line of its own, comes back from --json as a character of its own: no U+FFFD, no two
+// bytes alike. Where UTF-8 is read, a byte that is no UTF-8 is the code page
+// 437 character; the finding says the file needs converting.
+TEST_F(Pruefen, JsonLosesNoByte) {
+  std::string schedule;
+  std::vector<int> bytes;
+  for (int b = 0x01; b <= 0xFF; ++b) {
+    if (b == 0x1A || b == 0x0D) continue;
+    bytes.push_back(b);
+    schedule += "Mo 1 x" + std::string(1, static_cast<char>(b)) + "y\r\n";
+  }
+  host.files["WOCHLAUF.PRG"] = schedule;
+  const Result r = run({"--json", "--tag=Mo"});
+  const nlohmann::json j = nlohmann::json::parse(r.out);  // throws on bytes that are no UTF-8
+  const auto& steps = j["tage"]["Mo"]["schritte"];
+  ASSERT_EQ(steps.size(), bytes.size()) << r.out;
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::string byte(1, static_cast<char>(bytes[i]));
+    const std::string text = steps[i]["text"];
+    EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << bytes[i];
+    EXPECT_TRUE(seen.insert(text).second) << "byte " << bytes[i] << " reads as another: " << text;
+    if (bytes[i] < 0x80) {
+      EXPECT_EQ(text, "Mo 1 x" + byte + "y") << bytes[i];
+    } else if (platformScheduleEncoding() != ScheduleEncoding::OemCodePage) {
+      EXPECT_EQ(text, "Mo 1 x" + cp437ToUtf8(byte) + "y") << bytes[i];
+    }
   }
 }
 
@@ -212,20 +269,20 @@ TEST_F(Pruefen, LogSummaryBesideTheScheduleAndAMissingOrEmptyLog) {
   Result r = run({"--protokoll", "plan/WOCHLAUF.PRG"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  04-12-2004 08:15:02  Mo           1  ENDE\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("plan/WOCHLAUF.LOG:12: Warnung: beschaedigte oder fremde Zeile"),
+  EXPECT_NE(r.out.find("plan/WOCHLAUF.LOG:12: Warnung: besch\x84" "digte oder fremde Zeile"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("  Di  04-13-2004 08:15:02  0 Eintraege, vorzeitig beendet\n"),
+  EXPECT_NE(r.out.find("  Di  04-13-2004 08:15:02  0 Eintr\x84ge, vorzeitig beendet\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("Summe: 2 Laeufe, 1 vorzeitig beendet, 1 beschaedigte Zeile.\n"),
+  EXPECT_NE(r.out.find("Summe: 2 L\x84ufe, 1 vorzeitig beendet, 1 besch\x84" "digte Zeile.\n"),
             std::string::npos)
       << r.out;
 
   host.files["plan/WOCHLAUF.LOG"] = "";
   r = run({"--protokoll", "plan/WOCHLAUF.PRG"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("  (keine Laeufe)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  (keine L\x84ufe)\n"), std::string::npos) << r.out;
 
   host.files.erase("plan/WOCHLAUF.LOG");
   r = run({"--protokoll", "plan/WOCHLAUF.PRG"});
@@ -248,6 +305,7 @@ std::string sourceFile(const std::string& name) {
 TEST_F(Pruefen, TheReadmeShowsTheExamplesWeekAsItPrints) {
   host.files["WOCHLAUF.PRG"] = sourceFile("examples/WOCHLAUF.PRG");
   host.setClock(2026, 12, 25);  // the Friday the README names
+  host.utf8Console = true;  // as on the terminal the README was written on
   const Result r = run({"--woche"});
   ASSERT_EQ(r.status, 0);
   std::string indented;
@@ -310,7 +368,7 @@ TEST_F(PruefenLog, TheSpanTheFormatAndWhatGoesTogether) {
       {{"--protokoll", "--seit=20.12.2026"}, 2, "ein Datum JJJJ-MM-TT erwartet"},
       {{"--seit=2026-12-20"}, 2, "--seit gilt nur zusammen mit --protokoll"},
       {{"--protokoll", "--format=prometheus"}, 0, "\nwochlauf_runs_total 3\n"},
-      {{"--protokoll", "--format=text"}, 0, "Summe: 3 Laeufe"},
+      {{"--protokoll", "--format=text"}, 0, "Summe: 3 L\x84ufe"},
       {{"--protokoll", "--format=json"}, 0, "\"laeufe\": ["},
       {{"--format=prometheus"}, 2, "--format=prometheus verlangt --protokoll"},
       {{"--protokoll", "--format=prometheus", "--json"}, 2, "schliessen einander aus"},

@@ -9,10 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "check/console_text.h"
 #include "check/day_preview.h"
 #include "check/json_stream.h"
 #include "check/machine_check.h"
+#include "check/text.h"
 #include "check/week_table.h"
+#include "host/platform_host.h"
 
 namespace wochlauf::check {
 namespace {
@@ -54,7 +57,7 @@ class TextReport final : public Report {
 
   void finding(const Finding& finding) override {
     if (views_) return;
-    out_ << request_.file;
+    out_ << shown(request_.file);
     if (finding.line > 0) out_ << ':' << finding.line;
     out_ << ": " << levelText(finding.level) << ": " << finding.text << '\n';
   }
@@ -76,8 +79,8 @@ class TextReport final : public Report {
 
   void logBegin() override {
     if (request_.day || request_.week) out_ << '\n';
-    out_ << "Protokoll " << *request_.logName << ":\n"
-         << "  Beginn               Tag  Eintraege  Ende\n";
+    out_ << "Protokoll " << shown(*request_.logName) << ":\n"
+         << "  Beginn               Tag   Eintr\x84ge  Ende\n";
   }
 
   void loggedRun(const LoggedRun& run) override {
@@ -89,12 +92,13 @@ class TextReport final : public Report {
   }
 
   void damagedLine(const DamagedLine& line) override {
-    out_ << *request_.logName << ':' << line.line << ": Warnung: beschaedigte oder fremde Zeile ("
-         << line.reason << "), uebersprungen";
+    out_ << shown(*request_.logName) << ':' << line.line
+         << ": Warnung: besch\x84" "digte oder fremde Zeile (" << line.reason
+         << "), \x81" "bersprungen";
     if (line.length > DamagedLine::kQuoted)
-      out_ << ": \"" << line.start << "\" (" << line.length << " Zeichen)";
+      out_ << ": \"" << asScheduleBytes(line.start) << "\" (" << line.length << " Zeichen)";
     else if (line.length > 0)
-      out_ << ": \"" << line.start << '"';
+      out_ << ": \"" << asScheduleBytes(line.start) << '"';
     out_ << ".\n";
   }
 
@@ -115,13 +119,13 @@ class TextReport final : public Report {
 };
 
 void TextReport::logEnd(const LogSummary& summary, const MissedDays& missed) {
-  if (summary.runs() == 0) out_ << "  (keine Laeufe)\n";
+  if (summary.runs() == 0) out_ << "  (keine L\x84ufe)\n";
   lastRuns(summary);
   earlyRuns(summary);
   missedDays(missed);
-  out_ << "Summe: " << summary.runs() << (summary.runs() == 1 ? " Lauf, " : " Laeufe, ")
+  out_ << "Summe: " << summary.runs() << (summary.runs() == 1 ? " Lauf, " : " L\x84ufe, ")
        << summary.earlyEnds() << " vorzeitig beendet, " << summary.damagedLines()
-       << (summary.damagedLines() == 1 ? " beschaedigte Zeile.\n" : " beschaedigte Zeilen.\n");
+       << (summary.damagedLines() == 1 ? " besch\x84" "digte Zeile.\n" : " besch\x84" "digte Zeilen.\n");
 }
 
 void TextReport::lastRuns(const LogSummary& summary) {
@@ -131,7 +135,7 @@ void TextReport::lastRuns(const LogSummary& summary) {
     out_ << "  " << weekCodes()[static_cast<std::size_t>(i)] << "  ";
     if (run)
       out_ << run->begin << "  " << run->entries
-           << (run->entries == 1 ? " Eintrag, " : " Eintraege, ")
+           << (run->entries == 1 ? " Eintrag, " : " Eintr\x84ge, ")
            << (run->ended ? "ENDE" : "vorzeitig beendet") << '\n';
     else
       out_ << "-\n";
@@ -139,12 +143,12 @@ void TextReport::lastRuns(const LogSummary& summary) {
 }
 
 void TextReport::earlyRuns(const LogSummary& summary) {
-  out_ << "Vorzeitig beendet (ohne ENDE: \"a\", Wartezeit ueber 1 Stunde, "
+  out_ << "Vorzeitig beendet (ohne ENDE: \"a\", Wartezeit \x81" "ber 1 Stunde, "
           "Unterbrechung oder Absturz):\n";
   if (summary.early().empty()) out_ << "  keiner\n";
   if (summary.earlyEnds() > static_cast<long>(summary.early().size()))
     out_ << "  (die letzten " << summary.early().size() << " von " << summary.earlyEnds()
-         << "; alle stehen oben in der Liste der Laeufe)\n";
+         << "; alle stehen oben in der Liste der L\x84ufe)\n";
   for (const LoggedRun& run : summary.early())
     out_ << "  " << run.begin << "  " << (run.day.empty() ? "?" : run.day) << "  (Zeile "
          << run.line << ")\n";
@@ -183,7 +187,7 @@ void TextReport::end(const ScheduleCheck& checker) {
   const long warnings = checker.count(Level::Warning);
   const long notes = checker.count(Level::Note);
   if (views_) out_ << '\n';
-  out_ << request_.file << ": " << checker.lineCount()
+  out_ << shown(request_.file) << ": " << checker.lineCount()
        << (checker.lineCount() == 1 ? " Zeile, " : " Zeilen, ") << checker.entryLineCount()
        << (checker.entryLineCount() == 1 ? " Eintragszeile; " : " Eintragszeilen; ");
   if (errors + warnings + notes == 0)
@@ -237,10 +241,10 @@ json weekdayJson(const WeekdayWatch& day) {
 class JsonReport final : public Report {
  public:
   JsonReport(const Request& request, std::ostream& out)
-      : request_(request), out_(out), json_(out) {
+      : request_(request), out_(out), json_(out, 0, platformScheduleUtf8) {
     steps_.reserve(kDays);
     for (std::size_t i = 0; i < kDays; ++i) {
-      steps_.emplace_back(stepsText_[i], 3);
+      steps_.emplace_back(stepsText_[i], 3, platformScheduleUtf8);
       steps_.back().openArray();
     }
   }
@@ -253,11 +257,19 @@ class JsonReport final : public Report {
     json_.openArray();
   }
 
+  // The text mixes the checker's words and schedule bytes: decoded here,
+  // each part by its own rule, and written as it is.
   void finding(const Finding& finding) override {
-    json_.value({{"zeile", finding.line},
-                 {"stufe", levelKey(finding.level)},
-                 {"art", finding.kind},
-                 {"text", finding.text}});
+    json_.openObject();
+    json_.key("art");
+    json_.value(finding.kind);
+    json_.key("stufe");
+    json_.value(levelKey(finding.level));
+    json_.key("text");
+    json_.raw(json(forJson(finding.text)).dump(-1, ' ', false, json::error_handler_t::replace));
+    json_.key("zeile");
+    json_.value(finding.line);
+    json_.close();
   }
 
   void line(long, const std::string& text, bool, const Outcomes& outcomes) override {

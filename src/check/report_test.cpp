@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check/console_text.h"
 #include "support/scripted_host.h"
 
 namespace wochlauf::check {
@@ -69,7 +70,8 @@ TEST(Reports, APlainCheckShowsEachFindingWhileTheScheduleIsRead) {
   host.files["P.PRG"] = kStopping;
   Request request;
   request.file = "P.PRG";
-  EXPECT_EQ(gather(request, host, *textReport(request, out)), 1);
+  ConsoleStream console(out, host);  // as the checker writes its text
+  EXPECT_EQ(gather(request, host, *textReport(request, console)), 1);
   ASSERT_FALSE(host.seen.empty());
   EXPECT_EQ(host.seen.back().rfind("P.PRG:2: Fehler: ", 0), 0u) << host.seen.back();
   EXPECT_NE(out.str().find("2 Zeilen, 2 Eintragszeilen"), std::string::npos) << out.str();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "check/machine_check.h"
+#include "check/misread_bytes.h"
 #include "check/text.h"
 #include "host/ascii.h"
 #include "launch/batch_marker.h"
@@ -63,11 +64,11 @@ bool innerTab(std::string_view field) {
   return false;
 }
 
-// Appended, not `"\"" + visible(text)`: GCC 12 at -O3 (the Release build)
+// Appended, not `"\"" + shown(text)`: GCC 12 at -O3 (the Release build)
 // takes that form's inlined insert for an overlapping copy (-Wrestrict).
 std::string quoted(std::string_view text) {
   std::string out = "\"";
-  out += visible(text);
+  out += shown(text);
   out += '"';
   return out;
 }
@@ -245,7 +246,7 @@ void ScheduleCheck::line(std::string_view text) {
   if (nulsInLine_ > 0) {
     emit(number, Level::Note, "nul",
          plural(nulsInLine_, "NUL-Byte", "NUL-Bytes") +
-             " in dieser Zeile; der Lauf laesst sie weg.");
+             " in dieser Zeile; der Lauf l\x84sst sie weg.");
     nulsInLine_ = 0;
   }
   // A line feed is rare: the library's scan settles most lines.
@@ -261,9 +262,9 @@ void ScheduleCheck::line(std::string_view text) {
     const bool hidesComment = trimLeadingSpaces(text.substr(3)).rfind(';', 0) == 0;
     emit(number, Level::Warning, "bom",
          std::string("Die Datei beginnt mit einer UTF-8-Kennung (Byte Order Mark): sie "
-                     "gehoert fuer den Lauf zum ersten Feld") +
+                     "geh\x94rt f\x81r den Lauf zum ersten Feld") +
              (hidesComment ? ", die Zeile ist damit kein Kommentar mehr."
-                           : ". Die Datei ohne Kennung speichern (ANSI bzw. Codepage 437)."));
+                           : bomAdvice(encoding_)));
   }
 
   const Step* step = nullptr;  // the first day's step, if any
@@ -324,6 +325,7 @@ struct ScheduleCheck::EntryLine {
   void emptyCommand() const;
   void batchInOtherCase() const;
   void plusWithoutPath() const;
+  void misreadBytes() const;
 };
 
 void ScheduleCheck::checkFields(long number, std::string_view text, const Step* step,
@@ -349,6 +351,7 @@ void ScheduleCheck::checkFields(long number, std::string_view text, const Step* 
   entry.emptyCommand();
   entry.batchInOtherCase();
   entry.plusWithoutPath();
+  entry.misreadBytes();
 }
 
 // "kein-feld": without a blank the line has no wait field.
@@ -356,7 +359,7 @@ bool ScheduleCheck::EntryLine::dayFieldEnds() const {
   if (fields.blankAfterDay) return true;
   emit(Level::Note, "kein-feld",
        "Eintragszeile ohne Leerzeichen nach dem Tagesfeld " + quoted(line) +
-           ": der Lauf uebergeht sie an jedem Tag.");
+           ": der Lauf \x81" "bergeht sie an jedem Tag.");
   return false;
 }
 
@@ -385,12 +388,12 @@ bool ScheduleCheck::EntryLine::namesADay() const {
   if (days != 0) return true;
   const std::vector<int> meant = meantDays(fields.day);
   std::string said = "Tagesfeld " + quoted(fields.day) +
-                     " enthaelt kein Tageskuerzel (Mo Di Mi Do Fr Sa So, genau so "
+                     " enth\x84lt kein Tagesk\x81rzel (Mo Di Mi Do Fr Sa So, genau so "
                      "geschrieben): die Zeile gilt an keinem Tag.";
   if (!meant.empty())
     said += " Gemeint ist wohl " + quoted(joinedCodes(meant)) + ".";
   else if (lowerAscii(fields.day) == "alle" || fields.day == "*")
-    said += " Fuer jeden Tag: \"MoDiMiDoFrSaSo\".";
+    said += " F\x81r jeden Tag: \"MoDiMiDoFrSaSo\".";
   emit(Level::Warning, "kein-tag", said);
   return false;
 }
@@ -407,7 +410,7 @@ void ScheduleCheck::EntryLine::rangeInDayField() const {
     for (int day = from; day <= to; ++day) range.push_back(day);
     emit(Level::Warning, "bereich",
          "Tagesfeld " + quoted(dayField) + " ist kein Bereich: die Zeile gilt nur an " +
-             dayList(days) + ". Fuer alle Tage dazwischen: " + quoted(joinedCodes(range)) +
+             dayList(days) + ". F\x81r alle Tage dazwischen: " + quoted(joinedCodes(range)) +
              ".");
     break;
   }
@@ -426,7 +429,7 @@ void ScheduleCheck::EntryLine::codeInAWord() const {
     const std::string_view word = dayField.substr(from, at - from);
     if (!onlyCodes(word) && codesIn(word) != 0) {
       emit(Level::Note, "wort",
-           "Tageskuerzel im Wort " + quoted(word) + ": die Zeile gilt an " + dayList(days) +
+           "Tagesk\x81rzel im Wort " + quoted(word) + ": die Zeile gilt an " + dayList(days) +
                ".");
       break;
     }
@@ -465,7 +468,7 @@ void ScheduleCheck::EntryLine::noBlankAfterWait() const {
 void ScheduleCheck::EntryLine::stopsTheRun() const {
   if (stopDays == 0) return;
   emit(Level::Error, "stopp",
-       "Wartezeit " + quoted(fields.wait) + " ist laenger als 3600 Sekunden: an " +
+       "Wartezeit " + quoted(fields.wait) + " ist l\x84nger als 3600 Sekunden: an " +
            dayList(stopDays) + " endet der Lauf hier mit \"STOP\"; alle Zeilen ab Zeile " +
            std::to_string(number + 1) + " werden an " +
            (std::popcount(stopDays) == 1 ? "diesem Tag" : "diesen Tagen") + " nie erreicht.");
@@ -486,7 +489,7 @@ bool ScheduleCheck::EntryLine::reached() const {
 // "zu-lang": each refusal of the launch.
 void ScheduleCheck::EntryLine::refusals() const {
   for (const std::string& refusal : step->refusals)
-    emit(Level::Error, "zu-lang", "Der Lauf verweigert diesen Start: " + visible(refusal));
+    emit(Level::Error, "zu-lang", "Der Lauf verweigert diesen Start: " + shown(refusal));
 }
 
 // "leer": an empty command opens an interpreter that waits for a person.
@@ -494,8 +497,8 @@ void ScheduleCheck::EntryLine::emptyCommand() const {
   if (std::any_of(step->commands.begin(), step->commands.end(),
                   [](const std::string& handed) { return handed.empty(); }))
     emit(Level::Warning, "leer",
-         "Leeres Kommando: der Lauf oeffnet hier einen interaktiven Kommandointerpreter "
-         "und wartet, bis jemand ihn mit \"exit\" verlaesst.");
+         "Leeres Kommando: der Lauf \x94" "ffnet hier einen interaktiven Kommandointerpreter "
+         "und wartet, bis jemand ihn mit \"exit\" verl\x84sst.");
 }
 
 // "bat-gross": ".BAT" is no batch marker to the run.
@@ -517,8 +520,15 @@ void ScheduleCheck::EntryLine::plusWithoutPath() const {
   for (const std::string& c : step->commands) handed += (handed.empty() ? "" : ", ") + quoted(c);
   emit(Level::Warning, "plus-ohne-pfad",
        "\"+\"-Kommando ohne Backslash im Programmpfad: kein Wechsel in ein eigenes "
-       "Verzeichnis; der Lauf uebergibt " +
+       "Verzeichnis; der Lauf \x81" "bergibt " +
            (handed.empty() ? std::string("nichts") : handed) + ".");
+}
+
+// "kodierung": bytes the interpreter reads as other characters than the
+// editor that wrote them showed.
+void ScheduleCheck::EntryLine::misreadBytes() const {
+  const std::string said = misreadText(check.encoding_, step->commandText, check.fileName_);
+  if (!said.empty()) emit(Level::Warning, "kodierung", said);
 }
 
 void ScheduleCheck::finish() {
@@ -532,10 +542,10 @@ void ScheduleCheck::finish() {
   }
   if (firstLfLine_ != 0)
     emit(firstLfLine_, Level::Error, "nur-lf",
-         "Zeilenvorschub (LF) ohne Wagenruecklauf (CR): der Lauf liest die Datei als " +
-             plural(lineCount_, "Zeile", "Zeilen") + ", mit CR LF waeren es " +
+         "Zeilenvorschub (LF) ohne Wagenr\x81" "cklauf (CR): der Lauf liest die Datei als " +
+             plural(lineCount_, "Zeile", "Zeilen") + ", mit CR LF w\x84ren es " +
              std::to_string(linesWithCrLf_) +
-             ". Umwandeln: unix2dos " + fileName_ + ", oder im Editor mit Zeilenende CR LF "
+             ". Umwandeln: unix2dos " + shown(fileName_) + ", oder im Editor mit Zeilenende CR LF "
              "(Windows) speichern.");
   if (markSeen_ && bytesAfterMark_ > 0)
     emit(markLine_, Level::Note, "ende-zeichen",
@@ -549,7 +559,7 @@ void ScheduleCheck::finish() {
     emit(0, Level::Error, "datei-leer",
          "Die Datei ist leer: der Lauf meldet \"Datei " + std::string(product::kScheduleFileName) +
              " existiert nicht.\" "
-         "und loescht sie.");
+         "und l\x94scht sie.");
   else if (selectable_ == 0)
     emit(0, Level::Warning, "keine-eintraege",
          "An keinem Wochentag wird ein Programm gestartet.");

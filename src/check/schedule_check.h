@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "check/day_run.h"
+#include "host/platform_host.h"
 #include "host/product.h"
 #include "schedule/schedule_file.h"
 
@@ -51,6 +52,10 @@ class ScheduleCheck {
                 HostMachine* machine = nullptr);
   ~ScheduleCheck();
 
+  // The platform's unless told otherwise: a test of the other platform's
+  // reading says which.
+  void readAs(ScheduleEncoding encoding) { encoding_ = encoding; }
+
   void feed(std::string_view bytes);
   // The end of the file: findings that need the whole file, and the end of
   // every weekday's run.
@@ -75,6 +80,7 @@ class ScheduleCheck {
   struct EntryLine;  // the checks of one entry line's fields
 
   FileView& files_;
+  ScheduleEncoding encoding_ = platformScheduleEncoding();
   FindingSink findings_;
   LineSink lines_;
   std::string fileName_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "check/console_text.h"
 #include "support/no_files.h"
 
 namespace wochlauf::check {
@@ -13,15 +14,19 @@ namespace {
 // The day runs of these tests look at no file.
 testing::NoFiles noFiles;
 
-std::vector<Finding> findingsOf(const std::string& bytes, std::size_t piece = 0) {
+std::vector<Finding> findingsOf(const std::string& bytes, std::size_t piece = 0,
+                                ScheduleEncoding encoding = platformScheduleEncoding()) {
   std::vector<Finding> found;
   ScheduleCheck check("C:\\WORK", noFiles, [&](const Finding& f) { found.push_back(f); });
+  check.readAs(encoding);
   if (piece == 0) {
     check.feed(bytes);
   } else {
     for (std::size_t at = 0; at < bytes.size(); at += piece) check.feed(bytes.substr(at, piece));
   }
   check.finish();
+  // As a reader sees them, without the marks around schedule bytes.
+  for (Finding& f : found) f.text = withoutMarks(f.text);
   return found;
 }
 
@@ -103,7 +108,7 @@ TEST(Findings, TheirTextsSayWhatTheRunWillDo) {
     std::vector<std::string> said;
   } cases[] = {
       {"Di 1\techo rm -rf opfer\r\n", "tab", {"\"1<TAB>echo\"", "(1 s)", "\"rm -rf opfer\""}},
-      {"Mo 1 a\nDi 1 b\nMi 1 c\n", "nur-lf", {"als 1 Zeile,", "waeren es 3", "unix2dos"}},
+      {"Mo 1 a\nDi 1 b\nMi 1 c\n", "nur-lf", {"als 1 Zeile,", "w\x84ren es 3", "unix2dos"}},
       {"Mo 1 a\r\nMo,Fr 3601 b\r\nMo 1 c\r\n", "stopp", {"an Mo, Fr", "ab Zeile 3", "an diesen Tagen"}},
       {"Mo 1 " + std::string(123, 'x') + "\r\n", "zu-lang", {"122 Zeichen", "Das Kommando"}},
       {"mo 1 a\r\n", "kein-tag", {"\"Mo\""}},
@@ -122,6 +127,64 @@ TEST(Findings, TheirTextsSayWhatTheRunWillDo) {
       if (f.kind == c.kind) text = f.text;
     ASSERT_FALSE(text.empty()) << c.kind;
     for (const std::string& part : c.said) EXPECT_NE(text.find(part), std::string::npos) << text;
+  }
+}
+
+// "Büro" as each editor writes it, read as each platform's interpreter reads
+// it: only what it misreads is reported, and the text says what it gets.
+TEST(Findings, BytesTheInterpreterMisreads) {
+  using E = ScheduleEncoding;
+  const std::string oem = "Mo 1 +C:\\B\x81RO\\run.bat\r\n";         // code page 850 / 437
+  const std::string ansi = "Mo 1 +C:\\B\xFCRO\\run.bat\r\n";        // code page 1252
+  const std::string utf8 = "Mo 1 +C:\\B\xC3\xBCRO\\run.bat\r\n";   // UTF-8
+  const std::string bom = "\xEF\xBB\xBF" + utf8;
+  const struct {
+    E encoding;
+    const std::string& bytes;
+    std::vector<std::string> said;  // empty: no finding
+  } cases[] = {
+      {E::OemCodePage, oem, {}},
+      {E::OemCodePage, ansi, {"ANSI-Codepage 1252", "Bytes FC", "\"C:\\B\xFCRO", "MS-DOS", "chcp 1252"}},
+      {E::OemCodePage, utf8, {"UTF-8-Zeichen (Bytes C3)", "OEM-Codepage", "MS-DOS", "chcp 65001"}},
+      {E::OemCodePage, bom, {"UTF-8-Zeichen"}},
+      {E::Utf8, utf8, {}},
+      {E::Utf8, bom, {}},
+      {E::Utf8, oem, {"kein UTF-8", "\"C:\\B<81>RO\\run.bat\"", "iconv -f CP850 -t UTF-8 WOCHLAUF.PRG"}},
+      {E::Utf8, ansi, {"<FC>"}},
+      {E::Bytes, oem, {}},
+      {E::Bytes, utf8, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Finding> misread;
+    for (const Finding& f : findingsOf(c.bytes, 0, c.encoding))
+      if (f.kind == "kodierung") misread.push_back(f);
+    if (c.said.empty()) {
+      EXPECT_EQ(describe(misread), "") << c.bytes;
+      continue;
+    }
+    ASSERT_EQ(misread.size(), 1u) << c.bytes;
+    EXPECT_EQ(misread[0].level, Level::Warning);
+    EXPECT_EQ(misread[0].line, 1);
+    for (const std::string& part : c.said)
+      EXPECT_NE(misread[0].text.find(part), std::string::npos) << misread[0].text;
+  }
+}
+
+// A byte order mark: the advice names the encoding the interpreter reads,
+// never "ANSI", which on a German Windows is code page 1252.
+TEST(Findings, TheByteOrderMarkAdviceNamesWhatTheInterpreterReads) {
+  const std::string bytes = "\xEF\xBB\xBFMo 1 a\r\n";
+  const struct {
+    ScheduleEncoding encoding;
+    const char* advice;
+  } cases[] = {{ScheduleEncoding::OemCodePage, "\"MS-DOS\" (OEM 850)"},
+               {ScheduleEncoding::Utf8, "UTF-8 ohne Kennung"}};
+  for (const auto& c : cases) {
+    std::string text;
+    for (const Finding& f : findingsOf(bytes, 0, c.encoding))
+      if (f.kind == "bom") text = f.text;
+    EXPECT_NE(text.find(c.advice), std::string::npos) << text;
+    EXPECT_EQ(text.find("ANSI bzw."), std::string::npos) << text;
   }
 }
 

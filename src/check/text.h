@@ -36,4 +36,21 @@ inline std::string visible(std::string_view text) {
   return out;
 }
 
+// The checker's own texts are code page 437, as the tool's are; the bytes of
+// a schedule (or a file name) within them are set off by these two, so that
+// each part goes out in its own encoding (check/console_text.h). visible()
+// never gives either.
+inline constexpr char kScheduleBegin = '\x01';
+inline constexpr char kScheduleEnd = '\x02';
+
+// A text made visible already, set off as schedule bytes.
+inline std::string asScheduleBytes(std::string_view visibleText) {
+  return kScheduleBegin + std::string(visibleText) + kScheduleEnd;
+}
+
+// Schedule bytes made visible and set off.
+inline std::string shown(std::string_view scheduleBytes) {
+  return asScheduleBytes(visible(scheduleBytes));
+}
+
 }  // namespace wochlauf::check

@@ -18,13 +18,15 @@ std::string cell(const std::string& text) {
   return std::string(width - text.size(), ' ') + text;
 }
 
-std::string lead(const std::string& first, const std::string& second) {
+// `fromSchedule`: the second column is schedule bytes, set off as such.
+std::string lead(const std::string& first, const std::string& second, bool fromSchedule = false) {
   char number[16];
   std::snprintf(number, sizeof number, "%5s", first.c_str());
   std::string out = number;
   out += ' ';
-  out += second;
-  if (out.size() < 6 + kCommandWidth) out.append(6 + kCommandWidth - out.size(), ' ');
+  const std::size_t used = out.size() + second.size();
+  out += fromSchedule ? asScheduleBytes(second) : second;
+  if (used < 6 + kCommandWidth) out.append(6 + kCommandWidth - used, ' ');
   return out;
 }
 
@@ -51,7 +53,7 @@ void WeekTable::line(long number, const std::string& text, bool entryLine,
     out_ << head << '\n';
   }
   if (!entryLine) return;
-  std::string row = lead(std::to_string(number), shownCommand(text, kCommandWidth));
+  std::string row = lead(std::to_string(number), shownCommand(text, kCommandWidth), true);
   for (const LineOutcome& outcome : outcomes) {
     switch (outcome.fate) {
       case LineFate::Passed: row += cell("."); break;
@@ -78,7 +80,7 @@ void WeekTable::finish(const ScheduleCheck& check) {
   if (!headed_) line(0, "", false, Outcomes{});
   std::string starts = lead("", "Starts");
   std::string waits = lead("", "Wartezeit in s (mindestens)");
-  std::string back = lead("", "Rueckkehr ins Startverzeichnis");
+  std::string back = lead("", "R\x81" "ckkehr ins Startverzeichnis");
   for (int i = 0; i < kDays; ++i) {
     const DayRun& day = check.day(i);
     starts += cell(std::to_string(day.starts()));
@@ -92,7 +94,7 @@ void WeekTable::finish(const ScheduleCheck& check) {
        << "Zahl: Wartezeit nach dem Start  .: kein Start  !: verweigert (zu lang)\n"
        << (missingSeen_ ? "?: Laufwerk, Verzeichnis oder Programm fehlt auf diesem Rechner\n"
                         : "")
-       << "STOPP: Wartezeit ueber 1 Stunde, der Lauf endet  nie: wird nie erreicht\n";
+       << "STOPP: Wartezeit \x81" "ber 1 Stunde, der Lauf endet  nie: wird nie erreicht\n";
 }
 
 }  // namespace wochlauf::check

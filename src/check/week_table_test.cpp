@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "check/console_text.h"
 #include "support/no_files.h"
 
 namespace wochlauf::check {
@@ -22,7 +23,7 @@ std::string tableOf(const std::string& bytes) {
   check.feed(bytes);
   check.finish();
   table.finish(check);
-  return out.str();
+  return withoutMarks(out.str());
 }
 
 TEST(WeekTable, WaitsStopsUnreachedLinesAndRefusalsAtAGlance) {
@@ -43,9 +44,9 @@ TEST(WeekTable, WaitsStopsUnreachedLinesAndRefusalsAtAGlance) {
             "-------------------------------------------------------------------------------\n"
             "      Starts                              2     1     1     1     2     1     1\n"
             "      Wartezeit in s (mindestens)       4.5     2     2     2   4.5     3     2\n"
-            "      Rueckkehr ins Startverzeichnis     ja    ja     -    ja    ja    ja    ja\n"
+            "      R\x81" "ckkehr ins Startverzeichnis      ja    ja     -    ja    ja    ja    ja\n"
             "Zahl: Wartezeit nach dem Start  .: kein Start  !: verweigert (zu lang)\n"
-            "STOPP: Wartezeit ueber 1 Stunde, der Lauf endet  nie: wird nie erreicht\n");
+            "STOPP: Wartezeit \x81" "ber 1 Stunde, der Lauf endet  nie: wird nie erreicht\n");
   std::istringstream lines(table);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }

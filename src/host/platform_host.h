@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "host/host_services.h"
 #include "host/machine_view.h"
@@ -18,5 +20,16 @@ NameQuoting platformNameQuoting();
 // The view of this machine that the checker follows each day's run through,
 // from the directory the process stands in.
 std::unique_ptr<HostMachine> makePlatformMachine();
+
+// How the platform's interpreter reads the bytes of a schedule: cmd.exe in
+// the code page of its console (the OEM one unless chcp changed it), a
+// POSIX shell as they are, which under a UTF-8 locale means as UTF-8.
+enum class ScheduleEncoding { OemCodePage, Utf8, Bytes };
+ScheduleEncoding platformScheduleEncoding();
+
+// Schedule bytes as UTF-8, read as the platform's interpreter reads them;
+// bytes that are no UTF-8 where UTF-8 is read come out as code page 437
+// characters. No byte is lost.
+std::string platformScheduleUtf8(std::string_view bytes);
 
 }  // namespace wochlauf

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/ascii.h"
+#include "host/code_page.h"
 #include "launch/batch_marker.h"
 #include "launch/split_command.h"
 #include "log/run_log.h"
@@ -132,6 +133,21 @@ void noteLineFeedLineEnds(RunContext& ctx, std::string_view scheduleLine) {
   host.writeError("Was nach dem ersten LF einer Zeile steht, wird nicht gestartet.");
   host.writeError("Umwandeln mit: unix2dos " + ctx.scheduleFileName + "  oder  sed -i 's/$/\\r/' " +
                   ctx.scheduleFileName);
+}
+
+void noteEchoNotUtf8(RunContext& ctx, std::string_view commandText) {
+  if (ctx.encodingNoteShown || isValidUtf8(commandText)) return;
+  HostServices& host = ctx.host;
+  // A console that shows the tool's own "ue" (code page 437: 0x81) in UTF-8
+  // shows the echo's other bytes as replacement glyphs.
+  if (host.ownText("\x81") != "\xC3\xBC") return;
+  ctx.encodingNoteShown = true;
+  const std::string& name = ctx.scheduleFileName;
+  host.writeError("Hinweis: " + name +
+                  " enthaelt Zeichen, die kein UTF-8 sind (wohl von DOS oder Windows).");
+  host.writeError("Das Terminal zeigt sie falsch an; die Kommandos erhalten die Bytes unveraendert.");
+  host.writeError("Umwandeln mit: iconv -f CP850 -t UTF-8 " + name + " > " + name +
+                  ".neu  und dann umbenennen");
 }
 
 }  // namespace wochlauf

@@ -49,4 +49,9 @@ void launchEntry(RunContext& ctx, const ScheduleEntry& entry);
 // an LF: the file was saved with LF line ends, and how to convert it.
 void noteLineFeedLineEnds(RunContext& ctx, std::string_view scheduleLine);
 
+// Tells the user once per run, on the error output, when the echo of a
+// command is no UTF-8 on a UTF-8 console: the bytes go to the interpreter as
+// they are, and how to convert the file.
+void noteEchoNotUtf8(RunContext& ctx, std::string_view commandText);
+
 }  // namespace wochlauf

@@ -525,5 +525,42 @@ TEST(LaunchInAWholeRun, LineFeedLineEndsAreNotedOnceAndCutTheCommand) {
   EXPECT_NE(log.find(" 2 $x\ny$\r\n"), std::string::npos) << log;
 }
 
+// The echo of a command that is no UTF-8: on a UTF-8 console one note on the
+// error output for the whole run, after the echo; the interpreter gets the
+// bytes as they are. A console of code page 437 shows them as written.
+TEST(LaunchInAWholeRun, AnEchoThatIsNoUtf8IsNotedOnceOnAUtf8Console) {
+  for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8);
+    ScriptedHost host;
+    host.setClock(2004, 4, 12, 8, 15, 9);  // a Monday
+    host.consoleIsInteractive = false;
+    host.utf8Console = utf8;
+    host.files["WOCHLAUF.PRG"] =
+        "Mo 1 echo B\xC3\xBCro\r\nMo 1 echo B\x81ro\r\nMo 1 echo K\x94ln\r\n";
+    EXPECT_EQ(runProgram(host), 0);
+    EXPECT_EQ(host.commands, (Lines{"dir >wochlauf.dum", "echo B\xC3\xBCro", "echo B\x81ro",
+                                    "echo K\x94ln", "C:", "cd C:\\WORK"}));
+    Lines notes;
+    for (const auto& event : host.console)
+      if (event.kind == ScriptedHost::Kind::Error) notes.push_back(event.text);
+    if (!utf8) {
+      EXPECT_EQ(notes, Lines{});
+      continue;
+    }
+    EXPECT_EQ(notes,
+              (Lines{"Hinweis: WOCHLAUF.PRG enthaelt Zeichen, die kein UTF-8 sind (wohl von DOS "
+                     "oder Windows).",
+                     "Das Terminal zeigt sie falsch an; die Kommandos erhalten die Bytes "
+                     "unveraendert.",
+                     "Umwandeln mit: iconv -f CP850 -t UTF-8 WOCHLAUF.PRG > WOCHLAUF.PRG.neu  und "
+                     "dann umbenennen"}));
+    const auto note = std::find_if(host.console.begin(), host.console.end(),
+                                   [](const auto& e) { return e.kind == ScriptedHost::Kind::Error; });
+    const auto echo = std::find_if(host.console.begin(), host.console.end(),
+                                   [](const auto& e) { return e.text == "echo B\x81ro"; });
+    EXPECT_LT(echo - host.console.begin(), note - host.console.begin());
+  }
+}
+
 }  // namespace
 }  // namespace wochlauf

@@ -37,6 +37,7 @@ struct RunContext {
   // the run stopped.
   long finishedCount = 0;
   bool lineFeedNoteShown = false;  // noteLineFeedLineEnds, once per run
+  bool encodingNoteShown = false;  // noteEchoNotUtf8, once per run
 
   std::optional<ScheduleFile> scheduleFile;
   std::optional<FileId> logFile;

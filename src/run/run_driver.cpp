@@ -41,6 +41,7 @@ void writeBanner(RunContext& ctx) {
 
 // Handles one selected entry: confirmation, entry line, launch and wait.
 void runEntry(RunContext& ctx, const ScheduleEntry& entry) {
+  noteEchoNotUtf8(ctx, entry.commandText);
   honourBreak(ctx);
   const std::string answer = askConfirmation(ctx);
   honourBreak(ctx);

@@ -226,6 +226,15 @@ std::vector<FaultCase> faultCases() {
        "Umwandeln mit: unix2dos WOCHLAUF.PRG  oder  sed -i 's/$/\\r/' WOCHLAUF.PRG\n",
        withHeader("C:", "{C}", {"  1 $" + lfSchedule.substr(5) + "$"}), {{"eins.txt", "eins\n"}},
        {"zwei.txt", "drei.txt"}, nullptr},
+      {"bytes that are no UTF-8 go to /bin/sh raw, with a note on a UTF-8 terminal", nullptr,
+       "Mo 0.5 echo B\x81ro > \"$(printf 'B\\201ro')\"\r\n", {},
+       "Es werden gestartet:\necho B\x81ro", "",
+       "Hinweis: WOCHLAUF.PRG enthaelt Zeichen, die kein UTF-8 sind (wohl von DOS oder Windows).\n"
+       "Das Terminal zeigt sie falsch an; die Kommandos erhalten die Bytes unveraendert.\n"
+       "Umwandeln mit: iconv -f CP850 -t UTF-8 WOCHLAUF.PRG > WOCHLAUF.PRG.neu  und dann "
+       "umbenennen\n",
+       withHeader("C:", "{C}", {"  1 $echo B\x81ro > \"$(printf 'B\\201ro')\"$"}),
+       {{"B\x81ro", "B\x81ro\n"}}, {}, nullptr},
       {"a console nobody reads does not stop the run", nullptr,
        "Mo 0.5 echo eins > eins.txt\r\nMo 0.5 echo zwei > zwei.txt\r\n", RunSpec().consoleClosed(),
        "", "", "",

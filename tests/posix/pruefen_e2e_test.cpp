@@ -1,6 +1,7 @@
 // The real checker binary: exit statuses, its reports on standard output and
 // standard error, and a directory left exactly as it was.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -30,10 +31,10 @@ struct Outcome {
 Outcome pruefen(const ScratchDir& dir, std::vector<std::string> args = {},
                std::vector<std::string> environment = {}) {
   testing::StartOptions options;
+  options.environment = std::move(environment);
   options.binary = WOCHLAUF_PRUEFEN_BINARY;
   options.args = std::move(args);
   options.directory = dir.path();
-  options.environment = std::move(environment);
   options.fakeTime = false;
   testing::BinaryRun run;
   run.start(options);
@@ -104,7 +105,7 @@ TEST(PruefenBinary, TheLogIsReadPastAMarkAndATornLine) {
     const Outcome r = pruefen(dir, {"--protokoll"});
     EXPECT_EQ(r.status, 0) << r.err;
     // The rows of the runs' table, each after its stamp, day and count.
-    const std::string head = "  Beginn               Tag  Eintraege  Ende\n";
+    const std::string head = "  Beginn               Tag   Einträge  Ende\n";
     const std::size_t from = r.out.find(head);
     ASSERT_NE(from, std::string::npos) << r.out;
     std::istringstream table(r.out.substr(from + head.size()));
@@ -181,6 +182,44 @@ TEST(PruefenBinary, TheMachinesDirectoriesDrivesAndProgramsAsTheRunMeetsThem) {
   for (const char* never : {"eins.txt", "zwei.txt", "vier.txt", "da/vier.txt", "laufwerk/vier.txt",
                             "laufwerk/sub/vier.txt", "laufwerk/sub/sechs.txt"})
     EXPECT_FALSE(dir.exists(never)) << never;
+}
+
+// A schedule copied from DOS (code page 850 "ü" = 0x81) under a UTF-8
+// locale: the finding names the bytes and iconv; under the C locale the
+// shell takes bytes as bytes and nothing is said. The JSON gives every byte
+// back as a character of its own, "ü" as code page 437 reads 0x81.
+TEST(PruefenBinary, BytesThatAreNoUtf8AndJsonThatLosesNone) {
+  ScratchDir dir(false);
+  std::string schedule = "Mo 1 cd /tmp/B\x81ro\r\n";
+  for (int b = 0x01; b <= 0xFF; ++b)
+    if (b != 0x0D && b != 0x1A) schedule += "Di 1 x" + std::string(1, static_cast<char>(b)) + "y\r\n";
+  dir.write("WOCHLAUF.PRG", schedule);
+  Outcome r = pruefen(dir);
+  EXPECT_EQ(r.status, 1) << r.err;  // the LF among the bytes is an error of its own
+  EXPECT_NE(r.out.find("WOCHLAUF.PRG:1: Warnung: Kommando mit Bytes, die kein UTF-8 sind: "
+                       "\"cd /tmp/B<81>ro\""),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("iconv -f CP850 -t UTF-8 WOCHLAUF.PRG"), std::string::npos);
+  EXPECT_EQ(pruefen(dir, {}, {"LC_ALL=C"}).out.find("kein UTF-8"), std::string::npos);
+
+  r = pruefen(dir, {"--json"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["tage"]["Mo"]["schritte"][0]["text"], "Mo 1 cd /tmp/B\u00FCro");
+  const auto& steps = j["tage"]["Di"]["schritte"];
+  ASSERT_EQ(steps.size(), 253u);
+  std::size_t at = 0;
+  for (int b = 0x01; b <= 0xFF; ++b) {
+    if (b == 0x0D || b == 0x1A) continue;
+    const std::string text = steps[at++]["text"];
+    EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << b;
+    if (b < 0x80) {
+      EXPECT_EQ(text, "Di 1 x" + std::string(1, static_cast<char>(b)) + "y") << b;
+    }
+  }
+  EXPECT_EQ(steps[0x81 - 3]["text"], "Di 1 x\u00FCy");
+  EXPECT_EQ(steps[0xE1 - 3]["text"], "Di 1 x\u00DFy");
 }
 
 }  // namespace

@@ -15,10 +15,11 @@
 #include <string>
 #include <string_view>
 
+#include "host/code_page.h"
+
 namespace wochlauf::posix {
 
-// The tool's own texts are code page 437; this gives their UTF-8 form.
-std::string cp437ToUtf8(std::string_view cp437);
+using wochlauf::cp437ToUtf8;
 
 class Console {
  public:

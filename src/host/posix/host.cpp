@@ -21,6 +21,7 @@
 #include "host/posix/interpreter.h"
 #include "host/posix/key_input.h"
 #include "host/posix/machine_view.h"
+#include "host/code_page.h"
 #include "host/platform_host.h"
 #include "host/posix/terminal.h"
 
@@ -171,6 +172,12 @@ std::unique_ptr<HostServices> makePosixHost(const HostOptions& options) {
 }  // namespace posix
 
 NameQuoting platformNameQuoting() { return kShellNameQuoting; }
+
+ScheduleEncoding platformScheduleEncoding() {
+  return posix::localeIsUtf8() ? ScheduleEncoding::Utf8 : ScheduleEncoding::Bytes;
+}
+
+std::string platformScheduleUtf8(std::string_view bytes) { return utf8OrCp437(bytes); }
 
 std::unique_ptr<HostServices> makePlatformHost(int argc, char** argv) {
   posix::openMissingStandardDescriptors();

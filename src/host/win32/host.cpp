@@ -12,6 +12,7 @@
 #include "host/win32/directory.h"
 #include "host/win32/file_trust.h"
 #include "host/win32/files.h"
+#include "host/code_page.h"
 #include "host/platform_host.h"
 #include "host/win32/text.h"
 #include "host/win32/wake_timer.h"
@@ -188,6 +189,16 @@ class Win32Host final : public HostServices {
 }  // namespace
 
 NameQuoting platformNameQuoting() { return kCmdNameQuoting; }
+
+ScheduleEncoding platformScheduleEncoding() {
+  return win32::interpreterCodePage() == CP_UTF8 ? ScheduleEncoding::Utf8
+                                                 : ScheduleEncoding::OemCodePage;
+}
+
+std::string platformScheduleUtf8(std::string_view bytes) {
+  if (platformScheduleEncoding() == ScheduleEncoding::Utf8) return utf8OrCp437(bytes);
+  return win32::toUtf8(win32::fromOem(bytes));
+}
 
 std::unique_ptr<HostServices> makePlatformHost(int /*argc*/, char** /*argv*/) {
   // Before anything is opened or asked for its standard handles.

@@ -35,7 +35,7 @@ std::string encode(std::wstring_view text, UINT codePage) {
 // sets, read anew for each line; without a console, in the OEM code page.
 // The schedule's bytes are decoded the same way, so that the echo (the bytes
 // as they are, shown by that console) and what a program gets agree.
-UINT interpreterCodePage() {
+unsigned interpreterCodePage() {
   const UINT console = GetConsoleOutputCP();
   return console != 0 ? console : CP_OEMCP;
 }
@@ -43,6 +43,8 @@ UINT interpreterCodePage() {
 std::wstring fromOem(std::string_view text) { return decode(text, interpreterCodePage()); }
 
 std::string toOem(std::wstring_view text) { return encode(text, interpreterCodePage()); }
+
+std::string toUtf8(std::wstring_view text) { return encode(text, CP_UTF8); }
 
 std::string recode437(std::string_view cp437, unsigned codePage) {
   if (codePage == 0 || codePage == 437) return std::string(cp437);

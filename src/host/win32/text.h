@@ -10,8 +10,11 @@
 
 namespace wochlauf::win32 {
 
+// The code page cmd.exe reads a batch file in (CP_OEMCP without a console).
+unsigned interpreterCodePage();
 std::wstring fromOem(std::string_view text);
 std::string toOem(std::wstring_view text);
+std::string toUtf8(std::wstring_view text);
 
 // A text of code page 437 as the same characters in `codePage`. Code page 0
 // (no console to ask) and 437 itself leave it unchanged, and so does a code

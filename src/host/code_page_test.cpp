@@ -1,0 +1,40 @@
+#include "host/code_page.h"
+
+#include <gtest/gtest.h>
+
+namespace wochlauf {
+namespace {
+
+TEST(Utf8, WellFormedSequencesOnly) {
+  const struct {
+    const char* bytes;
+    bool valid;
+  } cases[] = {
+      {"B\xC3\xBCro", true},          {"\xE2\x82\xAC", true},     {"\xF0\x9F\x98\x80", true},
+      {"B\x81ro", false},             {"B\xFCro", false},         {"\xC3", false},
+      {"\xC0\xAF", false},            {"\xE0\x80\xAF", false},    {"\xED\xA0\x80", false},
+      {"\xF4\x90\x80\x80", false},    {"\xC3\xBC\xBC", false},    {"plain", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
+  EXPECT_TRUE(holdsUtf8Sequence("B\xC3\xBCro"));
+  EXPECT_FALSE(holdsUtf8Sequence("B\x81ro"));
+  EXPECT_FALSE(holdsUtf8Sequence("Buero"));
+}
+
+// Every byte comes out as a character of its own where it is no part of a
+// UTF-8 sequence, so nothing is lost and nothing turns into U+FFFD.
+TEST(Utf8OrCp437, KeepsUtf8AndDecodesTheRestAsCodePage437) {
+  EXPECT_EQ(utf8OrCp437("B\xC3\xBCro"), "B\xC3\xBCro");
+  EXPECT_EQ(utf8OrCp437("B\x81ro"), "B\xC3\xBCro");
+  EXPECT_EQ(utf8OrCp437("\xE1\xC3"), "\xC3\x9F\xE2\x94\x9C");  // a sequence cut short
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    const std::string decoded = utf8OrCp437(one);
+    EXPECT_EQ(decoded, cp437ToUtf8(one)) << b;
+    EXPECT_TRUE(isValidUtf8(decoded)) << b;
+    EXPECT_EQ(decoded.find("\xEF\xBF\xBD"), std::string::npos) << b;
+  }
+}
+
+}  // namespace
+}  // namespace wochlauf
