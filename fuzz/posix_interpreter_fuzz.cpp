@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "host/posix/interpreter.h"
-#include "schedule/schedule_file.h"
+#include "schedule/crlf_line_reader.h"
 
 namespace {
 

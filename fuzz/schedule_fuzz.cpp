@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "run/run_context.h"
-#include "schedule/schedule_file.h"
+#include "schedule/crlf_line_reader.h"
 #include "schedule/select_entry.h"
 #include "schedule/wait_number.h"
 #include "support/scripted_host.h"
@@ -67,7 +67,7 @@ Lines referenceLines(std::string_view bytes) {
 
 Lines readThroughHost(ScriptedHost& host, const std::string& bytes) {
   host.files["WOCHLAUF.PRG"] = bytes;
-  wochlauf::ScheduleFile file(host, host.openForReading("WOCHLAUF.PRG"));
+  wochlauf::CrLfLineReader file(host, host.openForReading("WOCHLAUF.PRG"));
   // As the run does it: a first line before any end test.
   Lines lines{file.readScheduleLine()};
   while (!file.scheduleAtEnd()) lines.push_back(file.readScheduleLine());

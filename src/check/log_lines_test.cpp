@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "schedule/schedule_file.h"
+#include "schedule/crlf_line_reader.h"
 
 namespace wochlauf::check {
 namespace {

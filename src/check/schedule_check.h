@@ -14,7 +14,7 @@
 #include "check/day_run.h"
 #include "host/platform_host.h"
 #include "host/product.h"
-#include "schedule/schedule_file.h"
+#include "schedule/crlf_line_reader.h"
 
 namespace wochlauf::check {
 

@@ -7,7 +7,7 @@
 #include "calendar/weekday.h"
 #include "host/host_services.h"
 #include "host/product.h"
-#include "schedule/schedule_file.h"
+#include "schedule/crlf_line_reader.h"
 
 namespace wochlauf {
 
@@ -39,7 +39,7 @@ struct RunContext {
   bool lineFeedNoteShown = false;  // noteLineFeedLineEnds, once per run
   bool encodingNoteShown = false;  // noteEchoNotUtf8, once per run
 
-  std::optional<ScheduleFile> scheduleFile;
+  std::optional<CrLfLineReader> scheduleFile;
   std::optional<FileId> logFile;
   LaunchObserver* launchObserver = nullptr;  // the checker's; a run has none
 };

@@ -96,7 +96,7 @@ std::string outcomeOf(const RunContext& ctx) {
 }
 
 void runScheduleLines(RunContext& ctx) {
-  ScheduleFile& schedule = *ctx.scheduleFile;
+  CrLfLineReader& schedule = *ctx.scheduleFile;
   // Reading one huge line, or a file of NULs, can take long: an interruption
   // is honoured between the reads that fill it, too.
   schedule.checkBetweenReads([&ctx] { honourBreak(ctx); });

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "build_info.h"
-#include "schedule/schedule_file.h"
+#include "schedule/crlf_line_reader.h"
 #include "support/scripted_host.h"
 
 namespace wochlauf {

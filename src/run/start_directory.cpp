@@ -37,7 +37,7 @@ std::optional<std::string> directoryFromListing(RunContext& ctx) {
       }
     }
   } closer{host, file};
-  ScheduleFile listing(host, file);
+  CrLfLineReader listing(host, file);
   while (!listing.scheduleAtEnd()) {
     const std::string line = listing.readScheduleLine();
     const auto at = line.find(kHeaderPhrase);

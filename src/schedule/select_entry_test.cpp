@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "run/run_context.h"
-#include "schedule/schedule_file.h"
+#include "schedule/crlf_line_reader.h"
 #include "support/scripted_host.h"
 
 namespace wochlauf {

@@ -1,4 +1,4 @@
-#include "schedule/schedule_file.h"
+#include "schedule/crlf_line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +32,14 @@ class ChunkedHost : public ScriptedHost {
 // Reads the file the way the run does: the first line without asking for the
 // end, every further one only after the end test said no.
 Lines readAsTheRunDoes(HostServices& host) {
-  ScheduleFile file(host, host.openForReading("WOCHLAUF.PRG"));
+  CrLfLineReader file(host, host.openForReading("WOCHLAUF.PRG"));
   Lines lines{file.readScheduleLine()};
   while (!file.scheduleAtEnd()) lines.push_back(file.readScheduleLine());
   return lines;
 }
 
 Lines readUntilEnd(HostServices& host) {
-  ScheduleFile file(host, host.openForReading("WOCHLAUF.PRG"));
+  CrLfLineReader file(host, host.openForReading("WOCHLAUF.PRG"));
   Lines lines;
   while (!file.scheduleAtEnd()) lines.push_back(file.readScheduleLine());
   return lines;
@@ -213,7 +213,7 @@ TEST(LineRules, SteppingOverQuietLinesAgreesWithThePlainReading) {
 TEST(LineRules, EndTestConsumesNothing) {
   ScriptedHost host;
   host.files["WOCHLAUF.PRG"] = "a\r\nb";
-  ScheduleFile file(host, host.openForReading("WOCHLAUF.PRG"));
+  CrLfLineReader file(host, host.openForReading("WOCHLAUF.PRG"));
   EXPECT_FALSE(file.scheduleAtEnd());
   EXPECT_FALSE(file.scheduleAtEnd());
   EXPECT_EQ(file.readScheduleLine(), "a");
@@ -229,7 +229,7 @@ TEST(LineRules, EndTestConsumesNothing) {
 TEST(LineRules, ReadingWithoutEndTestsGivesTheSameLines) {
   ScriptedHost host;
   host.files["WOCHLAUF.PRG"] = "a\r\n\r\nb\rc";
-  ScheduleFile file(host, host.openForReading("WOCHLAUF.PRG"));
+  CrLfLineReader file(host, host.openForReading("WOCHLAUF.PRG"));
   EXPECT_EQ(file.readScheduleLine(), "a");
   EXPECT_EQ(file.readScheduleLine(), "");
   EXPECT_EQ(file.readScheduleLine(), "b");
@@ -325,7 +325,7 @@ TEST(LineSplitter, BufferFollowsTheLongestLineNotTheLineCount) {
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += "Di 5 echo " + std::to_string(i % 10) + "\r\n";
   host.files["WOCHLAUF.PRG"] = bytes;
-  ScheduleFile shortLines(host, host.openForReading("WOCHLAUF.PRG"));
+  CrLfLineReader shortLines(host, host.openForReading("WOCHLAUF.PRG"));
   EXPECT_EQ(shortLines.nextLine(), "Di 5 echo 0");
   const std::size_t firstCapacity = shortLines.bufferCapacity();
   EXPECT_GE(firstCapacity, LineSplitter::kDefaultBlock);
@@ -339,7 +339,7 @@ TEST(LineSplitter, BufferFollowsTheLongestLineNotTheLineCount) {
 
   const std::string longLine(10 * LineSplitter::kDefaultBlock + 3, 'x');
   host.files["WOCHLAUF.PRG"] = "a\r\n" + longLine + "\r\n" + bytes;
-  ScheduleFile oneLong(host, host.openForReading("WOCHLAUF.PRG"));
+  CrLfLineReader oneLong(host, host.openForReading("WOCHLAUF.PRG"));
   EXPECT_EQ(oneLong.nextLine(), "a");
   EXPECT_EQ(oneLong.nextLine(), longLine);
   const std::size_t grown = oneLong.bufferCapacity();
@@ -360,7 +360,7 @@ TEST(LineSplitter, ChecksBetweenTheReadsOfOneLine) {
   struct Stop {};
   ScriptedHost host;
   host.files["WOCHLAUF.PRG"] = std::string(50 * LineSplitter::kDefaultBlock, 'x');
-  ScheduleFile file(host, host.openForReading("WOCHLAUF.PRG"));
+  CrLfLineReader file(host, host.openForReading("WOCHLAUF.PRG"));
   int checks = 0;
   file.checkBetweenReads([&checks] {
     if (++checks == 3) throw Stop{};
@@ -368,7 +368,7 @@ TEST(LineSplitter, ChecksBetweenTheReadsOfOneLine) {
   EXPECT_THROW(file.nextLine(), Stop);
   EXPECT_EQ(checks, 3);
 
-  ScheduleFile unchecked(host, host.openForReading("WOCHLAUF.PRG"));
+  CrLfLineReader unchecked(host, host.openForReading("WOCHLAUF.PRG"));
   EXPECT_EQ(unchecked.nextLine().size(), 50 * LineSplitter::kDefaultBlock);
 }
 

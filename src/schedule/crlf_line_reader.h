@@ -1,4 +1,5 @@
-// Reading the schedule file line by line. The line rules live in LineSplitter,
+// Reading a CR LF text file line by line: the schedule, and the start
+// directory probe's listing, by the same rules. The line rules live in LineSplitter,
 // which owns one growing byte buffer and no I/O, so every platform reads the
 // file the same way and the rules can be tested and fuzzed on their own.
 //
@@ -124,10 +125,11 @@ class LineSplitter {
   Next lastLine(std::string_view& line);
 };
 
-// An open schedule file. The end test consumes nothing.
-class ScheduleFile {
+// An open CR LF text file of the host, read line by line (the schedule, the
+// probe's listing). The end test consumes nothing.
+class CrLfLineReader {
  public:
-  ScheduleFile(HostServices& host, FileId file) : host_(&host), file_(file) {}
+  CrLfLineReader(HostServices& host, FileId file) : host_(&host), file_(file) {}
 
   // The next line by the line rules, without its line end; "" at the end.
   std::string readScheduleLine() { return std::string(nextLine()); }

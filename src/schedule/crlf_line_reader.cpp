@@ -1,4 +1,4 @@
-#include "schedule/schedule_file.h"
+#include "schedule/crlf_line_reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,7 +77,7 @@ std::string_view LineSplitter::passOverQuietLines(std::string_view today) {
   return held.substr(0, quiet);
 }
 
-void ScheduleFile::readMore() {
+void CrLfLineReader::readMore() {
   if (std::exchange(readBefore_, true) && check_) check_();
   const std::span<char> space = splitter_.inputSpace();
   const std::size_t got = host_->readBytes(file_, space.data(), space.size());
@@ -88,7 +88,7 @@ void ScheduleFile::readMore() {
   }
 }
 
-std::string_view ScheduleFile::nextLineAfterReads() {
+std::string_view CrLfLineReader::nextLineAfterReads() {
   std::string_view line;
   for (;;) {
     switch (splitter_.next(line)) {
@@ -103,7 +103,7 @@ std::string_view ScheduleFile::nextLineAfterReads() {
   }
 }
 
-bool ScheduleFile::atEndAfterReads() {
+bool CrLfLineReader::atEndAfterReads() {
   for (;;) {
     switch (splitter_.peek()) {
       case LineSplitter::Next::Line:
