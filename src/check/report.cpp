@@ -87,7 +87,8 @@ class TextReport final : public Report {
     char row[96];
     std::snprintf(row, sizeof row, "  %s  %-3s  %9ld  %s%s\n", run.begin.c_str(),
                   run.day.empty() ? "?" : run.day.c_str(), run.entries,
-                  run.ended ? "ENDE" : "vorzeitig beendet", run.damaged ? ", besch\x84" "digt" : "");
+                  run.ended ? "ENDE" : "vorzeitig beendet",
+                  run.damaged ? ", besch\x84" "digt" : "");
     out_ << row;
   }
 
