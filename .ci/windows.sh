@@ -215,7 +215,7 @@ check "schedule anybody may write: no file but the schedule" \
 status=$?
 check "schedule anybody may write: the checker's exit status 1" test "$status" -eq 1
 check "schedule anybody may write: the checker says so as an error" \
-  contains "$open_plan/check.txt" "Fehler: Die Datei WOCHLAUF.PRG wird nicht ausgefuehrt"
+  contains "$open_plan/check.txt" $'Fehler: Die Datei WOCHLAUF.PRG wird nicht ausgef\x81hrt: andere Benutzer k\x94nnen sie \x84ndern'
 
 # 4c. Runs started together in one directory: every line of every run is in
 #     the log, whole, and no run trips over another's scratch file.

@@ -43,7 +43,7 @@ std::string dayAndDate(Date date) {
   return weekCodes()[static_cast<std::size_t>(weekdayIndexOf(date))] + " " + isoText(date);
 }
 
-std::string nextRunText(Date date) { return "naechster Lauf: " + dayAndDate(date); }
+std::string nextRunText(Date date) { return "n\x84" "chster Lauf: " + dayAndDate(date); }
 
 std::optional<Date> nextRunOf(Date today, const Outcomes& outcomes) {
   for (int ahead = 0; ahead < kDays; ++ahead) {

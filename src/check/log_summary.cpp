@@ -94,7 +94,7 @@ void LogSummary::line(const LogLine& read) {
   const std::string_view text = read.whole() ? read.head : read.tail;
   const std::size_t inside = startInside(text);
   if (inside != std::string_view::npos) {
-    damage(number, "abgerissene Zeile, in ihr beginnt der naechste Lauf", read.head,
+    damage(number, "abgerissene Zeile, in ihr beginnt der n\x84" "chste Lauf", read.head,
            read.length - (text.size() - inside));
     startRun(number, text.substr(inside));
     return;
@@ -121,7 +121,7 @@ void LogSummary::stamped(long number, std::string_view text, std::uint64_t lengt
   const std::string_view rest = text.substr(log_format::kStampSize);
   if (log_format::isStartText(rest)) return startRun(number, text);
   if (!open_) {
-    damage(number, "gehoert zu keinem Lauf (keine START-Zeile davor)", text, length);
+    damage(number, "geh\x94rt zu keinem Lauf (keine START-Zeile davor)", text, length);
     return;
   }
   if (headerLines_ < log_format::kHeaderLines) {
@@ -157,7 +157,7 @@ void LogSummary::planEnds() {
   const std::size_t seen = std::exchange(planLines_, 0);
   if (seen == 0 || seen >= log_format::kPlanLines) return;
   damage(lastPlan_.line,
-         "unvollstaendig: " + std::to_string(seen) + " von " +
+         "unvollst\x84ndig: " + std::to_string(seen) + " von " +
              std::to_string(log_format::kPlanLines) + " Programmzeilen",
          lastPlan_.start, lastPlan_.length);
 }

@@ -17,7 +17,7 @@ MachineFinding describe(const MachineAnswer& missing, const std::string& days,
   const std::string when = "an " + days;
   const std::string effect = ownDirectory
                                  ? " und startet das Programm des Eintrags nicht."
-                                 : "; die folgenden Eintraege laufen, wo der Lauf gerade steht.";
+                                 : "; die folgenden Eintr\x84ge laufen, wo der Lauf gerade steht.";
   switch (missing.missing) {
     case Missing::Drive:
       return {Level::Error, "laufwerk-fehlt",
@@ -26,7 +26,7 @@ MachineFinding describe(const MachineAnswer& missing, const std::string& days,
     case Missing::Directory:
       return {Level::Error, "verzeichnis-fehlt",
               "Verzeichnis " + name +
-                  " gibt es auf diesem Rechner nicht oder es laesst sich nicht betreten: der "
+                  " gibt es auf diesem Rechner nicht oder es l\x84sst sich nicht betreten: der "
                   "Lauf wechselt " + when + " nicht hinein" + effect};
     case Missing::Program:
     case Missing::Nothing: break;

@@ -52,7 +52,7 @@ TEST_F(MachineCheck, EachMissingThingIsOneFindingWithTheDaysItHits) {
   EXPECT_EQ(r.status, 1);
   const std::vector<std::string> expected = {
       "WOCHLAUF.PRG:1: Fehler: Verzeichnis \"C:\\NODIR\" gibt es auf diesem Rechner nicht oder "
-      "es laesst sich nicht betreten: der Lauf wechselt an Mo, Di nicht hinein und startet das "
+      "es l\x84sst sich nicht betreten: der Lauf wechselt an Mo, Di nicht hinein und startet das "
       "Programm des Eintrags nicht.",
       "WOCHLAUF.PRG:2: Fehler: Laufwerk \"D:\" gibt es auf diesem Rechner nicht: der Lauf "
       "wechselt an Mo nicht dorthin und startet das Programm des Eintrags nicht.",
@@ -60,8 +60,8 @@ TEST_F(MachineCheck, EachMissingThingIsOneFindingWithTheDaysItHits) {
       "diesem Rechner nicht (weder im aktuellen Verzeichnis noch im Suchpfad): an Mo, Di, Mi "
       "wird es nicht gestartet, falls es bis dahin nicht da ist.",
       "WOCHLAUF.PRG:6: Fehler: Verzeichnis \"\\NODIR\" gibt es auf diesem Rechner nicht oder "
-      "es laesst sich nicht betreten: der Lauf wechselt an Sa nicht hinein; die folgenden "
-      "Eintraege laufen, wo der Lauf gerade steht.",
+      "es l\x84sst sich nicht betreten: der Lauf wechselt an Sa nicht hinein; die folgenden "
+      "Eintr\x84ge laufen, wo der Lauf gerade steht.",
       "WOCHLAUF.PRG: 6 Zeilen, 6 Eintragszeilen; 3 Fehler, 1 Warnung, 0 Hinweise.",
   };
   std::vector<std::string> lines;

@@ -30,7 +30,7 @@ MissedDays missedDays(const ScheduleCheck& schedule, const LogSummary& log,
 
 std::string missedText(int day, const WeekdayWatch& watch) {
   std::string text = weekCodes()[static_cast<std::size_t>(day)] +
-                     " hat Eintraege, aber seit " + std::to_string(watch.idleDays.value_or(0)) +
+                     " hat Eintr\x84ge, aber seit " + std::to_string(watch.idleDays.value_or(0)) +
                      " Tagen keinen Lauf bis zum ENDE";
   text += watch.lastEnded ? " (zuletzt am " + isoText(*watch.lastEnded) + ")"
                           : " (keinen im betrachteten Zeitraum)";

@@ -85,10 +85,10 @@ TEST(MissedDays, AWeekdayWithEntriesAndNoRunToItsEndForMoreThanAWeek) {
 TEST(MissedDays, TheWarningNamesTheDayTheIdleDaysAndTheLastRun) {
   WeekdayWatch watch{true, dateOfIsoText("2026-12-14"), 11, true};
   EXPECT_EQ(missedText(0, watch),
-            "Mo hat Eintraege, aber seit 11 Tagen keinen Lauf bis zum ENDE (zuletzt am "
+            "Mo hat Eintr\x84ge, aber seit 11 Tagen keinen Lauf bis zum ENDE (zuletzt am "
             "2026-12-14); an diesem Wochentag lief WOCHLAUF nicht oder wurde vorzeitig beendet.");
   watch.lastEnded.reset();
-  EXPECT_NE(missedText(6, watch).find("So hat Eintraege, aber seit 11 Tagen keinen Lauf bis zum "
+  EXPECT_NE(missedText(6, watch).find("So hat Eintr\x84ge, aber seit 11 Tagen keinen Lauf bis zum "
                                       "ENDE (keinen im betrachteten Zeitraum)"),
             std::string::npos);
 }

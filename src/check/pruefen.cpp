@@ -32,12 +32,12 @@ const char* const kHelp =
     "  --protokoll[=DATEI]  Zusammenfassung des Laufprotokolls (ohne Angabe:\n"
     "                       WOCHLAUF.LOG neben dem Wochenplan)\n"
     "  --seit=JJJJ-MM-TT    mit --protokoll: Beginn des Zeitraums, in dem ein Wochentag\n"
-    "                       mit Eintraegen versaeumt sein kann (ohne: erster Lauf)\n"
+    "                       mit Eintr\x84gen vers\x84umt sein kann (ohne: erster Lauf)\n"
     "  --json               alles Verlangte als JSON auf der Standardausgabe\n"
     "  --format=FORMAT      text (ohne Angabe), json (wie --json) oder prometheus:\n"
-    "                       mit --protokoll Messwerte fuer einen Textfile-Collector\n"
-    "  --ohne-system        nicht gegen diesen Rechner pruefen (Laufwerke,\n"
-    "                       Verzeichnisse und Programme), etwa fuer einen Plan\n"
+    "                       mit --protokoll Messwerte f\x81r einen Textfile-Collector\n"
+    "  --ohne-system        nicht gegen diesen Rechner pr\x81" "fen (Laufwerke,\n"
+    "                       Verzeichnisse und Programme), etwa f\x81r einen Plan\n"
     "                       eines anderen Rechners\n"
         "  --help, -h, /?       diese Hilfe zeigen\n"
     "  --version, -V        die Version zeigen\n"
@@ -85,7 +85,7 @@ void settleFormat(Options& options) {
   if (options.format != "text" && options.format != "json" && options.format != "prometheus")
     throw UsageError{"--format=" + options.format + ": text, json oder prometheus erwartet"};
   if (options.asJson && options.format == "prometheus")
-    throw UsageError{"--json und --format=prometheus schliessen einander aus"};
+    throw UsageError{"--json und --format=prometheus schlie\xE1" "en einander aus"};
   if (options.format == "json") options.asJson = true;
   if (options.format != "prometheus") return;
   if (!options.log) throw UsageError{"--format=prometheus verlangt --protokoll"};

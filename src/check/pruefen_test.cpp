@@ -371,7 +371,7 @@ TEST_F(PruefenLog, TheSpanTheFormatAndWhatGoesTogether) {
       {{"--protokoll", "--format=text"}, 0, "Summe: 3 L\x84ufe"},
       {{"--protokoll", "--format=json"}, 0, "\"laeufe\": ["},
       {{"--format=prometheus"}, 2, "--format=prometheus verlangt --protokoll"},
-      {{"--protokoll", "--format=prometheus", "--json"}, 2, "schliessen einander aus"},
+      {{"--protokoll", "--format=prometheus", "--json"}, 2, "schlie\xE1" "en einander aus"},
       {{"--protokoll", "--format=prometheus", "--woche"}, 2, "ohne --tag und --woche"},
       {{"--protokoll", "--format=prometheus", "--tag=Mo"}, 2, "ohne --tag und --woche"},
       {{"--format=xml"}, 2, "--format=xml: text, json oder prometheus erwartet"},
@@ -389,14 +389,14 @@ TEST_F(PruefenLog, TheSpanTheFormatAndWhatGoesTogether) {
 TEST_F(PruefenLog, AMissedWeekdayIsWarnedOfWithItsLastRunToTheEnd) {
   const Result r = run({"--protokoll"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Letzter Lauf bis zum ENDE je Wochentag mit Eintraegen (Zeitraum ab "
+  EXPECT_NE(r.out.find("Letzter Lauf bis zum ENDE je Wochentag mit Eintr\x84gen (Zeitraum ab "
                        "2026-12-14):\n"
-                       "  Mo  2026-12-14, vor 11 Tagen  VERSAEUMT\n"
+                       "  Mo  2026-12-14, vor 11 Tagen  VERS\x8EUMT\n"
                        "  Fr  2026-12-25, heute\n"
-                       "  Sa  keiner im Zeitraum von 11 Tagen  VERSAEUMT\n"),
+                       "  Sa  keiner im Zeitraum von 11 Tagen  VERS\x8EUMT\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("WOCHLAUF.LOG: Warnung: Mo hat Eintraege, aber seit 11 Tagen keinen Lauf "
+  EXPECT_NE(r.out.find("WOCHLAUF.LOG: Warnung: Mo hat Eintr\x84ge, aber seit 11 Tagen keinen Lauf "
                        "bis zum ENDE (zuletzt am 2026-12-14)"),
             std::string::npos)
       << r.out;
@@ -407,16 +407,16 @@ TEST_F(PruefenLog, AMissedWeekdayIsWarnedOfWithItsLastRunToTheEnd) {
 TEST_F(PruefenLog, TheDayAndTheWeekSayWhenEachEntryRunsNext) {
   Result r = run({"--tag=Mo"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("        warten 5 s\n        naechster Lauf: Fr 2026-12-25\n"),
+  EXPECT_NE(r.out.find("        warten 5 s\n        n\x84" "chster Lauf: Fr 2026-12-25\n"),
             std::string::npos)
       << r.out;
   r = run({"--woche"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(" 1 sicherung                           5     .     .     .     5     .     .\n"
-                       "      naechster Lauf: Fr 2026-12-25\n"),
+                       "      n\x84" "chster Lauf: Fr 2026-12-25\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("      naechster Lauf: Sa 2026-12-26\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("      n\x84" "chster Lauf: Sa 2026-12-26\n"), std::string::npos) << r.out;
 }
 
 TEST_F(PruefenLog, JsonGivesTheNewFields) {

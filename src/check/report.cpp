@@ -87,7 +87,8 @@ class TextReport final : public Report {
     char row[96];
     std::snprintf(row, sizeof row, "  %s  %-3s  %9ld  %s%s\n", run.begin.c_str(),
                   run.day.empty() ? "?" : run.day.c_str(), run.entries,
-                  run.ended ? "ENDE" : "vorzeitig beendet", run.damaged ? ", beschaedigt" : "");
+                  run.ended ? "ENDE" : "vorzeitig beendet",
+                  run.damaged ? ", besch\x84" "digt" : "");
     out_ << row;
   }
 
@@ -157,7 +158,7 @@ void TextReport::earlyRuns(const LogSummary& summary) {
 std::string daysText(long days) { return std::to_string(days) + (days == 1 ? " Tag" : " Tagen"); }
 
 void TextReport::missedDays(const MissedDays& missed) {
-  out_ << "Letzter Lauf bis zum ENDE je Wochentag mit Eintraegen";
+  out_ << "Letzter Lauf bis zum ENDE je Wochentag mit Eintr\x84gen";
   if (missed.spanStart) out_ << " (Zeitraum ab " << isoText(*missed.spanStart) << ")";
   out_ << ":\n";
   bool any = false;
@@ -171,9 +172,9 @@ void TextReport::missedDays(const MissedDays& missed) {
       out_ << (*day.idleDays == 0 ? ", heute" : ", vor " + daysText(*day.idleDays));
     else if (day.idleDays)
       out_ << " im Zeitraum von " << daysText(*day.idleDays);
-    out_ << (day.missed ? "  VERSAEUMT\n" : "\n");
+    out_ << (day.missed ? "  VERS\x8EUMT\n" : "\n");
   }
-  if (!any) out_ << "  (kein Wochentag hat Eintraege)\n";
+  if (!any) out_ << "  (kein Wochentag hat Eintr\x84ge)\n";
   for (int i = 0; i < kDays; ++i) {
     const WeekdayWatch& day = missed.days[static_cast<std::size_t>(i)];
     if (day.missed)

@@ -160,6 +160,16 @@ std::size_t firstSpecial(std::string_view bytes) {
   return nul == nullptr ? std::string_view::npos : beforeNul;
 }
 
+// The run's wording of a schedule others can change, in the checker's own
+// spelling, with the names the system gave passed on as they are.
+std::string trustText(const std::string& fileName, FileTrust trust) {
+  for (std::string* named : {&trust.where, &trust.owner, &trust.rights})
+    if (!named->empty()) *named = shown(*named);
+  const std::string name = shown(fileName);
+  return untrustedText(name, trust, Spelling::CodePage437) + ". Abhilfe: " +
+         trustRemedy(name, trust);
+}
+
 }  // namespace
 
 std::string levelText(Level level) {
@@ -553,8 +563,7 @@ void ScheduleCheck::finish() {
              std::to_string(bytesAfterMark_) + " Byte(s) danach liest der Lauf nie.");
   // The run refuses a schedule that others can change before it reads a line.
   if (const FileTrust trust = files_.trustworthy(fileName_); !trust.trusted())
-    emit(0, Level::Error, "rechte",
-         untrustedText(fileName_, trust) + ". Abhilfe: " + trustRemedy(fileName_, trust));
+    emit(0, Level::Error, "rechte", trustText(fileName_, trust));
   if (bytes_ == 0)
     emit(0, Level::Error, "datei-leer",
          "Die Datei ist leer: der Lauf meldet \"Datei " + std::string(product::kScheduleFileName) +

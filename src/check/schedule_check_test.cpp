@@ -218,7 +218,8 @@ class OpenToOthers final : public FileView {
 };
 
 // The run would refuse the file as a whole: one error for it, whatever its
-// lines say, in the run's own words and with the remedy.
+// lines say, in the run's words with real umlauts, the names the system gave
+// set off to pass as they are, and with the remedy.
 TEST(Findings, AScheduleOthersCanChangeIsAnError) {
   OpenToOthers files;
   std::vector<Finding> found;
@@ -228,9 +229,10 @@ TEST(Findings, AScheduleOthersCanChangeIsAnError) {
   check.finish();
   EXPECT_EQ(files.asked, std::vector<std::string>{"/srv/plan/WOCHLAUF.PRG"});
   EXPECT_EQ(describe(found),
-            "0 fehler rechte: Die Datei /srv/plan/WOCHLAUF.PRG wird nicht ausgefuehrt: andere "
-            "Benutzer koennen sie im Verzeichnis /srv/plan ersetzen (Eigentuemer root, Rechte "
-            "drwxrwxrwx). Abhilfe: chmod go-w /srv/plan (oder chmod +t /srv/plan)\n");
+            "0 fehler rechte: Die Datei \x01/srv/plan/WOCHLAUF.PRG\x02 wird nicht ausgef\x81hrt: "
+            "andere Benutzer k\x94nnen sie im Verzeichnis \x01/srv/plan\x02 ersetzen "
+            "(Eigent\x81mer \x01root\x02, Rechte \x01" "drwxrwxrwx\x02). Abhilfe: "
+            "chmod go-w \x01/srv/plan\x02 (oder chmod +t \x01/srv/plan\x02)\n");
   EXPECT_EQ(check.count(Level::Error), 1);
 }
 

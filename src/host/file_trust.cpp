@@ -9,31 +9,40 @@ std::string word(std::string_view name) {
 }
 
 // The owner, and the mode or the entry that lets others write, where known.
-std::string findings(const FileTrust& trust) {
-  std::string text = " (Eigentuemer " + trust.owner;
+std::string findings(const FileTrust& trust, bool umlauts) {
+  std::string text = (umlauts ? " (Eigent\x81mer " : " (Eigentuemer ") + trust.owner;
   if (!trust.rights.empty())
-    text += (trust.gap == TrustGap::FileAccessEntry ? ", Schreibrecht fuer " : ", Rechte ") +
+    text += (trust.gap == TrustGap::FileAccessEntry
+                 ? (umlauts ? ", Schreibrecht f\x81r " : ", Schreibrecht fuer ")
+                 : ", Rechte ") +
             trust.rights;
   return text + ")";
 }
 
 }  // namespace
 
-std::string untrustedText(std::string_view name, const FileTrust& trust) {
+std::string untrustedText(std::string_view name, const FileTrust& trust, Spelling spelling) {
+  const bool umlauts = spelling == Spelling::CodePage437;
+  const std::string belongs =
+      umlauts ? " geh\x94rt einem anderen Benutzer" : " gehoert einem anderen Benutzer";
+  const std::string others =
+      umlauts ? "andere Benutzer k\x94nnen sie " : "andere Benutzer koennen sie ";
   std::string why;
   switch (trust.gap) {
     case TrustGap::None: return {};
-    case TrustGap::FileOwner: why = "sie gehoert einem anderen Benutzer"; break;
+    case TrustGap::FileOwner: why = "sie" + belongs; break;
     case TrustGap::FileWritable:
-    case TrustGap::FileAccessEntry: why = "andere Benutzer koennen sie aendern"; break;
+    case TrustGap::FileAccessEntry: why = others + (umlauts ? "\x84ndern" : "aendern"); break;
     case TrustGap::DirectoryOwner:
-      why = "ihr Verzeichnis " + trust.where + " gehoert einem anderen Benutzer";
+      why = "ihr Verzeichnis " + trust.where + belongs;
       break;
     case TrustGap::DirectoryWritable:
-      why = "andere Benutzer koennen sie im Verzeichnis " + trust.where + " ersetzen";
+      why = others + "im Verzeichnis " + trust.where + " ersetzen";
       break;
   }
-  return "Die Datei " + std::string(name) + " wird nicht ausgefuehrt: " + why + findings(trust);
+  return "Die Datei " + std::string(name) +
+         (umlauts ? " wird nicht ausgef\x81hrt: " : " wird nicht ausgefuehrt: ") + why +
+         findings(trust, umlauts);
 }
 
 std::string trustRemedy(std::string_view name, const FileTrust& trust) {

@@ -38,8 +38,11 @@ struct FileTrust {
 
 // "Die Datei WOCHLAUF.PRG wird nicht ausgefuehrt: andere Benutzer koennen sie
 // aendern (Eigentuemer ann, Rechte -rw-rw-rw-)". No full stop: the run adds
-// what became of it. ASCII only, as every text of the error output.
-std::string untrustedText(std::string_view name, const FileTrust& trust);
+// what became of it. ASCII for the run, as every text of its error output;
+// the checker writes its own texts in code page 437 and asks for real umlauts.
+enum class Spelling { Ascii, CodePage437 };
+std::string untrustedText(std::string_view name, const FileTrust& trust,
+                          Spelling spelling = Spelling::Ascii);
 
 // The command that closes the gap: "chmod go-w WOCHLAUF.PRG".
 std::string trustRemedy(std::string_view name, const FileTrust& trust);

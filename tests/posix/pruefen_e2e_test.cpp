@@ -90,7 +90,7 @@ TEST(PruefenBinary, TheLogIsReadPastAMarkAndATornLine) {
       {"a run killed inside a line",
        "12-24-2026 17:20:00 START 1.05\r\n12-24-2026 17:20:00 C:\r\n"
        "12-24-2026 17:20:00 C:\\B\r\n12-24-2026 17:20:00 Do 2026-12-24\r\n12-24-2026 17:2",
-       "vorzeitig beendet, beschaedigt\nENDE\n"},
+       "vorzeitig beendet, beschädigt\nENDE\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <pwd.h>
 #include <set>
 #include <string>
@@ -143,7 +144,14 @@ TEST(SafeRuns, AScheduleOthersCanChangeRunsNothing) {
     EXPECT_EQ(check.status, c.refused ? 1 : 0) << check.console << check.errors;
     if (c.refused) {
       const std::string said = filled(c.errors, dir);
-      const std::string problem = said.substr(0, said.find("; es wurde nichts gestartet."));
+      // The same words; the checker spells them with real umlauts.
+      std::string problem = said.substr(0, said.find("; es wurde nichts gestartet."));
+      for (const auto& [ascii, umlauts] :
+           std::initializer_list<std::pair<std::string, std::string>>{
+               {"ausgefuehrt", "ausgeführt"}, {"koennen", "können"}, {"aendern", "ändern"},
+               {"Eigentuemer", "Eigentümer"}, {"gehoert", "gehört"}})
+        if (const auto at = problem.find(ascii); at != std::string::npos)
+          problem.replace(at, ascii.size(), umlauts);
       const std::string remedy = said.substr(said.find("Abhilfe: "));
       EXPECT_NE(check.console.find("WOCHLAUF.PRG: Fehler: " + problem + ". " +
                                    remedy.substr(0, remedy.size() - 1) + "\n"),
