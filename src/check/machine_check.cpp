@@ -13,7 +13,7 @@ using Missing = MachineAnswer::Missing;
 // plain change entry has no program, the entries after it run elsewhere.
 MachineFinding describe(const MachineAnswer& missing, const std::string& days,
                         bool ownDirectory) {
-  const std::string name = "\"" + shown(missing.name) + "\"";
+  const std::string name = quoted(missing.name);
   const std::string when = "an " + days;
   const std::string effect = ownDirectory
                                  ? " und startet das Programm des Eintrags nicht."

@@ -9,8 +9,6 @@
 namespace wochlauf::check {
 namespace {
 
-std::string quoted(std::string_view text) { return "\"" + shown(text) + "\""; }
-
 // A letter of code page 1252 that an OEM code page shows as something
 // else. The bytes of the German letters in code page 850 and 437 (0x81
 // "ü" ... 0xE1 "ß") are left out: they are what a sound file holds.

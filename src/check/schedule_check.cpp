@@ -64,15 +64,6 @@ bool innerTab(std::string_view field) {
   return false;
 }
 
-// Appended, not `"\"" + shown(text)`: GCC 12 at -O3 (the Release build)
-// takes that form's inlined insert for an overlapping copy (-Wrestrict).
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  out += shown(text);
-  out += '"';
-  return out;
-}
-
 std::string dayList(DayMask days) {
   std::string out;
   for (std::size_t day = 0; day < kDays; ++day) {

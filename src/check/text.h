@@ -53,4 +53,14 @@ inline std::string shown(std::string_view scheduleBytes) {
   return asScheduleBytes(visible(scheduleBytes));
 }
 
+// Schedule bytes shown and set off, between double quotes. Appended, not
+// `"\"" + shown(text)`: GCC 12 at -O3 (the Release build) takes that form's
+// inlined insert for an overlapping copy (-Wrestrict).
+inline std::string quoted(std::string_view scheduleBytes) {
+  std::string out = "\"";
+  out += shown(scheduleBytes);
+  out += '"';
+  return out;
+}
+
 }  // namespace wochlauf::check
