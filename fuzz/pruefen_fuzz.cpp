@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check/pruefen.h"
+#include "launch/confirmation.h"
 #include "support/scripted_host.h"
 
 namespace {
@@ -90,6 +91,12 @@ bool startsWith(const std::string& text, const char* prefix) {
 bool jsonAsked(const std::vector<std::string>& args) {
   bool asked = false;
   for (const std::string& arg : args) {
+    // A help or version form anywhere (wochlauf's own: "/?", "-h", "-V", ...)
+    // is answered as text, whatever else was asked.
+    const wochlauf::CommandLineRequest request = wochlauf::commandLineRequest(arg);
+    if (request == wochlauf::CommandLineRequest::Help ||
+        request == wochlauf::CommandLineRequest::Version)
+      return false;
     if (arg == "--" || startsWith(arg, "--help") || startsWith(arg, "--version") ||
         startsWith(arg, "--json="))
       return false;
