@@ -62,4 +62,15 @@ constexpr std::string_view trimSpacesAndTabs(std::string_view text) {
   return text;
 }
 
+// `text` between two `quote` characters when it holds a blank, else as it is.
+// Built by appends: GCC 12 at -O3 takes `quote + text + quote` for an
+// overlapping copy (-Wrestrict).
+inline std::string quotedWhenBlank(std::string text, char quote = '"') {
+  if (text.find(' ') == std::string::npos) return text;
+  std::string out(1, quote);
+  out += text;
+  out += quote;
+  return out;
+}
+
 }  // namespace wochlauf

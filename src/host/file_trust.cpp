@@ -1,12 +1,11 @@
 #include "host/file_trust.h"
 
+#include "host/ascii.h"
+
 namespace wochlauf {
 namespace {
 
-std::string word(std::string_view name) {
-  const std::string text(name);
-  return text.find(' ') == std::string::npos ? text : "\"" + text + "\"";
-}
+std::string word(std::string_view name) { return quotedWhenBlank(std::string(name)); }
 
 // The owner, and the mode or the entry that lets others write, where known.
 std::string findings(const FileTrust& trust, bool umlauts) {

@@ -2,11 +2,6 @@
 
 namespace wochlauf {
 
-std::string quotedWhenBlank(std::string text, char quote) {
-  if (text.find(' ') == std::string::npos) return text;
-  return quote + text + quote;
-}
-
 std::string driveOf(std::string_view directory) { return std::string(directory.substr(0, 2)); }
 
 std::string quotedForInterpreter(std::string_view name, const NameQuoting& quoting) {

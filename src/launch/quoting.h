@@ -7,12 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "host/ascii.h"
 #include "host/host_services.h"
 
 namespace wochlauf {
 
-// `text` between two `quote` characters when it holds a blank, else as it is.
-std::string quotedWhenBlank(std::string text, char quote = '"');
 
 // The drive of a directory text: its first two characters (the whole text
 // when shorter), whatever they are; isDriveDesignation tells whether they
