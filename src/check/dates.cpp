@@ -22,6 +22,12 @@ std::optional<Date> dateOfIsoText(std::string_view text) {
   return dateOf(text.substr(0, 4), text.substr(5, 2), text.substr(8, 2));
 }
 
+std::optional<Date> dateOfUserText(std::string_view text) {
+  if (text.size() == 10 && text[2] == '.' && text[5] == '.')
+    return dateOf(text.substr(6, 4), text.substr(3, 2), text.substr(0, 2));
+  return dateOfIsoText(text);
+}
+
 std::optional<Date> dateOfClockText(std::string_view text) {
   if (text.size() < 10 || text[2] != '-' || text[5] != '-') return std::nullopt;
   return dateOf(text.substr(6, 4), text.substr(0, 2), text.substr(3, 2));

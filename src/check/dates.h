@@ -17,6 +17,9 @@ using Date = std::chrono::sys_days;
 
 // "JJJJ-MM-TT", as a user writes a date on the command line.
 std::optional<Date> dateOfIsoText(std::string_view text);
+// A date as a user gives it: "JJJJ-MM-TT" or the German "TT.MM.JJJJ", each
+// with its leading zeros, so that no form is read two ways.
+std::optional<Date> dateOfUserText(std::string_view text);
 // "mm-dd-yyyy", as the clock and the run log's stamps write it (the date
 // part of a longer stamp is taken).
 std::optional<Date> dateOfClockText(std::string_view text);

@@ -4,12 +4,13 @@
 
 #include <optional>
 
-#include "calendar/date_text.h"
-#include "check/dates.h"
 #include "check/console_text.h"
+#include "check/dates.h"
+#include "check/option_words.h"
 #include "check/report.h"
 #include "check/schedule_check.h"
 #include "check/text.h"
+#include "host/ascii.h"
 #include "host/product.h"
 #include "launch/confirmation.h"
 
@@ -27,21 +28,24 @@ const char* const kHelp =
     "\n"
     "  (ohne Option)        die Datei pr\x81" "fen: ein Befund je Zeile, dann eine Summe\n"
     "  --tag[=TAG]          den Lauf eines Tages zeigen; TAG ist Mo bis So oder ein\n"
-    "                       Datum JJJJ-MM-TT (ohne Angabe: heute)\n"
+    "                       Datum JJJJ-MM-TT oder TT.MM.JJJJ (ohne Angabe: heute)\n"
     "  --woche              die ganze Woche als Tabelle\n"
     "  --protokoll[=DATEI]  Zusammenfassung des Laufprotokolls (ohne Angabe:\n"
     "                       WOCHLAUF.LOG neben dem Wochenplan)\n"
-    "  --seit=JJJJ-MM-TT    mit --protokoll: Beginn des Zeitraums, in dem ein Wochentag\n"
+    "  --seit=DATUM         mit --protokoll: Beginn des Zeitraums, in dem ein Wochentag\n"
     "                       mit Eintr\x84gen vers\x84umt sein kann (ohne: erster Lauf)\n"
-    "  --json               alles Verlangte als JSON auf der Standardausgabe\n"
+    "  --json               alles Verlangte als JSON auf der Standardausgabe, auch\n"
+    "                       wenn eine Datei nicht gelesen werden kann\n"
     "  --format=FORMAT      text (ohne Angabe), json (wie --json) oder prometheus:\n"
     "                       mit --protokoll Messwerte f\x81r einen Textfile-Collector\n"
     "  --ohne-system        nicht gegen diesen Rechner pr\x81" "fen (Laufwerke,\n"
     "                       Verzeichnisse und Programme), etwa f\x81r einen Plan\n"
     "                       eines anderen Rechners\n"
-        "  --help, -h, /?       diese Hilfe zeigen\n"
+    "  --help, -h, /?       diese Hilfe zeigen\n"
     "  --version, -V        die Version zeigen\n"
     "\n"
+    "Ein Wert von --tag und --protokoll steht mit = an der Option (--tag=Mi); jede\n"
+    "Option gilt einmal.\n"
     "R\x81" "ckgabewert: 0 ohne Fehler, 1 bei mindestens einem Fehler, 2 wenn eine Datei\n"
     "nicht gelesen werden kann oder die Optionen falsch sind.\n";
 
@@ -115,8 +119,9 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
     else
       rest.push_back(arg);
   }
-  // A flag standing alone, or with an empty value, takes the default between
-  // the braces: here the empty text, which is neither a day nor a file name.
+  if (auto fault = optionWordsFault(rest)) throw UsageError{*fault};
+  // A flag standing alone takes the default between the braces: the empty
+  // text, as an empty value was refused above.
   CLI::Option* tagOption = app.add_flag("--tag{}", tag);
   app.add_flag("--woche", options.week);
   CLI::Option* logOption = app.add_flag("--protokoll{}", log);
@@ -153,41 +158,40 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   return options;
 }
 
-int dayOfCode(std::string_view code) {
+// The index of a day code as the schedule writes it, or -1; with
+// `anyCase`, whatever the case of its letters.
+int dayOfCode(std::string_view code, bool anyCase) {
   for (int i = 0; i < kDays; ++i) {
     const std::string& known = weekCodes()[static_cast<std::size_t>(i)];
-    if (code.size() == 2 && (code[0] == known[0] || code[0] == known[0] + ('a' - 'A')) &&
-        (code[1] == known[1] || code[1] == known[1] - ('a' - 'A')))
-      return i;
+    if (code == known || (anyCase && lowerAscii(code) == lowerAscii(known))) return i;
   }
   return -1;
 }
 
-std::optional<Day> dayOfDate(const DateParts& date, const std::string& title) {
-  const std::optional<unsigned> iso = isoWeekdayOfParts(date);
-  if (!iso) return std::nullopt;
-  const std::size_t index = *iso - 1;
-  return Day{static_cast<int>(index), weekCodes()[index] + ", " + title};
+Day dayOfDate(Date date, const std::string& suffix) {
+  const int index = weekdayIndexOf(date);
+  return Day{index, weekCodes()[static_cast<std::size_t>(index)] + ", " + isoText(date) + suffix};
 }
 
+// The schedule's day field is case-exact: "mo" there is no day, so it is
+// none here either, lest a user learn the spelling the run refuses.
 Day chosenDay(const std::optional<std::string>& value, HostServices& host) {
   if (!value) {
     const std::string date = host.dateText();
-    const DateParts today = splitDateText(date);
-    const std::string title = std::string(today.year) + "-" + std::string(today.month) + "-" +
-                              std::string(today.day) + " (heute)";
-    if (auto found = dayOfDate(today, title)) return *found;
+    if (const std::optional<Date> today = dateOfClockText(date)) return dayOfDate(*today, " (heute)");
     throw UsageError{"das heutige Datum " + date + " ist unlesbar"};
   }
   const std::string& tag = *value;
-  const int code = dayOfCode(tag);
-  if (code >= 0) return Day{code, weekCodes()[static_cast<std::size_t>(code)]};
-  if (tag.size() == 10 && tag[4] == '-' && tag[7] == '-') {
-    const std::string_view text = tag;
-    if (auto found = dayOfDate({text.substr(5, 2), text.substr(8, 2), text.substr(0, 4)}, tag))
-      return *found;
-  }
-  throw UsageError{"--tag=" + shown(tag) + ": Mo bis So oder ein Datum JJJJ-MM-TT erwartet"};
+  const int code = dayOfCode(tag, false);
+  if (code >= 0) return Day{code, tag};
+  if (const std::optional<Date> date = dateOfUserText(tag)) return dayOfDate(*date, "");
+  const int caseless = dayOfCode(tag, true);
+  if (caseless >= 0)
+    throw UsageError{"--tag=" + shown(tag) + ": der Tag hei\xE1t " +
+                     weekCodes()[static_cast<std::size_t>(caseless)] +
+                     ", so wie im Wochenplan, der Gro\xE1- und Kleinschreibung unterscheidet"};
+  throw UsageError{"--tag=" + shown(tag) +
+                   ": Mo bis So oder ein Datum JJJJ-MM-TT oder TT.MM.JJJJ erwartet"};
 }
 
 // The run log beside the schedule file.
@@ -197,12 +201,11 @@ std::string logBeside(const std::string& schedule) {
          product::kLogFileName;
 }
 
-// The date a user gives, kept to one small reading so that it can follow
-// the calendar's own.
+// The date a user gives, in the same forms as a day of --tag.
 std::optional<Date> sinceDate(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  if (const std::optional<Date> date = dateOfIsoText(*text)) return date;
-  throw UsageError{"--seit=" + *text + ": ein Datum JJJJ-MM-TT erwartet"};
+  if (const std::optional<Date> date = dateOfUserText(*text)) return date;
+  throw UsageError{"--seit=" + shown(*text) + ": ein Datum JJJJ-MM-TT oder TT.MM.JJJJ erwartet"};
 }
 
 std::unique_ptr<Report> reportFor(const Options& options, const Request& request,
@@ -232,9 +235,13 @@ int checkAndReport(const Options& options, HostServices& host, std::ostream& out
   const std::unique_ptr<Report> report = reportFor(options, request, sink);
   try {
     return gather(request, host, *report);
+  } catch (const FileFailure& failure) {
+    // A document cut short, or none, would be no JSON at all: the report
+    // still ends as one, saying why.
+    report->abandon(asScheduleBytes(failure.what()), failure.file);
+    throw;
   } catch (const HostFailure& failure) {
-    // A document cut short would be no JSON at all: what began is closed.
-    report->abandon(failure.what());
+    report->abandon(asScheduleBytes(failure.what()), std::nullopt);
     throw;
   }
 }
@@ -249,6 +256,8 @@ int pruefen(const std::vector<std::string>& args, HostServices& host, std::ostre
     if (!options) return 0;
     return checkAndReport(*options, host, out, machine);
   } catch (const UsageError& error) {
+    // A script that asked for JSON reads JSON, also about its own command line.
+    if (optionWordsAskForJson(args)) jsonReport(Request{}, out)->abandon(error.message, std::nullopt);
     err << forConsole(std::string(kProgram) + ": " + error.message + "\n" +
                           "Aufruf: wochlauf-pruefen [OPTIONEN] [DATEI]; --help zeigt die "
                           "Optionen.\n",

@@ -70,7 +70,7 @@ TEST_F(Pruefen, ExitStatuses) {
       {{"A.PRG", "B.PRG"}, 2},
       {{"--tag=Xx"}, 2},
       {{"--tag=2026-02-30"}, 2},
-      {{"--tag", "Mo"}, 2},  // the value needs "=": "Mo" is taken as the file
+      {{"--tag", "Mo"}, 2},  // the value needs "=": a day after a blank is no file either
   };
   for (const auto& c : cases) {
     const Result r = run(c.args);
@@ -171,8 +171,8 @@ TEST_F(Pruefen, TheDayOfAPreviewByCodeDateOrToday) {
     const char* head;
   } cases[] = {
       {"--tag=Fr", "Lauf am Fr, in dieser Reihenfolge:\n"},
-      {"--tag=fr", "Lauf am Fr, in dieser Reihenfolge:\n"},
       {"--tag=2004-04-12", "Lauf am Mo, 2004-04-12, in dieser Reihenfolge:\n"},
+      {"--tag=12.04.2004", "Lauf am Mo, 2004-04-12, in dieser Reihenfolge:\n"},
       {"--tag=2000-02-29", "Lauf am Di, 2000-02-29, in dieser Reihenfolge:\n"},
       {"--tag", "Lauf am Mi, 2004-04-14 (heute), in dieser Reihenfolge:\n"},
   };
@@ -187,9 +187,11 @@ TEST_F(Pruefen, TheDayOfAPreviewByCodeDateOrToday) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("        > cd C:\\BATCH\n"), std::string::npos) << r.out;
+  EXPECT_EQ(run({"--tag=12.04.2004"}).out, r.out);
 }
 
-// A leap day exists by the Gregorian rule alone; one that does not exist is
+// A leap day exists by the Gregorian rule alone, in either way of writing a
+// date; one that does not exist, or a date without its leading zeros, is
 // refused as a wrong option and never becomes a day of the week.
 TEST_F(Pruefen, ATagDateIsALeapDayOnlyInALeapYear) {
   host.files["WOCHLAUF.PRG"] = kGood;
@@ -202,6 +204,15 @@ TEST_F(Pruefen, ATagDateIsALeapDayOnlyInALeapYear) {
       {"--tag=2100-02-29", 2, nullptr},
       {"--tag=2000-02-29", 0, "Lauf am Di, 2000-02-29, in dieser Reihenfolge:\n"},
       {"--tag=2024-02-29", 0, "Lauf am Do, 2024-02-29, in dieser Reihenfolge:\n"},
+      {"--tag=29.02.1900", 2, nullptr},
+      {"--tag=29.02.2023", 2, nullptr},
+      {"--tag=29.02.2000", 0, "Lauf am Di, 2000-02-29, in dieser Reihenfolge:\n"},
+      {"--tag=25.12.2026", 0, "Lauf am Fr, 2026-12-25, in dieser Reihenfolge:\n"},
+      {"--tag=31.04.2026", 2, nullptr},
+      {"--tag=1.2.2026", 2, nullptr},
+      {"--tag=01.02.26", 2, nullptr},
+      {"--tag=25-12-2026", 2, nullptr},
+      {"--tag=2026.12.25", 2, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -209,7 +220,8 @@ TEST_F(Pruefen, ATagDateIsALeapDayOnlyInALeapYear) {
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     if (c.head == nullptr) {
       EXPECT_EQ(r.out, "");
-      EXPECT_NE(r.err.find(std::string(c.tag) + ": Mo bis So oder ein Datum JJJJ-MM-TT erwartet"),
+      EXPECT_NE(r.err.find(std::string(c.tag) +
+                           ": Mo bis So oder ein Datum JJJJ-MM-TT oder TT.MM.JJJJ erwartet"),
                 std::string::npos)
           << r.err;
     } else {
@@ -317,22 +329,106 @@ TEST_F(Pruefen, TheReadmeShowsTheExamplesWeekAsItPrints) {
   EXPECT_NE(readme.find(indented), std::string::npos) << indented;
 }
 
-// An option standing alone, or with an empty value, has no value: today,
-// or the log beside the schedule. No text given as a value means either.
+// An option standing alone has no value: today, or the log beside the
+// schedule. An empty value is no way of saying so (a script whose variable
+// came out empty would be answered about another day), nor is a text that
+// names no day or file.
 TEST_F(Pruefen, AnOptionWithoutAValueAndNoTextStandingInForIt) {
   host.files["WOCHLAUF.PRG"] = kGood;
   host.files["WOCHLAUF.LOG"] = kLog;
   const Result today = run({"--tag"});
   EXPECT_EQ(today.status, 0) << today.err;
   EXPECT_NE(today.out.find("(heute)"), std::string::npos) << today.out;
-  EXPECT_EQ(run({"--tag="}).out, today.out);
   const Result beside = run({"--protokoll"});
   EXPECT_EQ(beside.status, 0) << beside.err;
-  EXPECT_EQ(run({"--protokoll="}).out, beside.out);
-  for (const char* given : {"--tag=\x01", "--protokoll=\x01"}) {
-    const Result r = run({given});
-    EXPECT_EQ(r.status, 2) << given << "\n" << r.out;
+  EXPECT_NE(beside.out.find("Summe: 2 L\x84ufe"), std::string::npos) << beside.out;
+  const struct {
+    const char* given;
+    const char* says;
+  } refused[] = {
+      {"--tag=", "--tag=: der Wert fehlt; ohne Wert steht --tag allein"},
+      {"--protokoll=", "--protokoll=: der Wert fehlt; ohne Wert steht --protokoll allein"},
+      {"--tag=\x01", "--tag=?: Mo bis So"},
+      {"--protokoll=\x01", "\x01"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.given);
+    const Result r = run({c.given});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
+}
+
+// A word that could be read two ways is refused with the way it was surely
+// meant, before anything is read: a flag given a value, an empty value, an
+// option given twice (which of them would count?).
+TEST_F(Pruefen, OptionsThatWouldBeQuietlyMisreadAreRefused) {
+  host.files["WOCHLAUF.PRG"] = kGood;
+  host.files["WOCHLAUF.LOG"] = kLog;
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--json=0"}, "--json=0: --json nimmt keinen Wert an"},
+      {{"--json=1", "--tag=Mo"}, "--json=1: --json nimmt keinen Wert an"},
+      {{"--woche=3"}, "--woche=3: --woche nimmt keinen Wert an"},
+      {{"--ohne-system=ja"}, "--ohne-system=ja: --ohne-system nimmt keinen Wert an"},
+      {{"--seit=", "--protokoll"}, "--seit=: der Wert fehlt\n"},
+      {{"--format="}, "--format=: der Wert fehlt\n"},
+      {{"--tag=Mo", "--tag=Di"}, "--tag steht mehr als einmal auf der Befehlszeile"},
+      {{"--tag", "--tag=Di"}, "--tag steht mehr als einmal"},
+      {{"--woche", "--woche"}, "--woche steht mehr als einmal"},
+      {{"--ohne-system", "--tag=Mo", "--ohne-system"}, "--ohne-system steht mehr als einmal"},
+      {{"--protokoll", "--protokoll=WOCHLAUF.LOG"}, "--protokoll steht mehr als einmal"},
+      {{"--protokoll", "--seit=2004-04-01", "--seit", "2004-04-02"}, "--seit steht mehr als einmal"},
+      {{"--format=text", "--format", "text"}, "--format steht mehr als einmal"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(std::string("wochlauf-pruefen: ") + c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--help zeigt die Optionen."), std::string::npos) << r.err;
+  }
+}
+
+// The schedule's day field is case-exact ("mo 1 x" is no entry), and so is
+// --tag: the hint names the spelling the schedule needs.
+TEST_F(Pruefen, ADayCodeIsSpelledAsTheScheduleSpellsIt) {
+  host.files["WOCHLAUF.PRG"] = kGood;
+  const struct {
+    const char* tag;
+    int status;
+    const char* says;  // the preview's head, or the error
+  } cases[] = {
+      {"--tag=Mo", 0, "Lauf am Mo, in dieser Reihenfolge:\n"},
+      {"--tag=So", 0, "Lauf am So, in dieser Reihenfolge:\n"},
+      {"--tag=mo", 2, "--tag=mo: der Tag hei\xE1t Mo, so wie im Wochenplan"},
+      {"--tag=MO", 2, "--tag=MO: der Tag hei\xE1t Mo, so wie im Wochenplan"},
+      {"--tag=sO", 2, "--tag=sO: der Tag hei\xE1t So,"},
+      {"--tag=Mon", 2, "--tag=Mon: Mo bis So oder ein Datum"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const Result r = run({c.tag});
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
+    } else {
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+  }
+  host.files["KLEIN.PRG"] = "mo 1 x\r\n";
+  const nlohmann::json j = nlohmann::json::parse(run({"--json", "--tag=Mo", "KLEIN.PRG"}).out);
+  EXPECT_TRUE(j["tage"]["Mo"]["schritte"].empty()) << j;
+  EXPECT_NE(j["befunde"][0]["text"].get<std::string>().find("Gemeint ist wohl \"Mo\""),
+            std::string::npos)
+      << j;
 }
 
 }  // namespace
@@ -365,7 +461,8 @@ TEST_F(PruefenLog, TheSpanTheFormatAndWhatGoesTogether) {
   } cases[] = {
       {{"--protokoll", "--seit=2026-12-20"}, 0, "(Zeitraum ab 2026-12-20)"},
       {{"--protokoll", "--seit=2026-02-30"}, 2, "--seit=2026-02-30: ein Datum JJJJ-MM-TT"},
-      {{"--protokoll", "--seit=20.12.2026"}, 2, "ein Datum JJJJ-MM-TT erwartet"},
+      {{"--protokoll", "--seit=20.12.2026"}, 0, "(Zeitraum ab 2026-12-20)"},
+      {{"--protokoll", "--seit=2.12.2026"}, 2, "--seit=2.12.2026: ein Datum JJJJ-MM-TT oder TT.MM.JJJJ"},
       {{"--seit=2026-12-20"}, 2, "--seit gilt nur zusammen mit --protokoll"},
       {{"--protokoll", "--format=prometheus"}, 0, "\nwochlauf_runs_total 3\n"},
       {{"--protokoll", "--format=text"}, 0, "Summe: 3 L\x84ufe"},
@@ -456,6 +553,84 @@ TEST_F(PruefenLog, AReadFailureInTheMiddleStillLeavesAWholeJsonDocument) {
   const nlohmann::json j = nlohmann::json::parse(r.out);
   EXPECT_TRUE(j.contains("befunde"));
   EXPECT_NE(j["abbruch"].get<std::string>().find("WOCHLAUF.LOG"), std::string::npos) << r.out;
+  EXPECT_EQ(j["abbruch_datei"], "WOCHLAUF.LOG");
+}
+
+// A value after a blank is the file, as for any word after an option that
+// may stand alone; where the word is surely a day, a date or a log, the
+// checker says what was meant rather than that no such file exists. A value
+// that must follow its option may stand after a blank.
+TEST_F(PruefenLog, AValueAfterABlankIsTheFileUnlessItIsSurelyMeantAsTheValue) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* says;  // in the output, or in the error output for status 2
+  } cases[] = {
+      {{"--tag", "Mi"}, 2, "--tag Mi: meinten Sie --tag=Mi? Ein Wert steht mit = an der Option"},
+      {{"--tag", "mi"}, 2, "--tag mi: meinten Sie --tag=mi?"},
+      {{"--tag", "2026-12-24"}, 2, "--tag 2026-12-24: meinten Sie --tag=2026-12-24?"},
+      {{"--tag", "24.12.2026"}, 2, "--tag 24.12.2026: meinten Sie --tag=24.12.2026?"},
+      {{"--tag", "2026-02-30"}, 2, "meinten Sie --tag=2026-02-30?"},
+      {{"--woche", "--tag", "Mi"}, 2, "meinten Sie --tag=Mi?"},
+      {{"--protokoll", "WOCHLAUF.LOG"}, 2, "--protokoll WOCHLAUF.LOG: meinten Sie --protokoll=WOCHLAUF.LOG?"},
+      {{"--protokoll", "alt.log"}, 2, "meinten Sie --protokoll=alt.log?"},
+      {{"--tag", "WOCHLAUF.PRG"}, 0, "Lauf am Fr, 2026-12-25 (heute), in dieser Reihenfolge:\n"},
+      {{"--tag", "--", "Mi"}, 2, "Datei Mi kann nicht"},
+      {{"--protokoll", "WOCHLAUF.PRG"}, 0, "Summe: 3 L\x84ufe"},
+      {{"--protokoll", "--seit", "20.12.2026"}, 0, "(Zeitraum ab 2026-12-20)"},
+      {{"--protokoll", "--format", "prometheus"}, 0, "\nwochlauf_runs_total 3\n"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE((c.status == 2 ? r.err : r.out).find(c.says), std::string::npos) << r.out << r.err;
+    if (c.status == 2) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+// A script that asked for JSON reads one document also when the check could
+// not be made: "abbruch" says why, "abbruch_datei" names the file, or is
+// null when the command line was wrong. A flag given a value asks for
+// nothing, so nothing but the message comes.
+TEST_F(PruefenLog, WithJsonAFailureStillGivesADocumentSayingWhy) {
+  host.files["GESPERRT.PRG"] = "Mo 1 a\r\n";
+  host.unopenable.insert("GESPERRT.PRG");
+  const struct {
+    std::vector<std::string> args;
+    const char* says;  // in "abbruch"
+    const char* file;  // "abbruch_datei"; nullptr for null
+  } cases[] = {
+      {{"--json", "FEHLT.PRG"}, "FEHLT.PRG", "FEHLT.PRG"},
+      {{"--json", "GESPERRT.PRG", "--tag=Mo"}, "GESPERRT.PRG", "GESPERRT.PRG"},
+      {{"--format=json", "--protokoll=FEHLT.LOG"}, "FEHLT.LOG", "FEHLT.LOG"},
+      {{"--protokoll", "--format", "json", "plan/WOCHLAUF.PRG"}, "plan/WOCHLAUF.PRG", "plan/WOCHLAUF.PRG"},
+      {{"--json", "--tag=mo"}, "--tag=mo: der Tag hei\u00DFt Mo", nullptr},
+      {{"--json", "--tag", "Mi"}, "meinten Sie --tag=Mi?", nullptr},
+      {{"--json", "--unbekannt"}, "--unbekannt", nullptr},
+      {{"--json", "--format=prometheus", "--protokoll"}, "schlie\u00DFen einander aus", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err, "");
+    ASSERT_TRUE(nlohmann::json::accept(r.out)) << r.out;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_NE(j["abbruch"].get<std::string>().find(c.says), std::string::npos) << r.out;
+    EXPECT_EQ(j["abbruch_datei"], c.file ? nlohmann::json(c.file) : nlohmann::json(nullptr));
+    EXPECT_EQ(j["befunde"], nlohmann::json::array()) << r.out;
+    EXPECT_FALSE(j.contains("tage")) << r.out;
+  }
+  const Result flagWithValue = run({"--json=1"});
+  EXPECT_EQ(flagWithValue.status, 2);
+  EXPECT_EQ(flagWithValue.out, "");
 }
 
 }  // namespace

@@ -22,14 +22,25 @@ namespace {
 
 using nlohmann::json;
 
+// A step of the host on the file `name`; its failure names the file.
+template <typename Step>
+auto onFile(const std::string& name, Step step) {
+  try {
+    return step();
+  } catch (const HostFailure& failure) {
+    throw FileFailure(name, failure.what());
+  }
+}
+
 // Reads a whole file through the host in pieces, so memory stays flat.
 template <typename Feed>
 void readThrough(HostServices& host, const std::string& name, Feed feed) {
-  const FileId file = host.openForReading(name);
+  const FileId file = onFile(name, [&] { return host.openForReading(name); });
   try {
     std::string buffer(1 << 16, '\0');
     for (;;) {
-      const std::size_t got = host.readBytes(file, buffer.data(), buffer.size());
+      const std::size_t got =
+          onFile(name, [&] { return host.readBytes(file, buffer.data(), buffer.size()); });
       if (got == 0) break;
       feed(std::string_view(buffer.data(), got));
     }
@@ -253,6 +264,7 @@ class JsonReport final : public Report {
   bool wantsLines() const override { return true; }
 
   void begin() override {
+    begun_ = true;
     json_.openObject();
     json_.key("befunde");
     json_.openArray();
@@ -321,11 +333,16 @@ class JsonReport final : public Report {
   void logEnd(const LogSummary& summary, const MissedDays& missed) override;
   void end(const ScheduleCheck& checker) override;
 
-  void abandon(const std::string& reason) override {
-    if (json_.openLevels() == 0) return;
+  void abandon(const std::string& reason, const std::optional<std::string>& file) override {
+    if (!begun_)
+      begin();
+    else if (json_.openLevels() == 0)
+      return;
     while (json_.openLevels() > 1) json_.close();
     json_.key("abbruch");
-    json_.value(reason);
+    json_.raw(json(forJson(reason)).dump(-1, ' ', false, json::error_handler_t::replace));
+    json_.key("abbruch_datei");
+    json_.value(file ? json(*file) : json(nullptr));
     json_.close();
     out_ << '\n';
   }
@@ -340,6 +357,7 @@ class JsonReport final : public Report {
   JsonStream json_;
   std::array<std::ostringstream, kDays> stepsText_;
   std::vector<JsonStream> steps_;
+  bool begun_ = false;
 };
 
 void JsonReport::logEnd(const LogSummary& summary, const MissedDays& missed) {
@@ -452,8 +470,8 @@ void gatherLog(const Request& request, HostServices& host, const ScheduleCheck& 
 
 int gather(const Request& request, HostServices& host, Report& report) {
   // Both files must be readable before anything is reported.
-  host.closeFile(host.openForReading(request.file));
-  if (request.logName) host.closeFile(host.openForReading(*request.logName));
+  for (const std::string* name : {&request.file, request.logName ? &*request.logName : nullptr})
+    if (name) host.closeFile(onFile(*name, [&] { return host.openForReading(*name); }));
   report.begin();
 
   auto onLine = [&](long number, const std::string& text, bool entryLine,

@@ -35,6 +35,15 @@ struct Request {
   HostMachine* machine = nullptr;
 };
 
+// The host failed on a file of the request: it could not be opened or read
+// to its end. The message is the host's.
+class FileFailure : public HostFailure {
+ public:
+  FileFailure(std::string name, const std::string& message)
+      : HostFailure(message), file(std::move(name)) {}
+  std::string file;
+};
+
 // The results as they are worked out, for one way of showing them: every
 // finding and line of the schedule, then every run of the log, in file order.
 class Report {
@@ -56,14 +65,19 @@ class Report {
   virtual void loggedRun(const LoggedRun& run) = 0;
   virtual void logEnd(const LogSummary& summary, const MissedDays& missed) = 0;
   virtual void end(const ScheduleCheck& checker) = 0;
-  // A file could not be read to its end after the report began: what has
-  // been written is closed so that it stays well formed.
-  virtual void abandon(const std::string& reason) { (void)reason; }
+  // The check stopped: `file` could not be opened or read to its end, or
+  // (none) something else was wrong, such as the command line. `reason` is
+  // the checker's own text (check/text.h). What has been written is closed
+  // so that it stays well formed; a report that had not begun still says why.
+  virtual void abandon(const std::string& reason, const std::optional<std::string>& file) {
+    (void)reason;
+    (void)file;
+  }
 };
 
 // Reads the schedule and the run log asked for once, through the host, and
 // tells `report` all it finds. Returns the exit status: 1 with an error
-// finding, else 0. A file that cannot be read throws HostFailure; when either
+// finding, else 0. A file that cannot be read throws FileFailure; when either
 // cannot be opened, nothing has been reported.
 int gather(const Request& request, HostServices& host, Report& report);
 

@@ -129,8 +129,11 @@ class SchemaCheck {
     }
     if (schema.contains("not") && check(value, schema["not"], at).empty())
       return at + ": matches what it must not";
-    if (schema.contains("if") && check(value, schema["if"], at).empty())
-      if (auto e = check(value, schema["then"], at); !e.empty()) return e;
+    if (schema.contains("if")) {
+      const char* branch = check(value, schema["if"], at).empty() ? "then" : "else";
+      if (schema.contains(branch))
+        if (auto e = check(value, schema[branch], at); !e.empty()) return e;
+    }
     if (schema.contains("oneOf")) {
       int matches = 0;
       for (const auto& option : schema["oneOf"]) matches += check(value, option, at).empty();
@@ -188,6 +191,7 @@ TEST(Reports, TheJsonDocumentFollowsItsSchema) {
   const SchemaCheck follows(nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {})));
   // The schema's checker refuses what it should.
   EXPECT_NE(follows(nlohmann::json::object()), "");
+  EXPECT_NE(follows({{"befunde", nlohmann::json::array()}, {"abbruch", "x"}}), "");
   EXPECT_NE(follows({{"befunde", nlohmann::json::array()}, {"datei", "P"}, {"eintragszeilen", 0},
                      {"tage", nlohmann::json::object()}, {"zeilen", 0}, {"neu", 1},
                      {"zusammenfassung", {{"fehler", 0}, {"warnungen", 0}, {"hinweise", 0}}}}),
@@ -200,11 +204,13 @@ TEST(Reports, TheJsonDocumentFollowsItsSchema) {
     bool week;
     bool withLog;
     bool failing;
+    bool unopenable = false;
   } cases[] = {
       {"plain", false, false, false, false},
       {"a day", true, false, false, false},
       {"the week and the log", false, true, true, false},
       {"a log that cannot be read to its end", false, true, true, true},
+      {"a log that cannot be opened", false, true, true, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,7 +219,7 @@ TEST(Reports, TheJsonDocumentFollowsItsSchema) {
     host.setClock(2004, 4, 30);
     host.files["P.PRG"] = kStopping + "Mo,Di 1 +C:\\X\\Y.EXE /q\r\n";
     host.files["P.LOG"] = log;
-    if (c.failing) host.unreadable.insert("P.LOG");
+    if (c.failing) (c.unopenable ? host.unopenable : host.unreadable).insert("P.LOG");
     Request request;
     request.file = "P.PRG";
     if (c.day) request.day = Day{0, "Mo"};
@@ -223,12 +229,18 @@ TEST(Reports, TheJsonDocumentFollowsItsSchema) {
     const auto report = jsonReport(request, out);
     try {
       gather(request, host, *report);
-    } catch (const HostFailure& failure) {
-      report->abandon(failure.what());
+    } catch (const FileFailure& failure) {
+      EXPECT_EQ(failure.file, "P.LOG");
+      report->abandon(failure.what(), failure.file);
     }
     const nlohmann::json document = nlohmann::json::parse(out.str());
     EXPECT_EQ(follows(document), "") << out.str();
     EXPECT_EQ(document.contains("abbruch"), c.failing);
+    EXPECT_EQ(document.value("abbruch_datei", ""), c.failing ? "P.LOG" : "");
+    // Nothing is reported of a file that was never read.
+    if (c.unopenable) {
+      EXPECT_EQ(document["befunde"], nlohmann::json::array()) << out.str();
+    }
     if (c.withLog && !c.failing) {
       EXPECT_EQ(document["protokoll"]["beschaedigt"].size(), 2u);
       // Monday's last run to its end was on 04-12, Tuesday had none.

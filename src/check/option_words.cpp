@@ -1,0 +1,115 @@
+#include "check/option_words.h"
+
+#include <set>
+#include <string_view>
+
+#include "check/schedule_check.h"
+#include "check/text.h"
+#include "host/ascii.h"
+
+namespace wochlauf::check {
+namespace {
+
+// A flag takes no value; an optional value comes only after "="; a needed
+// value may also be the next word, as it cannot be mistaken for the file.
+enum class Takes { Nothing, ValueAfterEquals, Value };
+
+struct OptionWord {
+  std::string_view name;
+  Takes takes;
+};
+
+constexpr OptionWord kOptions[] = {
+    {"--tag", Takes::ValueAfterEquals}, {"--protokoll", Takes::ValueAfterEquals},
+    {"--woche", Takes::Nothing},        {"--json", Takes::Nothing},
+    {"--ohne-system", Takes::Nothing},  {"--seit", Takes::Value},
+    {"--format", Takes::Value},
+};
+
+const OptionWord* optionNamed(std::string_view name) {
+  for (const OptionWord& option : kOptions)
+    if (option.name == name) return &option;
+  return nullptr;
+}
+
+bool digitsAt(std::string_view text, std::initializer_list<std::size_t> places) {
+  for (std::size_t place : places)
+    if (!isAsciiDigit(text[place])) return false;
+  return true;
+}
+
+// Written like a date, valid or not: the value then was meant, and what is
+// wrong with the date is said once it is given with "=".
+bool shapedLikeADate(std::string_view word) {
+  if (word.size() != 10) return false;
+  if (word[4] == '-' && word[7] == '-') return digitsAt(word, {0, 1, 2, 3, 5, 6, 8, 9});
+  if (word[2] == '.' && word[5] == '.') return digitsAt(word, {0, 1, 3, 4, 6, 7, 8, 9});
+  return false;
+}
+
+bool dayCodeInAnyCase(std::string_view word) {
+  for (const std::string& code : weekCodes())
+    if (lowerAscii(word) == lowerAscii(code)) return true;
+  return false;
+}
+
+bool endsInLog(std::string_view word) {
+  return word.size() > 4 && lowerAscii(word.substr(word.size() - 4)) == ".log";
+}
+
+// The word after an optional value's option that was surely meant as its
+// value: a day or a date after --tag, a log file after --protokoll. Any
+// other word stays the file ("--tag WOCHLAUF.PRG").
+bool meantAsValue(std::string_view option, std::string_view next) {
+  if (next.rfind('-', 0) == 0) return false;  // an option of its own
+  if (option == "--tag") return dayCodeInAnyCase(next) || shapedLikeADate(next);
+  return endsInLog(next);
+}
+
+std::optional<std::string> faultOfValue(const OptionWord& option, std::string_view value) {
+  if (option.takes == Takes::Nothing)
+    return std::string(option.name) + "=" + shown(value) + ": " + std::string(option.name) +
+           " nimmt keinen Wert an";
+  if (!value.empty()) return std::nullopt;
+  std::string fault = std::string(option.name) + "=: der Wert fehlt";
+  if (option.takes == Takes::ValueAfterEquals)
+    fault += "; ohne Wert steht " + std::string(option.name) + " allein";
+  return fault;
+}
+
+}  // namespace
+
+std::optional<std::string> optionWordsFault(const std::vector<std::string>& args) {
+  std::set<std::string_view> seen;
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    const std::string_view word = args[i];
+    const std::size_t equals = word.find('=');
+    const OptionWord* option = optionNamed(word.substr(0, equals));
+    if (option == nullptr) continue;  // not an option, or one the parser refuses
+    if (!seen.insert(option->name).second)
+      return std::string(option->name) + " steht mehr als einmal auf der Befehlszeile";
+    if (equals != std::string_view::npos) {
+      if (auto fault = faultOfValue(*option, word.substr(equals + 1))) return fault;
+      continue;
+    }
+    if (i + 1 == args.size()) continue;
+    const std::string& next = args[i + 1];
+    if (option->takes == Takes::Value && next.rfind('-', 0) != 0) ++i;  // its value
+    if (option->takes == Takes::ValueAfterEquals && meantAsValue(option->name, next))
+      return std::string(option->name) + " " + shown(next) + ": meinten Sie " +
+             std::string(option->name) + "=" + shown(next) +
+             "? Ein Wert steht mit = an der Option, ein Wort nach einem Leerzeichen ist die "
+             "Datei.";
+  }
+  return std::nullopt;
+}
+
+bool optionWordsAskForJson(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    if (args[i] == "--json" || args[i] == "--format=json") return true;
+    if (args[i] == "--format" && i + 1 < args.size() && args[i + 1] == "json") return true;
+  }
+  return false;
+}
+
+}  // namespace wochlauf::check
