@@ -25,6 +25,22 @@ TEST(Dates, ReadsOnlyDatesTheCalendarHolds) {
     const auto date = dateOfIsoText(c.text);
     EXPECT_EQ(date ? isoText(*date) : "", c.iso);
   }
+  // A user's date: either form, the same calendar, no third form.
+  const struct {
+    const char* text;
+    const char* iso;  // "" for none
+  } userCases[] = {
+      {"2026-12-25", "2026-12-25"}, {"25.12.2026", "2026-12-25"}, {"29.02.2024", "2024-02-29"},
+      {"29.02.2100", ""},           {"31.11.2026", ""},           {"00.12.2026", ""},
+      {"25.13.2026", ""},           {"5.12.2026", ""},            {"25.12.26", ""},
+      {"25-12-2026", ""},           {"12-25-2026", ""},           {"2026.12.25", ""},
+      {"25.12.2026 ", ""},          {"+5.12.2026", ""},
+  };
+  for (const auto& c : userCases) {
+    SCOPED_TRACE(c.text);
+    const auto date = dateOfUserText(c.text);
+    EXPECT_EQ(date ? isoText(*date) : "", c.iso);
+  }
   const auto clock = dateOfClockText("12-25-2026 08:15:02");
   ASSERT_TRUE(clock.has_value());
   EXPECT_EQ(dayAndDate(*clock), "Fr 2026-12-25");

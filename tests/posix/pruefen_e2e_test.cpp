@@ -78,6 +78,39 @@ TEST(PruefenBinary, ErrorsAndUnreadableFiles) {
   EXPECT_EQ(entriesIn(dir), 1u);
 }
 
+// The real binary's command line: a value after a blank, a German date, a
+// day code in the wrong case, and with --json a document on standard output
+// also when the file is missing or the command line wrong.
+TEST(PruefenBinary, OptionsAsAUserTypesThem) {
+  ScratchDir dir(false);
+  dir.write("WOCHLAUF.PRG", "Fr 1 echo eins\r\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* says;  // in the output, or in the error output for status 2
+    bool json;         // the output is one JSON document
+  } cases[] = {
+      {{"--tag", "Mi"}, 2, "--tag Mi: meinten Sie --tag=Mi?", false},
+      {{"--tag=25.12.2026"}, 0, "Lauf am Fr, 2026-12-25, in dieser Reihenfolge:\n", false},
+      {{"--tag=fr"}, 2, "--tag=fr: der Tag hei", false},
+      {{"--woche=3"}, 2, "--woche=3: --woche nimmt keinen Wert an", false},
+      {{"--json", "FEHLT.PRG"}, 2, "\"abbruch_datei\": \"FEHLT.PRG\"", true},
+      {{"--json", "--tag=Mo", "--tag=Di"}, 2, "\"abbruch_datei\": null", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const Outcome r = pruefen(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE((c.status == 2 && !c.json ? r.err : r.out).find(c.says), std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(nlohmann::json::accept(r.out), c.json) << r.out;
+    if (c.status == 2) {
+      EXPECT_NE(r.err, "");
+    }
+  }
+  EXPECT_EQ(entriesIn(dir), 1u);
+}
+
 // A real run appended to a log that an old tool ended with a ^Z and text,
 // or that a killed run left inside a line: the checker lists every run.
 TEST(PruefenBinary, TheLogIsReadPastAMarkAndATornLine) {
