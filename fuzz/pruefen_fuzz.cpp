@@ -1,7 +1,7 @@
 // Arbitrary argument vectors (NUL-separated) for the checker's command, over a
 // fixed small set of files: the exit status is 0, 1 or 2, an error message
 // comes exactly with status 2, JSON asked for is one whole document (also
-// when a file fails, or nothing for a wrong option), and the checker touches nothing: no
+// when a file fails or an option is wrong), and the checker touches nothing: no
 // command, no wait, no console, no file written, deleted or claimed, every
 // file it opened closed again.
 #include <cstddef>
@@ -133,9 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(host.commands.empty() && host.console.empty(), "nothing is started or shown", args);
   const std::string text = out.str();
   if (jsonAsked(args)) {
-    // A file that fails part way still ends its document, saying why.
-    if (status != 2 || !text.empty())
-      check(nlohmann::json::accept(text), "JSON asked for is one whole document", args);
+    // A file that fails, part way or at once, or a wrong option still gives
+    // one document, saying why.
+    check(nlohmann::json::accept(text), "JSON asked for is one whole document", args);
   } else if (status != 2 && startsWith(text, "{")) {
     check(nlohmann::json::accept(text), "a JSON answer is one whole document", args);
   }

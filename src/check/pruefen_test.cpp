@@ -25,6 +25,20 @@ struct Result {
   std::string err;
 };
 
+// A command line and what it must give: its status, and a text in the
+// output or, for status 2, in the error output.
+struct Says {
+  std::vector<std::string> args;
+  int status;
+  const char* says;
+};
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string shown;
+  for (const auto& a : args) shown += a + " ";
+  return shown;
+}
+
 class Pruefen : public ::testing::Test {
  protected:
   Pruefen() { host.directory = "C:\\BATCH"; }
@@ -33,6 +47,18 @@ class Pruefen : public ::testing::Test {
     std::ostringstream err;
     const int status = pruefen(args, host, out, err);
     return {status, out.str(), err.str()};
+  }
+  // With `quietOnError`, status 2 also leaves the output empty.
+  void expectEach(const std::vector<Says>& cases, bool quietOnError) {
+    for (const Says& c : cases) {
+      SCOPED_TRACE(joined(c.args));
+      const Result r = run(c.args);
+      EXPECT_EQ(r.status, c.status) << r.out << r.err;
+      EXPECT_NE((c.status == 2 ? r.err : r.out).find(c.says), std::string::npos) << r.out << r.err;
+      if (quietOnError && c.status == 2) {
+        EXPECT_EQ(r.out, "");
+      }
+    }
   }
   ScriptedHost host;
 };
@@ -385,9 +411,7 @@ TEST_F(Pruefen, OptionsThatWouldBeQuietlyMisreadAreRefused) {
       {{"--format=text", "--format", "text"}, "--format steht mehr als einmal"},
   };
   for (const auto& c : cases) {
-    std::string shown;
-    for (const auto& a : c.args) shown += a + " ";
-    SCOPED_TRACE(shown);
+    SCOPED_TRACE(joined(c.args));
     const Result r = run(c.args);
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_EQ(r.out, "");
@@ -454,11 +478,7 @@ class PruefenLog : public Pruefen {
 };
 
 TEST_F(PruefenLog, TheSpanTheFormatAndWhatGoesTogether) {
-  const struct {
-    std::vector<std::string> args;
-    int status;
-    const char* says;  // in the output, or in the error output for status 2
-  } cases[] = {
+  expectEach({
       {{"--protokoll", "--seit=2026-12-20"}, 0, "(Zeitraum ab 2026-12-20)"},
       {{"--protokoll", "--seit=2026-02-30"}, 2, "--seit=2026-02-30: ein Datum JJJJ-MM-TT"},
       {{"--protokoll", "--seit=20.12.2026"}, 0, "(Zeitraum ab 2026-12-20)"},
@@ -472,15 +492,7 @@ TEST_F(PruefenLog, TheSpanTheFormatAndWhatGoesTogether) {
       {{"--protokoll", "--format=prometheus", "--woche"}, 2, "ohne --tag und --woche"},
       {{"--protokoll", "--format=prometheus", "--tag=Mo"}, 2, "ohne --tag und --woche"},
       {{"--format=xml"}, 2, "--format=xml: text, json oder prometheus erwartet"},
-  };
-  for (const auto& c : cases) {
-    std::string shown;
-    for (const auto& a : c.args) shown += a + " ";
-    SCOPED_TRACE(shown);
-    const Result r = run(c.args);
-    EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    EXPECT_NE((c.status == 2 ? r.err : r.out).find(c.says), std::string::npos) << r.out << r.err;
-  }
+  }, false);
 }
 
 TEST_F(PruefenLog, AMissedWeekdayIsWarnedOfWithItsLastRunToTheEnd) {
@@ -561,11 +573,7 @@ TEST_F(PruefenLog, AReadFailureInTheMiddleStillLeavesAWholeJsonDocument) {
 // checker says what was meant rather than that no such file exists. A value
 // that must follow its option may stand after a blank.
 TEST_F(PruefenLog, AValueAfterABlankIsTheFileUnlessItIsSurelyMeantAsTheValue) {
-  const struct {
-    std::vector<std::string> args;
-    int status;
-    const char* says;  // in the output, or in the error output for status 2
-  } cases[] = {
+  expectEach({
       {{"--tag", "Mi"}, 2, "--tag Mi: meinten Sie --tag=Mi? Ein Wert steht mit = an der Option"},
       {{"--tag", "mi"}, 2, "--tag mi: meinten Sie --tag=mi?"},
       {{"--tag", "2026-12-24"}, 2, "--tag 2026-12-24: meinten Sie --tag=2026-12-24?"},
@@ -579,18 +587,7 @@ TEST_F(PruefenLog, AValueAfterABlankIsTheFileUnlessItIsSurelyMeantAsTheValue) {
       {{"--protokoll", "WOCHLAUF.PRG"}, 0, "Summe: 3 L\x84ufe"},
       {{"--protokoll", "--seit", "20.12.2026"}, 0, "(Zeitraum ab 2026-12-20)"},
       {{"--protokoll", "--format", "prometheus"}, 0, "\nwochlauf_runs_total 3\n"},
-  };
-  for (const auto& c : cases) {
-    std::string shown;
-    for (const auto& a : c.args) shown += a + " ";
-    SCOPED_TRACE(shown);
-    const Result r = run(c.args);
-    EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    EXPECT_NE((c.status == 2 ? r.err : r.out).find(c.says), std::string::npos) << r.out << r.err;
-    if (c.status == 2) {
-      EXPECT_EQ(r.out, "");
-    }
-  }
+  }, true);
 }
 
 // A script that asked for JSON reads one document also when the check could
@@ -615,9 +612,7 @@ TEST_F(PruefenLog, WithJsonAFailureStillGivesADocumentSayingWhy) {
       {{"--json", "--format=prometheus", "--protokoll"}, "schlie\u00DFen einander aus", nullptr},
   };
   for (const auto& c : cases) {
-    std::string shown;
-    for (const auto& a : c.args) shown += a + " ";
-    SCOPED_TRACE(shown);
+    SCOPED_TRACE(joined(c.args));
     const Result r = run(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err, "");
