@@ -47,23 +47,30 @@ bool shapedLikeADate(std::string_view word) {
   return false;
 }
 
-bool dayCodeInAnyCase(std::string_view word) {
+// The day code `word` names in any case, as the schedule writes it.
+std::optional<std::string> dayCodeInAnyCase(std::string_view word) {
   for (const std::string& code : weekCodes())
-    if (lowerAscii(word) == lowerAscii(code)) return true;
-  return false;
+    if (lowerAscii(word) == lowerAscii(code)) return code;
+  return std::nullopt;
 }
 
 bool endsInLog(std::string_view word) {
   return word.size() > 4 && lowerAscii(word.substr(word.size() - 4)) == ".log";
 }
 
-// The word after an optional value's option that was surely meant as its
-// value: a day or a date after --tag, a log file after --protokoll. Any
-// other word stays the file ("--tag WOCHLAUF.PRG").
-bool meantAsValue(std::string_view option, std::string_view next) {
-  if (next.rfind('-', 0) == 0) return false;  // an option of its own
-  if (option == "--tag") return dayCodeInAnyCase(next) || shapedLikeADate(next);
-  return endsInLog(next);
+// The value meant by the word after an optional value's option, where it
+// surely was one: a day or a date after --tag (a day in the schedule's
+// spelling), a log file after --protokoll. Any other word stays the file
+// ("--tag WOCHLAUF.PRG").
+std::optional<std::string> meantAsValue(std::string_view option, std::string_view next) {
+  if (next.rfind('-', 0) == 0) return std::nullopt;  // an option of its own
+  if (option == "--tag") {
+    if (auto code = dayCodeInAnyCase(next)) return code;
+    if (shapedLikeADate(next)) return std::string(next);
+  } else if (endsInLog(next)) {
+    return std::string(next);
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> faultOfValue(const OptionWord& option, std::string_view value) {
@@ -95,9 +102,10 @@ std::optional<std::string> optionWordsFault(const std::vector<std::string>& args
     if (i + 1 == args.size()) continue;
     const std::string& next = args[i + 1];
     if (option->takes == Takes::Value && next.rfind('-', 0) != 0) ++i;  // its value
-    if (option->takes == Takes::ValueAfterEquals && meantAsValue(option->name, next))
+    if (option->takes != Takes::ValueAfterEquals) continue;
+    if (const std::optional<std::string> meant = meantAsValue(option->name, next))
       return std::string(option->name) + " " + shown(next) + ": meinten Sie " +
-             std::string(option->name) + "=" + shown(next) +
+             std::string(option->name) + "=" + shown(*meant) +
              "? Ein Wert steht mit = an der Option, ein Wort nach einem Leerzeichen ist die "
              "Datei.";
   }

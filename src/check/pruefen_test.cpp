@@ -575,7 +575,8 @@ TEST_F(PruefenLog, AReadFailureInTheMiddleStillLeavesAWholeJsonDocument) {
 TEST_F(PruefenLog, AValueAfterABlankIsTheFileUnlessItIsSurelyMeantAsTheValue) {
   expectEach({
       {{"--tag", "Mi"}, 2, "--tag Mi: meinten Sie --tag=Mi? Ein Wert steht mit = an der Option"},
-      {{"--tag", "mi"}, 2, "--tag mi: meinten Sie --tag=mi?"},
+      {{"--tag", "mi"}, 2, "--tag mi: meinten Sie --tag=Mi?"},
+      {{"--tag", "MI"}, 2, "--tag MI: meinten Sie --tag=Mi?"},
       {{"--tag", "2026-12-24"}, 2, "--tag 2026-12-24: meinten Sie --tag=2026-12-24?"},
       {{"--tag", "24.12.2026"}, 2, "--tag 24.12.2026: meinten Sie --tag=24.12.2026?"},
       {{"--tag", "2026-02-30"}, 2, "meinten Sie --tag=2026-02-30?"},

@@ -247,6 +247,14 @@ TEST(Reports, TheJsonDocumentFollowsItsSchema) {
       EXPECT_EQ(document["protokoll"]["versaeumt"].size(), 2u);
     }
   }
+
+  // A check that never began, its command line being wrong, is a document too.
+  std::ostringstream out;
+  jsonReport(Request{}, out)->abandon("--tag=: der Wert fehlt", std::nullopt);
+  const nlohmann::json document = nlohmann::json::parse(out.str());
+  EXPECT_EQ(follows(document), "") << out.str();
+  EXPECT_TRUE(document["abbruch_datei"].is_null()) << out.str();
+  EXPECT_EQ(document["abbruch"], "--tag=: der Wert fehlt");
 }
 
 }  // namespace
