@@ -108,8 +108,9 @@ TEST(Findings, TheirTextsSayWhatTheRunWillDo) {
     std::vector<std::string> said;
   } cases[] = {
       {"Di 1\techo rm -rf opfer\r\n", "tab", {"\"1<TAB>echo\"", "(1 s)", "\"rm -rf opfer\""}},
-      {"Mo 1 a\nDi 1 b\nMi 1 c\n", "nur-lf", {"als 1 Zeile,", "w\x84ren es 3", "unix2dos"}},
-      {"Mo 1 a\r\nMo,Fr 3601 b\r\nMo 1 c\r\n", "stopp", {"an Mo, Fr", "ab Zeile 3", "an diesen Tagen"}},
+      {"Mo 1 a\nDi 1 b\nMi 1 c\n", "nur-lf", {"Ende der Zeile 1:", "Zeilen 1 bis 3 als eine", "unix2dos"}},
+      {"Mo 1 a\n", "nur-lf", {"Ende der Zeile 1:", "das LF als Zeichen der Zeile"}},
+      {"Mo 1 a\r\nMo,Fr 3601 b\r\nMo 1 c\r\n", "stopp", {"an Mo, Fr", "alle Zeilen danach", "an diesen Tagen"}},
       {"Mo 1 " + std::string(123, 'x') + "\r\n", "zu-lang", {"122 Zeichen", "Das Kommando"}},
       {"mo 1 a\r\n", "kein-tag", {"\"Mo\""}},
       {"DI 1 a\r\n", "kein-tag", {"\"Di\""}},
