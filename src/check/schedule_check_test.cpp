@@ -245,14 +245,17 @@ std::string placesOf(const std::vector<Finding>& found) {
   return out;
 }
 
+// A small file and all its findings, as placesOf gives them.
+struct PlacesCase {
+  const char* name;
+  std::string bytes;
+  const char* places;
+};
+
 // The run counts a line per CR, an editor one per LF: they part after an LF
 // alone (a character to the run) and after a CR alone.
 TEST(Findings, NameTheEditorsLineBesideTheRuns) {
-  const struct {
-    const char* name;
-    std::string bytes;
-    const char* places;
-  } cases[] = {
+  const PlacesCase cases[] = {
       {"CR LF throughout", "Mo 1 a\r\nMo-Fr 1 b\r\n", "2/2 bereich\n"},
       {"an LF alone joins two lines", "; x\nMo 1 a\r\nMo-Fr 1 b\r\n", "1/1 nur-lf\n2/3 bereich\n"},
       {"a CR alone parts one editor line", "Mo 1 a\rMo-Fr 1 b\r\nMo-Fr 1 c\r\n",
@@ -270,11 +273,7 @@ TEST(Findings, NameTheEditorsLineBesideTheRuns) {
 
 // Edges where a finding is easily given or lost by one comparison.
 TEST(Findings, AtTheirEdgesGiveExactlyTheseFindings) {
-  const struct {
-    const char* name;
-    std::string bytes;
-    const char* places;
-  } cases[] = {
+  const PlacesCase cases[] = {
       {"only the first LF line is named", "Mo 1 a\r\n; b\nc\r\nMo 1 d\ne\r\n", "2/2 nur-lf\n"},
       {"Mo-Mo is no range and needs none", "Mo-Mo 1 a\r\n", ""},
       {"nothing after the mark", "Mo 1 a\r\n\x1a", ""},
