@@ -12,7 +12,7 @@ namespace wochlauf::check {
 
 struct MachineFinding {
   Level level;
-  const char* kind;  // "laufwerk-fehlt", "verzeichnis-fehlt", "programm-fehlt"
+  FindingKind kind;  // "laufwerk-fehlt", "verzeichnis-fehlt", "programm-fehlt"
   std::string text;
 };
 

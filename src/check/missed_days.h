@@ -36,6 +36,6 @@ MissedDays missedDays(const ScheduleCheck& schedule, const LogSummary& log,
 
 // The warning for a missed weekday, as the text report and JSON give it.
 std::string missedText(int day, const WeekdayWatch& watch);
-inline constexpr const char* kMissedKind = "tag-versaeumt";
+inline constexpr FindingKind kMissedKind{"tag-versaeumt"};
 
 }  // namespace wochlauf::check

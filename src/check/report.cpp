@@ -69,8 +69,11 @@ class TextReport final : public Report {
   void finding(const Finding& finding) override {
     if (views_) return;
     out_ << shown(request_.file);
-    if (finding.line > 0) out_ << ':' << finding.line;
-    out_ << ": " << levelText(finding.level) << ": " << finding.text << '\n';
+    if (finding.editorLine > 0) out_ << ':' << finding.editorLine;
+    out_ << ": " << levelText(finding.level) << ": " << finding.text;
+    // An editor jumps to its own line; the run's own count follows.
+    if (finding.line != finding.editorLine) out_ << " (f\x81r den Lauf Zeile " << finding.line << ')';
+    out_ << '\n';
   }
 
   void line(long number, const std::string& text, bool entryLine,
@@ -276,6 +279,8 @@ class JsonReport final : public Report {
     json_.openObject();
     json_.key("art");
     json_.value(finding.kind);
+    json_.key("editor_zeile");
+    json_.value(finding.editorLine);
     json_.key("stufe");
     json_.value(levelKey(finding.level));
     json_.key("text");
@@ -378,7 +383,7 @@ void JsonReport::logEnd(const LogSummary& summary, const MissedDays& missed) {
     if (day.missed)
       missedList.push_back({{"tag", code},
                             {"stufe", levelKey(Level::Warning)},
-                            {"art", kMissedKind},
+                            {"art", std::string(kMissedKind.name())},
                             {"text", missedText(i, day)}});
   }
   json_.key("versaeumt");

@@ -77,6 +77,39 @@ TEST(Reports, APlainCheckShowsEachFindingWhileTheScheduleIsRead) {
   EXPECT_NE(out.str().find("2 Zeilen, 2 Eintragszeilen"), std::string::npos) << out.str();
 }
 
+// An editor jumps to the line before the text; the run's own line, where
+// an LF alone made it differ, follows the text. JSON keeps "zeile" the run's.
+TEST(Reports, AFindingNamesTheEditorsLineAndTheRunsWhereTheyDiffer) {
+  const std::string plan = "; a\nMo-Fr 1 b\r\nMo-Fr 1 c\r\n; d";
+  ScriptedHost host;
+  host.files["P.PRG"] = plan;
+  Request request;
+  request.file = "P.PRG";
+  std::ostringstream text;
+  EXPECT_EQ(gather(request, host, *textReport(request, text)), 1);
+  std::istringstream lines(withoutMarks(text.str()));
+  std::vector<std::string> said;
+  for (std::string line; std::getline(lines, line);) said.push_back(line);
+  ASSERT_EQ(said.size(), 3u) << text.str();
+  EXPECT_EQ(said[0].rfind("P.PRG:1: Fehler: Zeilenvorschub", 0), 0u) << said[0];
+  EXPECT_EQ(said[0].find("den Lauf Zeile"), std::string::npos) << said[0];
+  EXPECT_EQ(said[1].rfind("P.PRG:3: Warnung: Tagesfeld \"Mo-Fr\"", 0), 0u) << said[1];
+  const std::string runs = ". (f\x81r den Lauf Zeile 2)";
+  EXPECT_EQ(said[1].substr(said[1].size() - runs.size()), runs) << said[1];
+  EXPECT_EQ(said[2], "P.PRG: 3 Zeilen, 1 Eintragszeile; 1 Fehler, 1 Warnung, 0 Hinweise.");
+
+  std::ostringstream out;
+  gather(request, host, *jsonReport(request, out));
+  const nlohmann::json found = nlohmann::json::parse(out.str())["befunde"];
+  ASSERT_EQ(found.size(), 2u) << out.str();
+  EXPECT_EQ(found[0]["art"], "nur-lf");
+  EXPECT_EQ(found[0]["zeile"], 1);
+  EXPECT_EQ(found[0]["editor_zeile"], 1);
+  EXPECT_EQ(found[1]["art"], "bereich");
+  EXPECT_EQ(found[1]["zeile"], 2);
+  EXPECT_EQ(found[1]["editor_zeile"], 3);
+}
+
 TEST(Reports, NothingIsReportedWhenAFileCannotBeOpened) {
   for (const bool asJson : {false, true}) {
     SCOPED_TRACE(asJson ? "json" : "text");

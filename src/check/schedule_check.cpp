@@ -205,9 +205,10 @@ ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FileView& files,
 
 ScheduleCheck::~ScheduleCheck() = default;
 
-void ScheduleCheck::emit(long line, Level level, const char* kind, std::string text) {
+void ScheduleCheck::emit(Place at, Level level, FindingKind kind, std::string text) {
   ++counts_[static_cast<std::size_t>(level)];
-  if (findings_) findings_(Finding{line, level, kind, std::move(text)});
+  if (findings_)
+    findings_(Finding{at.line, at.editorLine, level, std::string(kind.name()), std::move(text)});
 }
 
 void ScheduleCheck::feed(std::string_view bytes) {
@@ -228,9 +229,11 @@ void ScheduleCheck::feed(std::string_view bytes) {
       ++nulsInLine_;
     } else {
       markSeen_ = true;
-      markLine_ = lineCount_ + 1;
+      mark_.line = lineCount_ + 1;
       splitter_.feed(bytes.substr(stop, 1));
       takeLines();
+      // Every byte before the mark has been cut into lines now.
+      mark_.editorLine = 1 + static_cast<long>(feedsInLines_ + splitter_.pairedLineFeeds());
     }
     bytes.remove_prefix(stop + 1);
   }
@@ -243,9 +246,10 @@ void ScheduleCheck::takeLines() {
 
 void ScheduleCheck::line(std::string_view text) {
   const long number = ++lineCount_;
+  editorLine_ = 1 + static_cast<long>(feedsInLines_ + splitter_.pairedLineFeeds());
   if (number == 1 && head_.rfind("\xEF\xBB\xBF", 0) == 0) bom_ = true;
   if (nulsInLine_ > 0) {
-    emit(number, Level::Note, "nul",
+    emit(here(), Level::Note, "nul",
          plural(nulsInLine_, "NUL-Byte", "NUL-Bytes") +
              " in dieser Zeile; der Lauf l\x84sst sie weg.");
     nulsInLine_ = 0;
@@ -254,14 +258,14 @@ void ScheduleCheck::line(std::string_view text) {
   const long feeds = text.find('\n') == std::string_view::npos
                          ? 0
                          : static_cast<long>(std::count(text.begin(), text.end(), '\n'));
-  if (feeds > 0 && firstLfLine_ == 0) firstLfLine_ = number;
-  linesWithCrLf_ += feeds + ((text.empty() || text.back() != '\n') ? 1 : 0);
+  if (feeds > 0 && !lfSeen_) lineFeedsOnly(text, feeds);
+  feedsInLines_ += static_cast<std::uint64_t>(feeds);
 
   const std::string_view trimmed = trimLeadingSpaces(text);
   const bool entryLine = !trimmed.empty() && trimmed.front() != ';';
   if (number == 1 && bom_) {
     const bool hidesComment = trimLeadingSpaces(text.substr(3)).rfind(';', 0) == 0;
-    emit(number, Level::Warning, "bom",
+    emit(here(), Level::Warning, "bom",
          std::string("Die Datei beginnt mit einer UTF-8-Kennung (Byte Order Mark): sie "
                      "geh\x94rt f\x81r den Lauf zum ersten Feld") +
              (hidesComment ? ", die Zeile ist damit kein Kommentar mehr."
@@ -283,12 +287,30 @@ void ScheduleCheck::line(std::string_view text) {
     ++entryLines_;
     checkFields(number, text, step, stopDays);
     for (MachineFinding& found : machineFindings(outcomes_))
-      emit(number, found.level, found.kind, std::move(found.text));
+      emit(here(), found.level, found.kind, std::move(found.text));
   }
   if (lines_) {
     lineText_.assign(text);
     lines_(number, lineText_, entryLine, outcomes_);
   }
+}
+
+// "nur-lf": the first line an LF alone ends for an editor, named where it
+// stands; the run reads on to the next CR. Later ones would only repeat it.
+void ScheduleCheck::lineFeedsOnly(std::string_view text, long feeds) {
+  lfSeen_ = true;
+  const long first = editorLine_;
+  // An LF that is the file's last byte ends no further editor line.
+  const long last = first + feeds - (text.back() == '\n' ? 1 : 0);
+  const std::string read =
+      last > first ? "der Lauf liest die Zeilen " + std::to_string(first) + " bis " +
+                         std::to_string(last) + " als eine einzige Zeile"
+                   : "der Lauf nimmt das LF als Zeichen der Zeile";
+  emit(here(), Level::Error, "nur-lf",
+       "Zeilenvorschub (LF) ohne Wagenr\x81" "cklauf (CR) am Ende der Zeile " +
+           std::to_string(first) + ": " + read +
+           "; weitere solche Zeilen meldet die Pr\x81" "fung nicht einzeln. Umwandeln: unix2dos " +
+           shown(fileName_) + ", oder im Editor mit Zeilenende CR LF (Windows) speichern.");
 }
 
 // One entry line on its way through the field checks: its fields as the run
@@ -306,8 +328,8 @@ struct ScheduleCheck::EntryLine {
   // A selected line's wait is what the run read from this very field.
   float wait;
 
-  void emit(Level level, const char* kind, std::string text) const {
-    check.emit(number, level, kind, std::move(text));
+  void emit(Level level, FindingKind kind, std::string text) const {
+    check.emit(check.here(), level, kind, std::move(text));
   }
 
   // The checks that say false end the line's checks: what the later ones
@@ -470,8 +492,7 @@ void ScheduleCheck::EntryLine::stopsTheRun() const {
   if (stopDays == 0) return;
   emit(Level::Error, "stopp",
        "Wartezeit " + quoted(fields.wait) + " ist l\x84nger als 3600 Sekunden: an " +
-           dayList(stopDays) + " endet der Lauf hier mit \"STOP\"; alle Zeilen ab Zeile " +
-           std::to_string(number + 1) + " werden an " +
+           dayList(stopDays) + " endet der Lauf hier mit \"STOP\"; alle Zeilen danach werden an " +
            (std::popcount(stopDays) == 1 ? "diesem Tag" : "diesen Tagen") + " nie erreicht.");
 }
 
@@ -541,27 +562,22 @@ void ScheduleCheck::finish() {
     // The run reads one empty line from a file with nothing before its mark.
     for (std::size_t i = 0; i < kDays; ++i) days_[i]->feed(1, "", outcomes_[i]);
   }
-  if (firstLfLine_ != 0)
-    emit(firstLfLine_, Level::Error, "nur-lf",
-         "Zeilenvorschub (LF) ohne Wagenr\x81" "cklauf (CR): der Lauf liest die Datei als " +
-             plural(lineCount_, "Zeile", "Zeilen") + ", mit CR LF w\x84ren es " +
-             std::to_string(linesWithCrLf_) +
-             ". Umwandeln: unix2dos " + shown(fileName_) + ", oder im Editor mit Zeilenende CR LF "
-             "(Windows) speichern.");
+  // The mark stands in the last line the run reads: its finding is the last
+  // of a line.
   if (markSeen_ && bytesAfterMark_ > 0)
-    emit(markLine_, Level::Note, "ende-zeichen",
+    emit(mark_, Level::Note, "ende-zeichen",
          "Dateiende-Zeichen (^Z) vor dem Ende der Datei: die " +
              std::to_string(bytesAfterMark_) + " Byte(s) danach liest der Lauf nie.");
   // The run refuses a schedule that others can change before it reads a line.
   if (const FileTrust trust = files_.trustworthy(fileName_); !trust.trusted())
-    emit(0, Level::Error, "rechte", trustText(fileName_, trust));
+    emit(kWholeFile, Level::Error, "rechte", trustText(fileName_, trust));
   if (bytes_ == 0)
-    emit(0, Level::Error, "datei-leer",
+    emit(kWholeFile, Level::Error, "datei-leer",
          "Die Datei ist leer: der Lauf meldet \"Datei " + std::string(product::kScheduleFileName) +
              " existiert nicht.\" "
          "und l\x94scht sie.");
   else if (selectable_ == 0)
-    emit(0, Level::Warning, "keine-eintraege",
+    emit(kWholeFile, Level::Warning, "keine-eintraege",
          "An keinem Wochentag wird ein Programm gestartet.");
   for (std::size_t i = 0; i < kDays; ++i) returns_[i] = days_[i]->finish();
 }

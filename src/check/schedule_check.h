@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "check/day_run.h"
+#include "check/finding_kinds.h"
 #include "host/platform_host.h"
 #include "host/product.h"
 #include "schedule/crlf_line_reader.h"
@@ -24,8 +25,12 @@ enum class Level { Error, Warning, Note };
 std::string levelText(Level level);
 std::string levelKey(Level level);
 
+// Where a finding stands: the line as the run counts it, and as an editor
+// or grep -n counts it (one line per LF) where the run's line begins. They
+// part after a line ended by an LF or a CR alone; 0 for the whole file.
 struct Finding {
   long line = 0;
+  long editorLine = 0;
   Level level = Level::Note;
   std::string kind;  // stable, for scripts: "nur-lf", "stopp", ...
   std::string text;
@@ -73,7 +78,17 @@ class ScheduleCheck {
  private:
   void line(std::string_view text);
   void takeLines();
-  void emit(long line, Level level, const char* kind, std::string text);
+  // Where the line being read stands, or the end mark.
+  struct Place {
+    long line;
+    long editorLine;
+  };
+  Place here() const { return {lineCount_, editorLine_}; }
+  static constexpr Place kWholeFile{0, 0};
+  // Findings come in the order of their lines; those about the whole file
+  // last, since some of them are known only at its end.
+  void emit(Place at, Level level, FindingKind kind, std::string text);
+  void lineFeedsOnly(std::string_view text, long feeds);
   // `step`: the first day's step for the line, if any; `stopDays`: the days
   // whose run stops at it, Monday as bit 0.
   void checkFields(long number, std::string_view text, const Step* step, unsigned stopDays);
@@ -96,10 +111,11 @@ class ScheduleCheck {
   std::array<long, 3> counts_{};
   long nulsInLine_ = 0;
   bool markSeen_ = false;
-  long markLine_ = 0;
+  Place mark_{0, 0};
   std::uint64_t bytesAfterMark_ = 0;
-  long firstLfLine_ = 0;
-  long linesWithCrLf_ = 0;  // how many lines the file would have with CR LF
+  bool lfSeen_ = false;
+  std::uint64_t feedsInLines_ = 0;  // the LFs that are characters of lines
+  long editorLine_ = 0;             // where the line being read begins
   bool bom_ = false;
   std::string head_;  // the first bytes, for the byte order mark
   std::uint64_t bytes_ = 0;

@@ -108,8 +108,9 @@ TEST(Findings, TheirTextsSayWhatTheRunWillDo) {
     std::vector<std::string> said;
   } cases[] = {
       {"Di 1\techo rm -rf opfer\r\n", "tab", {"\"1<TAB>echo\"", "(1 s)", "\"rm -rf opfer\""}},
-      {"Mo 1 a\nDi 1 b\nMi 1 c\n", "nur-lf", {"als 1 Zeile,", "w\x84ren es 3", "unix2dos"}},
-      {"Mo 1 a\r\nMo,Fr 3601 b\r\nMo 1 c\r\n", "stopp", {"an Mo, Fr", "ab Zeile 3", "an diesen Tagen"}},
+      {"Mo 1 a\nDi 1 b\nMi 1 c\n", "nur-lf", {"Ende der Zeile 1:", "Zeilen 1 bis 3 als eine", "unix2dos"}},
+      {"Mo 1 a\n", "nur-lf", {"Ende der Zeile 1:", "das LF als Zeichen der Zeile"}},
+      {"Mo 1 a\r\nMo,Fr 3601 b\r\nMo 1 c\r\n", "stopp", {"an Mo, Fr", "alle Zeilen danach", "an diesen Tagen"}},
       {"Mo 1 " + std::string(123, 'x') + "\r\n", "zu-lang", {"122 Zeichen", "Das Kommando"}},
       {"mo 1 a\r\n", "kein-tag", {"\"Mo\""}},
       {"DI 1 a\r\n", "kein-tag", {"\"Di\""}},
@@ -234,6 +235,70 @@ TEST(Findings, AScheduleOthersCanChangeIsAnError) {
             "(Eigent\x81mer \x01root\x02, Rechte \x01" "drwxrwxrwx\x02). Abhilfe: "
             "chmod go-w \x01/srv/plan\x02 (oder chmod +t \x01/srv/plan\x02)\n");
   EXPECT_EQ(check.count(Level::Error), 1);
+}
+
+// "run line/editor line kind", a finding per line of text.
+std::string placesOf(const std::vector<Finding>& found) {
+  std::string out;
+  for (const Finding& f : found)
+    out += std::to_string(f.line) + "/" + std::to_string(f.editorLine) + " " + f.kind + "\n";
+  return out;
+}
+
+// A small file and all its findings, as placesOf gives them.
+struct PlacesCase {
+  const char* name;
+  std::string bytes;
+  const char* places;
+};
+
+// The run counts a line per CR, an editor one per LF: they part after an LF
+// alone (a character to the run) and after a CR alone.
+TEST(Findings, NameTheEditorsLineBesideTheRuns) {
+  const PlacesCase cases[] = {
+      {"CR LF throughout", "Mo 1 a\r\nMo-Fr 1 b\r\n", "2/2 bereich\n"},
+      {"an LF alone joins two lines", "; x\nMo 1 a\r\nMo-Fr 1 b\r\n", "1/1 nur-lf\n2/3 bereich\n"},
+      {"a CR alone parts one editor line", "Mo 1 a\rMo-Fr 1 b\r\nMo-Fr 1 c\r\n",
+       "2/1 bereich\n3/2 bereich\n"},
+      {"LF CR are both characters", "; a\n\rMo-Fr 1 b\r\nMo-Fr 1 c\r\n", "1/1 nur-lf\n2/3 bereich\n"},
+      {"a NUL is no line end", std::string("Mo 1 a\0\r\nMo-Fr 1 b\r\n", 20), "1/1 nul\n2/2 bereich\n"},
+      {"the mark where it stands", "Mo 1 a\nMo 1 b\x1axyz", "1/1 nur-lf\n1/2 ende-zeichen\n"},
+      {"the mark after an empty line", "Mo 1 a\r\n\r\n\x1az", "3/3 ende-zeichen\n"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{2}})
+      EXPECT_EQ(placesOf(findingsOf(c.bytes, piece)), c.places) << c.name << ", pieces of " << piece;
+  }
+}
+
+// Edges where a finding is easily given or lost by one comparison.
+TEST(Findings, AtTheirEdgesGiveExactlyTheseFindings) {
+  const PlacesCase cases[] = {
+      {"only the first LF line is named", "Mo 1 a\r\n; b\nc\r\nMo 1 d\ne\r\n", "2/2 nur-lf\n"},
+      {"Mo-Mo is no range and needs none", "Mo-Mo 1 a\r\n", ""},
+      {"nothing after the mark", "Mo 1 a\r\n\x1a", ""},
+      {"one byte after the mark", "Mo 1 a\r\n\x1a\n", "2/2 ende-zeichen\n"},
+      {"an empty file is only empty", "", "0/0 datei-leer\n"},
+      {"a file of a mark alone", "\x1a", "0/0 keine-eintraege\n"},
+      // The stop has its error; the run does act on the line, and without
+      // the stop the entry would start.
+      {"the only entry stops the run", "Mo 4000 a\r\n", "1/1 stopp\n"},
+      {"the only entry is switched off", "Mo 0 a\r\n", "1/1 aus\n0/0 keine-eintraege\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(placesOf(findingsOf(c.bytes)), c.places) << c.name;
+}
+
+// Findings come as their lines do, so a file of any length needs no list of
+// them; those about the whole file come last, the LF finding at its line.
+TEST(Findings, ComeInTheOrderOfTheirLinesTheWholeFileLast) {
+  OpenToOthers files;
+  std::vector<Finding> found;
+  ScheduleCheck check("C:\\WORK", files, [&](const Finding& f) { found.push_back(f); });
+  check.feed("Mo-Fr 1 a\r\nMo 1 b\nMo-Fr 1 c\r\nMo 0 d\r\nMo 4000 e\r\nMo 1 f\r\n\x1ax");
+  check.finish();
+  EXPECT_EQ(placesOf(found),
+            "1/1 bereich\n2/2 nur-lf\n3/4 aus\n4/5 stopp\n5/6 nie-erreicht\n6/7 ende-zeichen\n"
+            "0/0 rechte\n");
 }
 
 TEST(Findings, CountsByLevelAndLines) {

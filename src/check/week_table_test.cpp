@@ -51,6 +51,21 @@ TEST(WeekTable, WaitsStopsUnreachedLinesAndRefusalsAtAGlance) {
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
+// A cell is a blank and five characters; a longer value still keeps its
+// blank, so that it does not run into the day before it.
+TEST(WeekTable, ALongCellKeepsTheBlankBeforeIt) {
+  const struct {
+    const char* wait;
+    const char* cell;
+  } cases[] = {{"999.5", " 999.5"}, {"1234.5", " 1234.5"}, {"3599.25", " 3599.25"}};
+  for (const auto& c : cases) {
+    std::string row = "    1 a" + std::string(30, ' ') + "     ." + c.cell;
+    for (int day = 0; day < 5; ++day) row += "     .";
+    const std::string table = tableOf(std::string("Di ") + c.wait + " a\r\n");
+    EXPECT_NE(table.find("\n" + row + "\n"), std::string::npos) << table;
+  }
+}
+
 TEST(WeekTable, AnEmptyScheduleStillHasItsHeadAndTotals) {
   const std::string table = tableOf("");
   EXPECT_EQ(table.rfind("Zeile Kommando", 0), 0u) << table;

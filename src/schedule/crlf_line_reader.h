@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -98,13 +99,21 @@ class LineSplitter {
   // Test hook: the buffer's size, which the tests hold to the longest line.
   std::size_t capacity() const { return capacity_; }
 
+  // The LFs taken so far as the second byte of a CR LF line end, for a
+  // reader that numbers lines as an editor does (one per LF). Lines passed
+  // over with passOverQuietLines are not counted.
+  std::uint64_t pairedLineFeeds() const { return pairedLineFeeds_; }
+
  private:
   // Takes the LF that completes a CR LF line end, once the byte is there.
   // False while that byte has not arrived.
   bool settleLineEnd() {
     if (!afterLineEndCr_) return true;
     if (begin_ == end_) return false;
-    if (buffer_[begin_] == '\n') ++begin_;
+    if (buffer_[begin_] == '\n') {
+      ++begin_;
+      ++pairedLineFeeds_;
+    }
     if (scan_ < begin_) scan_ = begin_;
     afterLineEndCr_ = false;
     return true;
@@ -118,6 +127,7 @@ class LineSplitter {
   std::size_t begin_ = 0;  // start of the unfinished line
   std::size_t scan_ = 0;   // bytes before this hold no line-ending CR
   std::size_t end_ = 0;    // end of the committed bytes
+  std::uint64_t pairedLineFeeds_ = 0;
   bool afterLineEndCr_ = false;
   bool inputDone_ = false;
   bool markSeen_ = false;

@@ -111,6 +111,24 @@ TEST(PruefenBinary, OptionsAsAUserTypesThem) {
   EXPECT_EQ(entriesIn(dir), 1u);
 }
 
+// An LF alone: the editor's line opens each finding, the run's follows it.
+TEST(PruefenBinary, FindingsLeadWithTheEditorsLine) {
+  ScratchDir dir(false);
+  dir.write("WOCHLAUF.PRG", "Mo 1 echo a\nb\r\nMo-Fr 1 echo c\r\n");
+  const Outcome r = pruefen(dir, {"--ohne-system"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  std::istringstream lines(r.out);
+  std::vector<std::string> said;
+  for (std::string line; std::getline(lines, line);) said.push_back(line);
+  ASSERT_EQ(said.size(), 3u) << r.out;
+  EXPECT_EQ(said[0].rfind("WOCHLAUF.PRG:1: Fehler: Zeilenvorschub (LF)", 0), 0u) << r.out;
+  EXPECT_EQ(said[1].rfind("WOCHLAUF.PRG:3: Warnung: Tagesfeld \"Mo-Fr\"", 0), 0u) << r.out;
+  const std::string runs = " den Lauf Zeile 2)";
+  EXPECT_EQ(said[1].substr(said[1].size() - runs.size()), runs) << r.out;
+  EXPECT_EQ(said[2].rfind("WOCHLAUF.PRG: 2 Zeilen, 2 Eintragszeilen; 1 Fehler, 1 Warnung", 0), 0u)
+      << r.out;
+}
+
 // A real run appended to a log that an old tool ended with a ^Z and text,
 // or that a killed run left inside a line: the checker lists every run.
 TEST(PruefenBinary, TheLogIsReadPastAMarkAndATornLine) {
