@@ -52,7 +52,7 @@ void LogSummary::damage(long number, const std::string& reason, std::string_view
   if (planLines_ > 0 && planLines_ < log_format::kPlanLines && number > lastPlan_.line)
     planEnds();
   ++damaged_;
-  if (open_) open_->damaged = true;
+  if (open_) run_.damaged = true;
   if (!damageSink_) return;
   DamagedLine damaged{number, reason, visible(text.substr(0, DamagedLine::kQuoted)), length};
   if (length > DamagedLine::kQuoted) damaged.start += "...";
@@ -61,9 +61,10 @@ void LogSummary::damage(long number, const std::string& reason, std::string_view
 
 void LogSummary::close(bool ended) {
   planEnds();
-  LoggedRun run = std::move(*open_);
-  open_.reset();
-  run.ended = ended;
+  // The run stays in place for the next one to reuse its storage.
+  const LoggedRun& run = run_;
+  open_ = false;
+  run_.ended = ended;
   ++runs_;
   if (!ended) {
     ++earlyEnds_;
@@ -80,9 +81,14 @@ void LogSummary::close(bool ended) {
 
 void LogSummary::startRun(long number, std::string_view stamp) {
   if (open_) close(false);
-  open_ = LoggedRun{number, std::string(stamp.substr(0, log_format::kStampSize)), "", 0, false,
-                    false};
-  if (firstBegin_.empty()) firstBegin_ = open_->begin;
+  open_ = true;
+  run_.line = number;
+  run_.begin.assign(stamp.substr(0, log_format::kStampSize));
+  run_.day.clear();
+  run_.entries = 0;
+  run_.ended = false;
+  run_.damaged = false;
+  if (firstBegin_.empty()) firstBegin_ = run_.begin;
   headerLines_ = 0;
   planLines_ = 0;
 }
@@ -129,17 +135,17 @@ void LogSummary::stamped(long number, std::string_view text, std::uint64_t lengt
     if (headerLines_ == log_format::kHeaderLines) {
       const auto code = log_format::dayCodeIn(rest);
       if (code && dayIndex(*code) >= 0)
-        open_->day = std::string(*code);
+        run_.day.assign(*code);
       else
         damage(number, "Tageszeile erwartet", text, length);
     }
     return;
   }
-  if (rest == log_format::endText()) return close(true);
-  if (rest == log_format::noneSelectedText()) return planEnds();
+  if (log_format::isEndText(rest)) return close(true);
+  if (log_format::isNoneSelectedText(rest)) return planEnds();
   if (const std::optional<long> entry = log_format::entryNumberIn(rest)) {
     planEnds();
-    if (*entry > open_->entries) open_->entries = *entry;
+    if (*entry > run_.entries) run_.entries = *entry;
     return;
   }
   // Anything else stamped is one of the plan lines of a directory-mode

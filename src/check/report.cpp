@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -22,12 +22,14 @@ namespace {
 
 using nlohmann::json;
 
-// Reads a whole file through the host in pieces, so memory stays flat.
+// Reads a whole file through the host in pieces of `piece` bytes, so memory
+// stays flat.
 template <typename Feed>
-void readThrough(HostServices& host, const std::string& name, Feed feed) {
+void readThrough(HostServices& host, const std::string& name, Feed feed,
+                 std::size_t piece = std::size_t{1} << 16) {
   const FileId file = host.openForReading(name);
   try {
-    std::string buffer(1 << 16, '\0');
+    std::string buffer(piece, '\0');
     for (;;) {
       const std::size_t got = host.readBytes(file, buffer.data(), buffer.size());
       if (got == 0) break;
@@ -83,16 +85,31 @@ class TextReport final : public Report {
          << "  Beginn               Tag   Eintr\x84ge  Ende\n";
   }
 
+  // A log holds a row for every run: they are made here and go out in large
+  // pieces, not one stream write each.
   void loggedRun(const LoggedRun& run) override {
-    char row[96];
-    std::snprintf(row, sizeof row, "  %s  %-3s  %9ld  %s%s\n", run.begin.c_str(),
-                  run.day.empty() ? "?" : run.day.c_str(), run.entries,
-                  run.ended ? "ENDE" : "vorzeitig beendet",
-                  run.damaged ? ", besch\x84" "digt" : "");
-    out_ << row;
+    rows_ += "  ";
+    rows_ += run.begin;
+    rows_ += "  ";
+    const std::string_view day = run.day.empty() ? "?" : run.day;
+    rows_ += day;
+    rows_.append(day.size() < 3 ? 3 - day.size() : 0, ' ');
+    rows_ += "  ";
+    char count[24];
+    const char* const countEnd = std::to_chars(count, count + sizeof count, run.entries).ptr;
+    const auto digits = static_cast<std::size_t>(countEnd - count);
+    rows_.append(digits < 9 ? 9 - digits : 0, ' ');
+    rows_.append(count, digits);
+    rows_ += run.ended ? "  ENDE" : "  vorzeitig beendet";
+    if (run.damaged) rows_ += ", besch\x84" "digt";
+    rows_ += '\n';
+    if (rows_.size() >= kRowsPiece) flushRows();
   }
 
+  void abandon(const std::string&) override { flushRows(); }
+
   void damagedLine(const DamagedLine& line) override {
+    flushRows();
     out_ << shown(*request_.logName) << ':' << line.line
          << ": Warnung: besch\x84" "digte oder fremde Zeile (" << line.reason
          << "), \x81" "bersprungen";
@@ -110,16 +127,24 @@ class TextReport final : public Report {
   void lastRuns(const LogSummary& summary);
   void earlyRuns(const LogSummary& summary);
   void missedDays(const MissedDays& missed);
+  void flushRows() {
+    if (rows_.empty()) return;
+    out_.write(rows_.data(), static_cast<std::streamsize>(rows_.size()));
+    rows_.clear();
+  }
 
+  static constexpr std::size_t kRowsPiece = 1 << 16;
   const Request& request_;
   std::ostream& out_;
   const bool views_;
+  std::string rows_;
   std::ostringstream dayBuffer_;
   std::optional<DayPreview> preview_;
   std::optional<WeekTable> table_;
 };
 
 void TextReport::logEnd(const LogSummary& summary, const MissedDays& missed) {
+  flushRows();
   if (summary.runs() == 0) out_ << "  (keine L\x84ufe)\n";
   lastRuns(summary);
   earlyRuns(summary);
@@ -426,6 +451,9 @@ void JsonReport::end(const ScheduleCheck& checker) {
 
 namespace {
 
+// A log may be years of runs: fewer, larger reads (memory stays flat still).
+constexpr std::size_t kLogPiece = std::size_t{1} << 20;
+
 // A report that wants the damaged lines first gets them from a pass of their
 // own: either list may be as long as the log, and neither is kept. A run that
 // appends in between adds to the second pass only.
@@ -437,13 +465,13 @@ void gatherLog(const Request& request, HostServices& host, const ScheduleCheck& 
   const bool twice = report.damageBeforeRuns();
   if (twice) {
     LogSummary damage({}, onDamage);
-    readThrough(host, name, [&](std::string_view bytes) { damage.feed(bytes); });
+    readThrough(host, name, [&](std::string_view bytes) { damage.feed(bytes); }, kLogPiece);
     damage.finish();
   }
   report.runsBegin();
   LogSummary summary([&](const LoggedRun& run) { report.loggedRun(run); },
                      twice ? LogSummary::DamageSink() : LogSummary::DamageSink(onDamage));
-  readThrough(host, name, [&](std::string_view bytes) { summary.feed(bytes); });
+  readThrough(host, name, [&](std::string_view bytes) { summary.feed(bytes); }, kLogPiece);
   summary.finish();
   report.logEnd(summary, missedDays(checker, summary, request.today, request.since));
 }

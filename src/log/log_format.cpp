@@ -20,10 +20,12 @@ constexpr std::string_view kStampShape = "00-00-0000 00:00:00";
 constexpr std::string_view kDateShape = "0000-00-00";
 constexpr std::size_t kCodeSize = 2;
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 bool digits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text)
-    if (c < '0' || c > '9') return false;
+    if (!isDigit(c)) return false;
   return true;
 }
 
@@ -46,8 +48,7 @@ bool beginsWithStamp(std::string_view line) {
   static_assert(kStampShape.size() == kStampSize);
   if (line.size() < kStampSize) return false;
   for (std::size_t i = 0; i < kStampSize; ++i) {
-    const bool digitWanted = kStampShape[i] == '0';
-    if (digitWanted ? !digits(line.substr(i, 1)) : line[i] != kStampShape[i]) return false;
+    if (kStampShape[i] == '0' ? !isDigit(line[i]) : line[i] != kStampShape[i]) return false;
   }
   return true;
 }
@@ -56,7 +57,11 @@ std::string startText(std::string_view version) {
   return gapped(kStartWord) + kGap + std::string(version);
 }
 
-bool isStartText(std::string_view text) { return text.starts_with(startText("")); }
+bool isStartText(std::string_view text) {
+  // startText("") without making it: every line of a log is held against it.
+  return text.size() >= kStartWord.size() + 2 && text[0] == kGap &&
+         text.substr(1, kStartWord.size()) == kStartWord && text[kStartWord.size() + 1] == kGap;
+}
 
 std::string fieldText(std::string_view field) { return gapped(field); }
 
@@ -107,7 +112,15 @@ std::optional<long> entryNumberIn(std::string_view text) {
 }
 
 std::string noneSelectedText() { return gapped(formatCount(0)); }
+bool isNoneSelectedText(std::string_view text) {
+  static const std::string none = noneSelectedText();
+  return text == none;
+}
 
 std::string endText() { return gapped(kEndWord); }
+bool isEndText(std::string_view text) {
+  static const std::string end = endText();
+  return text == end;
+}
 
 }  // namespace wochlauf::log_format
