@@ -1,5 +1,12 @@
 #include "log/log_format.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
 namespace wochlauf::log_format {
 namespace {
 
@@ -35,6 +42,35 @@ std::string gapped(std::string_view text) {
   return out;
 }
 
+// Eight bytes of the stamp's shape, tested as one word. A byte is a digit when
+// its high half is 3 and adding 6 keeps it there; the add cannot carry into
+// the next byte once the first test has passed.
+struct StampWindow {
+  std::size_t offset;
+  std::uint64_t fixedMask, fixedValue, addend, digitMask;
+
+  static constexpr StampWindow at(std::size_t offset) {
+    std::array<unsigned char, 8> fixedMask{}, fixedValue{}, addend{}, digitMask{};
+    for (std::size_t i = 0; i < 8; ++i) {
+      const bool digit = kStampShape[offset + i] == '0';
+      fixedMask[i] = digit ? 0xF0 : 0xFF;
+      fixedValue[i] = digit ? 0x30 : static_cast<unsigned char>(kStampShape[offset + i]);
+      addend[i] = digit ? 0x06 : 0x00;
+      digitMask[i] = digit ? 0xF0 : 0x00;
+    }
+    using Word = std::uint64_t;
+    return {offset, std::bit_cast<Word>(fixedMask), std::bit_cast<Word>(fixedValue),
+            std::bit_cast<Word>(addend), std::bit_cast<Word>(digitMask)};
+  }
+  bool holds(std::uint64_t word) const {
+    return (word & fixedMask) == fixedValue &&
+           ((word + addend) & digitMask) == (fixedValue & digitMask);
+  }
+};
+static_assert(kStampSize > 16 && kStampSize <= 24);
+constexpr std::array<StampWindow, 3> kStampWindows = {
+    StampWindow::at(0), StampWindow::at(8), StampWindow::at(kStampSize - 8)};
+
 }  // namespace
 
 std::string stamp(std::string_view date, std::string_view time) {
@@ -47,10 +83,12 @@ std::string stamp(std::string_view date, std::string_view time) {
 bool beginsWithStamp(std::string_view line) {
   static_assert(kStampShape.size() == kStampSize);
   if (line.size() < kStampSize) return false;
-  for (std::size_t i = 0; i < kStampSize; ++i) {
-    if (kStampShape[i] == '0' ? !isDigit(line[i]) : line[i] != kStampShape[i]) return false;
-  }
-  return true;
+  // Every line of a log is held against it: eight bytes at a time.
+  return std::all_of(kStampWindows.begin(), kStampWindows.end(), [&](const StampWindow& window) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + window.offset, sizeof word);
+    return window.holds(word);
+  });
 }
 
 std::string startText(std::string_view version) {
@@ -105,10 +143,12 @@ std::optional<long> entryNumberIn(std::string_view text) {
     after = 1 + kCountColumns;
   }
   if (!digits(count) || count.size() > kMostCountDigits) return std::nullopt;
-  if (text.substr(after, 2) != std::string{kGap, kCommandMark} ||
+  if (text.size() < after + 2 || text[after] != kGap || text[after + 1] != kCommandMark ||
       text.find(kCommandMark, after + 2) == std::string_view::npos)
     return std::nullopt;
-  return std::stol(std::string(count));
+  long number = 0;
+  std::from_chars(count.data(), count.data() + count.size(), number);
+  return number;
 }
 
 std::string noneSelectedText() { return gapped(formatCount(0)); }

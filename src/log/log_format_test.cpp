@@ -49,6 +49,19 @@ TEST(LogFormat, StampStartAndDayLinesAreKnownByTheirShape) {
                            "0a-12-2004 08:15:02", "04-12-2004 08.15.02", ""})
     EXPECT_FALSE(beginsWithStamp(line)) << line;
 
+  // Every byte at every place of a stamp: only a digit where a digit goes,
+  // only the very mark elsewhere.
+  const std::string good = stamp("04-12-2004", "08:15:02") + " START";
+  for (std::size_t at = 0; at < kStampSize; ++at) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string line = good;
+      line[at] = static_cast<char>(byte);
+      const bool digitPlace = good[at] >= '0' && good[at] <= '9';
+      const bool fits = digitPlace ? byte >= '0' && byte <= '9' : byte == good[at];
+      EXPECT_EQ(beginsWithStamp(line), fits) << "byte " << byte << " at " << at;
+    }
+  }
+
   EXPECT_TRUE(isStartText(startText("1.05")));
   EXPECT_FALSE(isStartText(" STARTE 1.05"));
   EXPECT_FALSE(isStartText(endText()));
