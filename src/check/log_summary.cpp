@@ -8,9 +8,16 @@
 namespace wochlauf::check {
 namespace {
 
+// Asked twice a run: the codes are taken once, as views of the checker's own.
 int dayIndex(std::string_view code) {
-  for (int i = 0; i < kDays; ++i)
-    if (code == weekCodes()[static_cast<std::size_t>(i)]) return i;
+  static const std::array<std::string_view, kDays> codes = [] {
+    std::array<std::string_view, kDays> views;
+    for (std::size_t i = 0; i < kDays; ++i) views[i] = weekCodes()[i];
+    return views;
+  }();
+  for (std::size_t i = 0; i < kDays; ++i)
+    if (code.size() == codes[i].size() && code[0] == codes[i][0] && code == codes[i])
+      return static_cast<int>(i);
   return -1;
 }
 
@@ -71,7 +78,7 @@ void LogSummary::close(bool ended) {
     early_.push_back(run);
     if (early_.size() > kKeptEarly) early_.pop_front();
   }
-  const int day = dayIndex(run.day);
+  const int day = runDay_;
   if (day >= 0) {
     last_[static_cast<std::size_t>(day)] = run;
     if (ended) lastEnded_[static_cast<std::size_t>(day)] = run;
@@ -85,6 +92,7 @@ void LogSummary::startRun(long number, std::string_view stamp) {
   run_.line = number;
   run_.begin.assign(stamp.substr(0, log_format::kStampSize));
   run_.day.clear();
+  runDay_ = -1;
   run_.entries = 0;
   run_.ended = false;
   run_.damaged = false;
@@ -134,7 +142,8 @@ void LogSummary::stamped(long number, std::string_view text, std::uint64_t lengt
     ++headerLines_;
     if (headerLines_ == log_format::kHeaderLines) {
       const auto code = log_format::dayCodeIn(rest);
-      if (code && dayIndex(*code) >= 0)
+      runDay_ = code ? dayIndex(*code) : -1;
+      if (runDay_ >= 0)
         run_.day.assign(*code);
       else
         damage(number, "Tageszeile erwartet", text, length);

@@ -88,20 +88,21 @@ class TextReport final : public Report {
   // A log holds a row for every run: they are made here and go out in large
   // pieces, not one stream write each.
   void loggedRun(const LoggedRun& run) override {
-    rows_ += "  ";
+    using namespace std::string_view_literals;
+    rows_ += "  "sv;
     rows_ += run.begin;
-    rows_ += "  ";
-    const std::string_view day = run.day.empty() ? "?" : run.day;
+    rows_ += "  "sv;
+    const std::string_view day = run.day.empty() ? "?"sv : std::string_view(run.day);
     rows_ += day;
     rows_.append(day.size() < 3 ? 3 - day.size() : 0, ' ');
-    rows_ += "  ";
+    rows_ += "  "sv;
     char count[24];
     const char* const countEnd = std::to_chars(count, count + sizeof count, run.entries).ptr;
     const auto digits = static_cast<std::size_t>(countEnd - count);
     rows_.append(digits < 9 ? 9 - digits : 0, ' ');
     rows_.append(count, digits);
-    rows_ += run.ended ? "  ENDE" : "  vorzeitig beendet";
-    if (run.damaged) rows_ += ", besch\x84" "digt";
+    rows_ += run.ended ? "  ENDE"sv : "  vorzeitig beendet"sv;
+    if (run.damaged) rows_ += ", besch\x84" "digt"sv;
     rows_ += '\n';
     if (rows_.size() >= kRowsPiece) flushRows();
   }

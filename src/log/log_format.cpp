@@ -97,7 +97,7 @@ std::string startText(std::string_view version) {
 
 bool isStartText(std::string_view text) {
   // startText("") without making it: every line of a log is held against it.
-  return text.size() >= kStartWord.size() + 2 && text[0] == kGap &&
+  return text.size() >= kStartWord.size() + 2 && text[0] == kGap && text[1] == kStartWord[0] &&
          text.substr(1, kStartWord.size()) == kStartWord && text[kStartWord.size() + 1] == kGap;
 }
 
