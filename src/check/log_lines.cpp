@@ -59,6 +59,8 @@ std::size_t LogLines::wholeLine(std::string_view bytes, std::size_t nextDropped)
   line.head = bytes.substr(0, end);
   line.length = end;
   if (sink_) sink_(line);
+  // The LF of a CR LF is taken along when it is here already.
+  if (end + 1 < bytes.size() && bytes[end + 1] == '\n') return end + 2;
   afterLineEndCr_ = true;
   return end + 1;
 }
