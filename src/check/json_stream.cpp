@@ -1,5 +1,7 @@
 #include "check/json_stream.h"
 
+#include <charconv>
+
 namespace wochlauf::check {
 
 std::string JsonStream::indent(std::size_t levels) const {
@@ -57,6 +59,60 @@ void JsonStream::value(const nlohmann::json& given) {
   for (std::size_t end; (end = rest.find('\n', from)) != std::string_view::npos; from = end + 1)
     out_ << rest.substr(from, end + 1 - from) << inner;
   out_ << rest.substr(from);
+}
+
+namespace {
+
+// Printable ASCII but the two that JSON escapes: written as it is, and the
+// same after decoding.
+bool plainText(std::string_view text) {
+  for (const char c : text)
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
+  return true;
+}
+
+}  // namespace
+
+// Names are not decoded, as in a whole value.
+void JsonStream::appendString(std::string& out, std::string_view text, bool decode) const {
+  if (plainText(text)) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
+  const std::string decoded = decode && decode_ != nullptr ? decode_(text) : std::string(text);
+  out += nlohmann::json(decoded).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void JsonStream::flatObject(std::span<const Member> members) {
+  startValue();
+  if (members.empty()) {
+    out_ << "{}";
+    return;
+  }
+  const std::string inner = indent(levels_.size() + 1);
+  std::string text = "{";
+  for (const auto& [name, scalar] : members) {
+    text += text.size() == 1 ? "\n" : ",\n";
+    text += inner;
+    appendString(text, name, false);
+    text += ": ";
+    if (const auto* string = std::get_if<std::string_view>(&scalar)) {
+      appendString(text, *string, true);
+    } else if (const auto* number = std::get_if<long>(&scalar)) {
+      char digits[24];
+      text.append(digits, std::to_chars(digits, digits + sizeof digits, *number).ptr);
+    } else if (const auto* flag = std::get_if<bool>(&scalar)) {
+      text += *flag ? "true" : "false";
+    } else {
+      text += "null";
+    }
+  }
+  text += '\n';
+  text += indent(levels_.size());
+  text += '}';
+  out_ << text;
 }
 
 void JsonStream::raw(std::string_view written) {

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <sstream>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "check/console_text.h"
@@ -245,13 +246,22 @@ json stepJson(const Step& step, const std::string& text, std::optional<Date> nex
   return out;
 }
 
+// A run's members, for the list of all runs and for the few shown again.
+std::array<JsonStream::Member, 6> runMembers(const LoggedRun& run) {
+  using Scalar = JsonStream::Scalar;
+  return {{{"beginn", Scalar(std::string_view(run.begin))},
+           {"beschaedigt", Scalar(run.damaged)},
+           {"eintraege", Scalar(run.entries)},
+           {"ende", Scalar(run.ended)},
+           {"tag", run.day.empty() ? Scalar(nullptr) : Scalar(std::string_view(run.day))},
+           {"zeile", Scalar(run.line)}}};
+}
+
 json runJson(const LoggedRun& run) {
-  return {{"zeile", run.line},
-          {"beginn", run.begin},
-          {"tag", run.day.empty() ? json(nullptr) : json(run.day)},
-          {"eintraege", run.entries},
-          {"ende", run.ended},
-          {"beschaedigt", run.damaged}};
+  json out = json::object();
+  for (const auto& [name, scalar] : runMembers(run))
+    out[std::string(name)] = std::visit([](auto v) { return json(v); }, scalar);
+  return out;
 }
 
 json weekdayJson(const WeekdayWatch& day) {
@@ -342,7 +352,8 @@ class JsonReport final : public Report {
     json_.openArray();
   }
 
-  void loggedRun(const LoggedRun& run) override { json_.value(runJson(run)); }
+  // There is one for every run: written without a document.
+  void loggedRun(const LoggedRun& run) override { json_.flatObject(runMembers(run)); }
 
   void logEnd(const LogSummary& summary, const MissedDays& missed) override;
   void end(const ScheduleCheck& checker) override;
