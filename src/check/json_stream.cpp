@@ -10,14 +10,21 @@ std::string JsonStream::indent(std::size_t levels) const {
 
 // A member's value follows its key on the same line; an element starts a
 // line of its own, after a comma from the second on.
-void JsonStream::startValue() {
+void JsonStream::startValue(std::string& into) {
   if (afterKey_) {
     afterKey_ = false;
     return;
   }
   if (levels_.empty()) return;
-  out_ << (levels_.back().empty ? "\n" : ",\n") << indent(levels_.size());
+  into += levels_.back().empty ? "\n" : ",\n";
+  into.append(2 * (static_cast<std::size_t>(depth_) + levels_.size()), ' ');
   levels_.back().empty = false;
+}
+
+void JsonStream::startValue() {
+  std::string text;
+  startValue(text);
+  out_ << text;
 }
 
 void JsonStream::open(char opening, char closing) {
@@ -85,17 +92,20 @@ void JsonStream::appendString(std::string& out, std::string_view text, bool deco
   out += nlohmann::json(decoded).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// Made whole and written at once, as there may be one for every run of a log.
 void JsonStream::flatObject(std::span<const Member> members) {
-  startValue();
+  std::string& text = scratch_;
+  text.clear();
+  startValue(text);
   if (members.empty()) {
-    out_ << "{}";
+    out_ << text << "{}";
     return;
   }
-  const std::string inner = indent(levels_.size() + 1);
-  std::string text = "{";
+  const std::size_t innerIndent = 2 * (static_cast<std::size_t>(depth_) + levels_.size() + 1);
+  text += '{';
   for (const auto& [name, scalar] : members) {
-    text += text.size() == 1 ? "\n" : ",\n";
-    text += inner;
+    text += &name == &members.front().first ? "\n" : ",\n";
+    text.append(innerIndent, ' ');
     appendString(text, name, false);
     text += ": ";
     if (const auto* string = std::get_if<std::string_view>(&scalar)) {
@@ -110,9 +120,9 @@ void JsonStream::flatObject(std::span<const Member> members) {
     }
   }
   text += '\n';
-  text += indent(levels_.size());
+  text.append(innerIndent - 2, ' ');
   text += '}';
-  out_ << text;
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void JsonStream::raw(std::string_view written) {

@@ -54,6 +54,7 @@ class JsonStream {
   };
   void open(char opening, char closing);
   void startValue();
+  void startValue(std::string& into);
   std::string indent(std::size_t levels) const;
   void decodeStrings(nlohmann::json& v) const;
   void appendString(std::string& out, std::string_view text, bool decode) const;
@@ -63,6 +64,7 @@ class JsonStream {
   Decode decode_;
   std::vector<Level> levels_;
   bool afterKey_ = false;
+  std::string scratch_;  // of flatObject, kept for its storage
 };
 
 }  // namespace wochlauf::check
