@@ -23,14 +23,12 @@ namespace {
 
 using nlohmann::json;
 
-// Reads a whole file through the host in pieces of `piece` bytes, so memory
-// stays flat.
+// Reads a whole file through the host in pieces, so memory stays flat.
 template <typename Feed>
-void readThrough(HostServices& host, const std::string& name, Feed feed,
-                 std::size_t piece = std::size_t{1} << 16) {
+void readThrough(HostServices& host, const std::string& name, Feed feed) {
   const FileId file = host.openForReading(name);
   try {
-    std::string buffer(piece, '\0');
+    std::string buffer(1 << 16, '\0');
     for (;;) {
       const std::size_t got = host.readBytes(file, buffer.data(), buffer.size());
       if (got == 0) break;
@@ -135,7 +133,7 @@ class TextReport final : public Report {
     rows_.clear();
   }
 
-  static constexpr std::size_t kRowsPiece = 1 << 16;
+  static constexpr std::size_t kRowsPiece = 1 << 14;
   const Request& request_;
   std::ostream& out_;
   const bool views_;
@@ -463,9 +461,6 @@ void JsonReport::end(const ScheduleCheck& checker) {
 
 namespace {
 
-// A log may be years of runs: fewer, larger reads (memory stays flat still).
-constexpr std::size_t kLogPiece = std::size_t{1} << 20;
-
 // A report that wants the damaged lines first gets them from a pass of their
 // own: either list may be as long as the log, and neither is kept. A run that
 // appends in between adds to the second pass only.
@@ -477,13 +472,13 @@ void gatherLog(const Request& request, HostServices& host, const ScheduleCheck& 
   const bool twice = report.damageBeforeRuns();
   if (twice) {
     LogSummary damage({}, onDamage);
-    readThrough(host, name, [&](std::string_view bytes) { damage.feed(bytes); }, kLogPiece);
+    readThrough(host, name, [&](std::string_view bytes) { damage.feed(bytes); });
     damage.finish();
   }
   report.runsBegin();
   LogSummary summary([&](const LoggedRun& run) { report.loggedRun(run); },
                      twice ? LogSummary::DamageSink() : LogSummary::DamageSink(onDamage));
-  readThrough(host, name, [&](std::string_view bytes) { summary.feed(bytes); }, kLogPiece);
+  readThrough(host, name, [&](std::string_view bytes) { summary.feed(bytes); });
   summary.finish();
   report.logEnd(summary, missedDays(checker, summary, request.today, request.since));
 }
