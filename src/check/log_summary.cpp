@@ -1,5 +1,7 @@
 #include "check/log_summary.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "check/text.h"
@@ -21,6 +23,21 @@ int dayIndex(std::string_view code) {
   return -1;
 }
 
+// The place of the last blank, npos without one. Asked of every line: the
+// bytes after the last blank are passed over eight at a time.
+std::size_t lastBlankIn(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  std::size_t end = text.size();
+  for (std::uint64_t word; end >= sizeof word; end -= sizeof word) {
+    std::memcpy(&word, text.data() + end - sizeof word, sizeof word);
+    const std::uint64_t blanks = word ^ (kOnes * ' ');  // a zero byte where a blank is
+    if (((blanks - kOnes) & ~blanks & (kOnes << 7)) != 0) break;
+  }
+  for (; end > 0; --end)
+    if (text[end - 1] == ' ') return end - 1;
+  return std::string_view::npos;
+}
+
 // Where a START line begins inside `text` after other bytes: an old run
 // killed in the middle of a line left it without a line end, and the next
 // run wrote its START right behind it, so the START line runs to the end,
@@ -28,7 +45,7 @@ int dayIndex(std::string_view code) {
 std::size_t startInside(std::string_view text) {
   static const std::string start = log_format::startText("");
   // The blank before the version is the line's last.
-  const std::size_t lastBlank = text.rfind(' ');
+  const std::size_t lastBlank = lastBlankIn(text);
   if (lastBlank == std::string_view::npos || lastBlank + 1 < start.size())
     return std::string_view::npos;
   const std::size_t at = lastBlank + 1 - start.size();
