@@ -133,7 +133,7 @@ class TextReport final : public Report {
     rows_.clear();
   }
 
-  static constexpr std::size_t kRowsPiece = 1 << 14;
+  static constexpr std::size_t kRowsPiece = 1 << 16;
   const Request& request_;
   std::ostream& out_;
   const bool views_;
