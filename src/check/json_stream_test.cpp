@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "host/platform_host.h"
+
 namespace wochlauf::check {
 namespace {
 
@@ -78,6 +80,51 @@ TEST(JsonStream, APartWrittenAsideFitsAtItsDepth) {
     stream.close();
     EXPECT_EQ(out.str(), whole({{"tage", {{"Mo", {{"schritte", steps}, {"stopp", nullptr}}}}}}))
         << "opened down to " << levels;
+  }
+}
+
+// An object of plain members comes out as the same object given whole,
+// strings that need escaping or decoding too, as an element and as a member.
+TEST(JsonStream, AFlatObjectIsWrittenAsTheWholeValueWouldBe) {
+  using Scalar = JsonStream::Scalar;
+  const std::string quoted = "a \"b\" c\\d", control = "tab\tnl\n\x01", high = "B\x81ro";
+  const JsonStream::Member members[] = {
+      {"a", Scalar(std::string_view(quoted))}, {"b", Scalar(false)},
+      {"c", Scalar(-42L)},                     {"d", Scalar(nullptr)},
+      {"e", Scalar(std::string_view(control))}, {"f", Scalar(true)},
+      {"g", Scalar(std::string_view(high))},    {"h", Scalar(std::string_view(""))},
+      {"z", Scalar(1234567890L)}};
+  const json object = {{"a", quoted}, {"b", false},   {"c", -42}, {"d", nullptr},   {"e", control},
+                       {"f", true},   {"g", high},    {"h", ""},  {"z", 1234567890}};
+  const struct {
+    std::span<const JsonStream::Member> members;
+    json whole;
+  } cases[] = {{members, object}, {{}, json::object()}};
+  for (const JsonStream::Decode decode : {JsonStream::Decode{nullptr}, &platformScheduleUtf8}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.members.size() << " members, decoded "
+                                        << (decode != nullptr));
+      std::ostringstream flat, whole;
+      JsonStream flatStream(flat, 1, decode), wholeStream(whole, 1, decode);
+      for (JsonStream* stream : {&flatStream, &wholeStream}) {
+        stream->openObject();
+        stream->key("runs");
+        stream->openArray();
+      }
+      for (int i = 0; i < 2; ++i) {
+        flatStream.flatObject(c.members);
+        wholeStream.value(c.whole);
+      }
+      flatStream.close();
+      wholeStream.close();
+      flatStream.key("one");
+      wholeStream.key("one");
+      flatStream.flatObject(c.members);
+      wholeStream.value(c.whole);
+      flatStream.close();
+      wholeStream.close();
+      EXPECT_EQ(flat.str(), whole.str());
+    }
   }
 }
 

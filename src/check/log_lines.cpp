@@ -21,27 +21,62 @@ std::size_t plainPrefix(std::string_view bytes) {
 }  // namespace
 
 void LogLines::feed(std::string_view bytes) {
+  // Padding and old end marks are rare: where the next of each stands is
+  // looked up once and again only when passed.
+  std::size_t nextNul = bytes.find('\0');
+  std::size_t nextMark = bytes.find('\x1a');
+  auto use = [&](std::size_t used) {
+    bytes.remove_prefix(used);
+    for (std::size_t* next : {&nextNul, &nextMark})
+      if (*next != std::string_view::npos) *next -= used;
+  };
   while (!bytes.empty()) {
     const char c = bytes.front();
     if (c == '\0' || c == '\x1a') {  // padding and old end marks
-      bytes.remove_prefix(1);
+      use(1);
+      (c == '\0' ? nextNul : nextMark) = bytes.find(c);
       continue;
     }
-    if (std::exchange(afterLineEndCr_, false) && c == '\n') {
-      bytes.remove_prefix(1);
-      continue;
-    }
-    // A CR right after a character LF is a character.
-    if (c == '\r' && !(length_ > 0 && last_ == '\n')) {
-      bytes.remove_prefix(1);
-      endLine(true);
-      afterLineEndCr_ = true;
-      continue;
-    }
-    const std::size_t plain = c == '\r' ? 1 : plainPrefix(bytes);
-    characters(bytes.substr(0, plain));
-    bytes.remove_prefix(plain);
+    std::size_t used = 0;
+    if (std::exchange(afterLineEndCr_, false) && c == '\n')
+      used = 1;
+    else if (length_ == 0)
+      used = wholeLine(bytes, std::min(nextNul, nextMark));
+    use(used > 0 ? used : piece(bytes));
   }
+}
+
+// A line that ends within `bytes`, before any byte that is dropped, and fits
+// the head is handed out as it stands in them. Returns the bytes used, 0
+// when the line must be gathered piece by piece.
+std::size_t LogLines::wholeLine(std::string_view bytes, std::size_t nextDropped) {
+  const void* at = std::memchr(bytes.data(), '\r', std::min(bytes.size(), nextDropped));
+  if (at == nullptr) return 0;
+  const auto end = static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data());
+  // A CR right after a character LF is a character.
+  if (end > kHeadBytes || (end > 0 && bytes[end - 1] == '\n')) return 0;
+  LogLine line;
+  line.head = bytes.substr(0, end);
+  line.length = end;
+  if (sink_) sink_(line);
+  // The LF of a CR LF is taken along when it is here already.
+  if (end + 1 < bytes.size() && bytes[end + 1] == '\n') return end + 2;
+  afterLineEndCr_ = true;
+  return end + 1;
+}
+
+// One step of a line that is gathered: a line end, or the characters up to
+// the next byte that is not a plain one. Returns the bytes used.
+std::size_t LogLines::piece(std::string_view bytes) {
+  const char c = bytes.front();
+  if (c == '\r' && !(length_ > 0 && last_ == '\n')) {
+    endLine(true);
+    afterLineEndCr_ = true;
+    return 1;
+  }
+  const std::size_t plain = c == '\r' ? 1 : plainPrefix(bytes);
+  characters(bytes.substr(0, plain));
+  return plain;
 }
 
 void LogLines::finish() {

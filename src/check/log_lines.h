@@ -35,6 +35,8 @@ class LogLines {
   void finish();
 
  private:
+  std::size_t wholeLine(std::string_view bytes, std::size_t nextDropped);
+  std::size_t piece(std::string_view bytes);
   void characters(std::string_view text);
   void endLine(bool ended);
 

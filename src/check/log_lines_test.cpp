@@ -70,6 +70,19 @@ TEST(LogLines, ReadsPastAMarkAndTellsATornLastLine) {
   }
 }
 
+// Up to the head's size a line is whole, whether it stands in one piece of
+// what is read or is cut across pieces.
+TEST(LogLines, ALineAsLongAsTheHeadIsWhole) {
+  for (const std::size_t length : {LogLines::kHeadBytes - 1, LogLines::kHeadBytes}) {
+    const std::string line = std::string(length - 1, 'x') + '$';
+    for (const std::size_t piece : {std::size_t{1000}, length + 10}) {
+      SCOPED_TRACE(::testing::Message() << length << " in pieces of " << piece);
+      const Cut got = cut("a\r\n" + line + "\r\nb\r\n", piece);
+      EXPECT_EQ(got.lines, (std::vector<std::string>{"a", line, "b"}));
+    }
+  }
+}
+
 TEST(LogLines, KeepsTheStartAndTheEndOfAGiantLine) {
   for (const std::size_t length :
        {LogLines::kHeadBytes + 1, LogLines::kHeadBytes + LogLines::kTailBytes + 7,

@@ -1,5 +1,7 @@
 #include "check/log_summary.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "check/text.h"
@@ -8,10 +10,32 @@
 namespace wochlauf::check {
 namespace {
 
+// Asked twice a run: the codes are taken once, as views of the checker's own.
 int dayIndex(std::string_view code) {
-  for (int i = 0; i < kDays; ++i)
-    if (code == weekCodes()[static_cast<std::size_t>(i)]) return i;
+  static const std::array<std::string_view, kDays> codes = [] {
+    std::array<std::string_view, kDays> views;
+    for (std::size_t i = 0; i < kDays; ++i) views[i] = weekCodes()[i];
+    return views;
+  }();
+  for (std::size_t i = 0; i < kDays; ++i)
+    if (code.size() == codes[i].size() && code[0] == codes[i][0] && code == codes[i])
+      return static_cast<int>(i);
   return -1;
+}
+
+// The place of the last blank, npos without one. Asked of every line: the
+// bytes after the last blank are passed over eight at a time.
+std::size_t lastBlankIn(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  std::size_t end = text.size();
+  for (std::uint64_t word; end >= sizeof word; end -= sizeof word) {
+    std::memcpy(&word, text.data() + end - sizeof word, sizeof word);
+    const std::uint64_t blanks = word ^ (kOnes * ' ');  // a zero byte where a blank is
+    if (((blanks - kOnes) & ~blanks & (kOnes << 7)) != 0) break;
+  }
+  for (; end > 0; --end)
+    if (text[end - 1] == ' ') return end - 1;
+  return std::string_view::npos;
 }
 
 // Where a START line begins inside `text` after other bytes: an old run
@@ -21,7 +45,7 @@ int dayIndex(std::string_view code) {
 std::size_t startInside(std::string_view text) {
   static const std::string start = log_format::startText("");
   // The blank before the version is the line's last.
-  const std::size_t lastBlank = text.rfind(' ');
+  const std::size_t lastBlank = lastBlankIn(text);
   if (lastBlank == std::string_view::npos || lastBlank + 1 < start.size())
     return std::string_view::npos;
   const std::size_t at = lastBlank + 1 - start.size();
@@ -52,7 +76,7 @@ void LogSummary::damage(long number, const std::string& reason, std::string_view
   if (planLines_ > 0 && planLines_ < log_format::kPlanLines && number > lastPlan_.line)
     planEnds();
   ++damaged_;
-  if (open_) open_->damaged = true;
+  if (open_) run_.damaged = true;
   if (!damageSink_) return;
   DamagedLine damaged{number, reason, visible(text.substr(0, DamagedLine::kQuoted)), length};
   if (length > DamagedLine::kQuoted) damaged.start += "...";
@@ -61,16 +85,17 @@ void LogSummary::damage(long number, const std::string& reason, std::string_view
 
 void LogSummary::close(bool ended) {
   planEnds();
-  LoggedRun run = std::move(*open_);
-  open_.reset();
-  run.ended = ended;
+  // The run stays in place for the next one to reuse its storage.
+  const LoggedRun& run = run_;
+  open_ = false;
+  run_.ended = ended;
   ++runs_;
   if (!ended) {
     ++earlyEnds_;
     early_.push_back(run);
     if (early_.size() > kKeptEarly) early_.pop_front();
   }
-  const int day = dayIndex(run.day);
+  const int day = runDay_;
   if (day >= 0) {
     last_[static_cast<std::size_t>(day)] = run;
     if (ended) lastEnded_[static_cast<std::size_t>(day)] = run;
@@ -80,9 +105,15 @@ void LogSummary::close(bool ended) {
 
 void LogSummary::startRun(long number, std::string_view stamp) {
   if (open_) close(false);
-  open_ = LoggedRun{number, std::string(stamp.substr(0, log_format::kStampSize)), "", 0, false,
-                    false};
-  if (firstBegin_.empty()) firstBegin_ = open_->begin;
+  open_ = true;
+  run_.line = number;
+  run_.begin.assign(stamp.substr(0, log_format::kStampSize));
+  run_.day.clear();
+  runDay_ = -1;
+  run_.entries = 0;
+  run_.ended = false;
+  run_.damaged = false;
+  if (firstBegin_.empty()) firstBegin_ = run_.begin;
   headerLines_ = 0;
   planLines_ = 0;
 }
@@ -128,18 +159,19 @@ void LogSummary::stamped(long number, std::string_view text, std::uint64_t lengt
     ++headerLines_;
     if (headerLines_ == log_format::kHeaderLines) {
       const auto code = log_format::dayCodeIn(rest);
-      if (code && dayIndex(*code) >= 0)
-        open_->day = std::string(*code);
+      runDay_ = code ? dayIndex(*code) : -1;
+      if (runDay_ >= 0)
+        run_.day.assign(*code);
       else
         damage(number, "Tageszeile erwartet", text, length);
     }
     return;
   }
-  if (rest == log_format::endText()) return close(true);
-  if (rest == log_format::noneSelectedText()) return planEnds();
+  if (log_format::isEndText(rest)) return close(true);
+  if (log_format::isNoneSelectedText(rest)) return planEnds();
   if (const std::optional<long> entry = log_format::entryNumberIn(rest)) {
     planEnds();
-    if (*entry > open_->entries) open_->entries = *entry;
+    if (*entry > run_.entries) run_.entries = *entry;
     return;
   }
   // Anything else stamped is one of the plan lines of a directory-mode

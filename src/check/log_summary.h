@@ -71,7 +71,9 @@ class LogSummary {
   DamageSink damageSink_;
   LogLines lines_;
   long lineNumber_ = 0;
-  std::optional<LoggedRun> open_;
+  LoggedRun run_;      // the run being read, while open_
+  bool open_ = false;
+  int runDay_ = -1;    // the index of its day, -1 while it has none
   int headerLines_ = 0;  // lines after START seen so far
   std::size_t planLines_ = 0;  // since the last entry line
   DamagedLine lastPlan_;       // the last of them, for the message

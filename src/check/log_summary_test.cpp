@@ -279,6 +279,25 @@ TEST(LogSummary, FindsEveryRunPastMarksAndTornLines) {
   }
 }
 
+// The START in a torn line is known from the line's last blank on, however
+// far from the end that blank stands.
+TEST(LogSummary, FindsTheStartInATornLineWhateverTheLengthOfItsVersion) {
+  for (const std::string version : {"1", "1.05", "1.05-rc1", "1.05-rc12", "2026.12.25-nightly.7"}) {
+    SCOPED_TRACE(version);
+    std::string tuesday = tuesdayRun();
+    tuesday.replace(tuesday.find(" START 1.05"), 11, " START " + version);
+    const Summary s = summaryOf(mondayRun(false) + kMonday + "   2 $ech" + tuesday);
+    ASSERT_EQ(s.runs.size(), 2u);
+    EXPECT_EQ(s.runs[0].day, "Mo");
+    EXPECT_TRUE(s.runs[0].damaged);
+    EXPECT_EQ(s.runs[1].line, 6);
+    EXPECT_EQ(s.runs[1].begin, kTuesday);
+    EXPECT_TRUE(s.runs[1].ended);
+    EXPECT_EQ(s.damaged, (std::vector<std::pair<long, std::string>>{
+                             {6, "abgerissene Zeile, in ihr beginnt der n\x84" "chste Lauf"}}));
+  }
+}
+
 TEST(LogSummary, AGiantLineIsQuotedByItsStartAndItsLength) {
   const std::string command(5 << 20, 'x');
   const std::string foreign(3 << 20, 'y');

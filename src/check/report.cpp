@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <sstream>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "check/console_text.h"
@@ -97,16 +98,32 @@ class TextReport final : public Report {
          << "  Beginn               Tag   Eintr\x84ge  Ende\n";
   }
 
+  // A log holds a row for every run: they are made here and go out in large
+  // pieces, not one stream write each.
   void loggedRun(const LoggedRun& run) override {
-    char row[96];
-    std::snprintf(row, sizeof row, "  %s  %-3s  %9ld  %s%s\n", run.begin.c_str(),
-                  run.day.empty() ? "?" : run.day.c_str(), run.entries,
-                  run.ended ? "ENDE" : "vorzeitig beendet",
-                  run.damaged ? ", besch\x84" "digt" : "");
-    out_ << row;
+    using namespace std::string_view_literals;
+    rows_ += "  "sv;
+    rows_ += run.begin;
+    rows_ += "  "sv;
+    const std::string_view day = run.day.empty() ? "?"sv : std::string_view(run.day);
+    rows_ += day;
+    rows_.append(day.size() < 3 ? 3 - day.size() : 0, ' ');
+    rows_ += "  "sv;
+    char count[24];
+    const char* const countEnd = std::to_chars(count, count + sizeof count, run.entries).ptr;
+    const auto digits = static_cast<std::size_t>(countEnd - count);
+    rows_.append(digits < 9 ? 9 - digits : 0, ' ');
+    rows_.append(count, digits);
+    rows_ += run.ended ? "  ENDE"sv : "  vorzeitig beendet"sv;
+    if (run.damaged) rows_ += ", besch\x84" "digt"sv;
+    rows_ += '\n';
+    if (rows_.size() >= kRowsPiece) flushRows();
   }
 
+  void abandon(const std::string&) override { flushRows(); }
+
   void damagedLine(const DamagedLine& line) override {
+    flushRows();
     out_ << shown(*request_.logName) << ':' << line.line
          << ": Warnung: besch\x84" "digte oder fremde Zeile (" << line.reason
          << "), \x81" "bersprungen";
@@ -124,16 +141,24 @@ class TextReport final : public Report {
   void lastRuns(const LogSummary& summary);
   void earlyRuns(const LogSummary& summary);
   void missedDays(const MissedDays& missed);
+  void flushRows() {
+    if (rows_.empty()) return;
+    out_.write(rows_.data(), static_cast<std::streamsize>(rows_.size()));
+    rows_.clear();
+  }
 
+  static constexpr std::size_t kRowsPiece = 1 << 16;
   const Request& request_;
   std::ostream& out_;
   const bool views_;
+  std::string rows_;
   std::ostringstream dayBuffer_;
   std::optional<DayPreview> preview_;
   std::optional<WeekTable> table_;
 };
 
 void TextReport::logEnd(const LogSummary& summary, const MissedDays& missed) {
+  flushRows();
   if (summary.runs() == 0) out_ << "  (keine L\x84ufe)\n";
   lastRuns(summary);
   earlyRuns(summary);
@@ -233,13 +258,22 @@ json stepJson(const Step& step, const std::string& text, std::optional<Date> nex
   return out;
 }
 
+// A run's members, for the list of all runs and for the few shown again.
+std::array<JsonStream::Member, 6> runMembers(const LoggedRun& run) {
+  using Scalar = JsonStream::Scalar;
+  return {{{"beginn", Scalar(std::string_view(run.begin))},
+           {"beschaedigt", Scalar(run.damaged)},
+           {"eintraege", Scalar(run.entries)},
+           {"ende", Scalar(run.ended)},
+           {"tag", run.day.empty() ? Scalar(nullptr) : Scalar(std::string_view(run.day))},
+           {"zeile", Scalar(run.line)}}};
+}
+
 json runJson(const LoggedRun& run) {
-  return {{"zeile", run.line},
-          {"beginn", run.begin},
-          {"tag", run.day.empty() ? json(nullptr) : json(run.day)},
-          {"eintraege", run.entries},
-          {"ende", run.ended},
-          {"beschaedigt", run.damaged}};
+  json out = json::object();
+  for (const auto& [name, scalar] : runMembers(run))
+    out[std::string(name)] = std::visit([](auto v) { return json(v); }, scalar);
+  return out;
 }
 
 json weekdayJson(const WeekdayWatch& day) {
@@ -333,7 +367,8 @@ class JsonReport final : public Report {
     json_.openArray();
   }
 
-  void loggedRun(const LoggedRun& run) override { json_.value(runJson(run)); }
+  // There is one for every run: written without a document.
+  void loggedRun(const LoggedRun& run) override { json_.flatObject(runMembers(run)); }
 
   void logEnd(const LogSummary& summary, const MissedDays& missed) override;
   void end(const ScheduleCheck& checker) override;

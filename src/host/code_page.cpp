@@ -1,6 +1,7 @@
 #include "host/code_page.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace wochlauf {
 
@@ -41,13 +42,19 @@ void appendUtf8(std::string& out, std::uint16_t cp) {
 std::string cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size() * 2);
-  for (char ch : cp437) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out.push_back(ch);
-    } else {
-      appendUtf8(out, kCp437High[c - 0x80]);
+  // Most text is ASCII: its runs go over whole.
+  while (!cp437.empty()) {
+    std::size_t ascii = 0;
+    for (std::uint64_t word; ascii + sizeof word <= cp437.size(); ascii += sizeof word) {
+      std::memcpy(&word, cp437.data() + ascii, sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
     }
+    while (ascii < cp437.size() && static_cast<unsigned char>(cp437[ascii]) < 0x80) ++ascii;
+    out.append(cp437.substr(0, ascii));
+    cp437.remove_prefix(ascii);
+    if (cp437.empty()) break;
+    appendUtf8(out, kCp437High[static_cast<unsigned char>(cp437.front()) - 0x80]);
+    cp437.remove_prefix(1);
   }
   return out;
 }

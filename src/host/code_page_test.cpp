@@ -21,6 +21,19 @@ TEST(Utf8, WellFormedSequencesOnly) {
   EXPECT_FALSE(holdsUtf8Sequence("Buero"));
 }
 
+// Long ASCII runs go over in pieces: a letter of the upper half is found at
+// every place among them, also the last bytes that fill no whole piece.
+TEST(Cp437ToUtf8, FindsTheUpperHalfAtEveryPlaceOfAnAsciiRun) {
+  EXPECT_EQ(cp437ToUtf8(""), "");
+  for (std::size_t at = 0; at < 20; ++at) {
+    const std::string cp437 = std::string(at, 'a') + "\x84" + std::string(19 - at, 'b') + "\x81";
+    EXPECT_EQ(cp437ToUtf8(cp437),
+              std::string(at, 'a') + "\xC3\xA4" + std::string(19 - at, 'b') + "\xC3\xBC")
+        << at;
+  }
+  EXPECT_EQ(cp437ToUtf8(std::string(33, 'x')), std::string(33, 'x'));
+}
+
 // Every byte comes out as a character of its own where it is no part of a
 // UTF-8 sequence, so nothing is lost and nothing turns into U+FFFD.
 TEST(Utf8OrCp437, KeepsUtf8AndDecodesTheRestAsCodePage437) {

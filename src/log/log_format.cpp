@@ -1,5 +1,12 @@
 #include "log/log_format.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
 namespace wochlauf::log_format {
 namespace {
 
@@ -20,10 +27,12 @@ constexpr std::string_view kStampShape = "00-00-0000 00:00:00";
 constexpr std::string_view kDateShape = "0000-00-00";
 constexpr std::size_t kCodeSize = 2;
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 bool digits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text)
-    if (c < '0' || c > '9') return false;
+    if (!isDigit(c)) return false;
   return true;
 }
 
@@ -32,6 +41,35 @@ std::string gapped(std::string_view text) {
   out += text;
   return out;
 }
+
+// Eight bytes of the stamp's shape, tested as one word. A byte is a digit when
+// its high half is 3 and adding 6 keeps it there; the add cannot carry into
+// the next byte once the first test has passed.
+struct StampWindow {
+  std::size_t offset;
+  std::uint64_t fixedMask, fixedValue, addend, digitMask;
+
+  static constexpr StampWindow at(std::size_t offset) {
+    std::array<unsigned char, 8> fixedMask{}, fixedValue{}, addend{}, digitMask{};
+    for (std::size_t i = 0; i < 8; ++i) {
+      const bool digit = kStampShape[offset + i] == '0';
+      fixedMask[i] = digit ? 0xF0 : 0xFF;
+      fixedValue[i] = digit ? 0x30 : static_cast<unsigned char>(kStampShape[offset + i]);
+      addend[i] = digit ? 0x06 : 0x00;
+      digitMask[i] = digit ? 0xF0 : 0x00;
+    }
+    using Word = std::uint64_t;
+    return {offset, std::bit_cast<Word>(fixedMask), std::bit_cast<Word>(fixedValue),
+            std::bit_cast<Word>(addend), std::bit_cast<Word>(digitMask)};
+  }
+  bool holds(std::uint64_t word) const {
+    return (word & fixedMask) == fixedValue &&
+           ((word + addend) & digitMask) == (fixedValue & digitMask);
+  }
+};
+static_assert(kStampSize > 16 && kStampSize <= 24);
+constexpr std::array<StampWindow, 3> kStampWindows = {
+    StampWindow::at(0), StampWindow::at(8), StampWindow::at(kStampSize - 8)};
 
 }  // namespace
 
@@ -45,18 +83,23 @@ std::string stamp(std::string_view date, std::string_view time) {
 bool beginsWithStamp(std::string_view line) {
   static_assert(kStampShape.size() == kStampSize);
   if (line.size() < kStampSize) return false;
-  for (std::size_t i = 0; i < kStampSize; ++i) {
-    const bool digitWanted = kStampShape[i] == '0';
-    if (digitWanted ? !digits(line.substr(i, 1)) : line[i] != kStampShape[i]) return false;
-  }
-  return true;
+  // Every line of a log is held against it: eight bytes at a time.
+  return std::all_of(kStampWindows.begin(), kStampWindows.end(), [&](const StampWindow& window) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + window.offset, sizeof word);
+    return window.holds(word);
+  });
 }
 
 std::string startText(std::string_view version) {
   return gapped(kStartWord) + kGap + std::string(version);
 }
 
-bool isStartText(std::string_view text) { return text.starts_with(startText("")); }
+bool isStartText(std::string_view text) {
+  // startText("") without making it: every line of a log is held against it.
+  return text.size() >= kStartWord.size() + 2 && text[0] == kGap && text[1] == kStartWord[0] &&
+         text.substr(1, kStartWord.size()) == kStartWord && text[kStartWord.size() + 1] == kGap;
+}
 
 std::string fieldText(std::string_view field) { return gapped(field); }
 
@@ -100,14 +143,24 @@ std::optional<long> entryNumberIn(std::string_view text) {
     after = 1 + kCountColumns;
   }
   if (!digits(count) || count.size() > kMostCountDigits) return std::nullopt;
-  if (text.substr(after, 2) != std::string{kGap, kCommandMark} ||
+  if (text.size() < after + 2 || text[after] != kGap || text[after + 1] != kCommandMark ||
       text.find(kCommandMark, after + 2) == std::string_view::npos)
     return std::nullopt;
-  return std::stol(std::string(count));
+  long number = 0;
+  std::from_chars(count.data(), count.data() + count.size(), number);
+  return number;
 }
 
 std::string noneSelectedText() { return gapped(formatCount(0)); }
+bool isNoneSelectedText(std::string_view text) {
+  static const std::string none = noneSelectedText();
+  return text == none;
+}
 
 std::string endText() { return gapped(kEndWord); }
+bool isEndText(std::string_view text) {
+  static const std::string end = endText();
+  return text == end;
+}
 
 }  // namespace wochlauf::log_format

@@ -57,8 +57,10 @@ std::optional<long> entryNumberIn(std::string_view text);
 
 // "   0": the run selected nothing.
 std::string noneSelectedText();
+bool isNoneSelectedText(std::string_view text);
 // " ENDE": the run reached its end. The empty line follows it.
 std::string endText();
+bool isEndText(std::string_view text);
 inline constexpr std::string_view kBlockEnd = "";
 
 }  // namespace wochlauf::log_format

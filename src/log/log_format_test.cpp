@@ -49,14 +49,41 @@ TEST(LogFormat, StampStartAndDayLinesAreKnownByTheirShape) {
                            "0a-12-2004 08:15:02", "04-12-2004 08.15.02", ""})
     EXPECT_FALSE(beginsWithStamp(line)) << line;
 
+  // Every byte at every place of a stamp: only a digit where a digit goes,
+  // only the very mark elsewhere.
+  const std::string good = stamp("04-12-2004", "08:15:02") + " START";
+  for (std::size_t at = 0; at < kStampSize; ++at) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string line = good;
+      line[at] = static_cast<char>(byte);
+      const bool digitPlace = good[at] >= '0' && good[at] <= '9';
+      const bool fits = digitPlace ? byte >= '0' && byte <= '9' : byte == good[at];
+      EXPECT_EQ(beginsWithStamp(line), fits) << "byte " << byte << " at " << at;
+    }
+  }
+
   EXPECT_TRUE(isStartText(startText("1.05")));
   EXPECT_FALSE(isStartText(" STARTE 1.05"));
   EXPECT_FALSE(isStartText(endText()));
+  EXPECT_TRUE(isStartText(startText("")));
+  for (const char* text : {" START", "START 1.05", "  START 1.05", " Start 1.05"})
+    EXPECT_FALSE(isStartText(text)) << text;
 
   EXPECT_EQ(dayCodeIn(dayText("Mo", "2004", "04", "12")), "Mo");
   EXPECT_EQ(dayCodeIn(" Xy 2004-04-12"), "Xy");  // the reader decides on the letters
   for (const char* text : {" Mo 2004-4-12", "Mo 2004-04-12 ", " Mo-2004-04-12", " Mo", ""})
     EXPECT_EQ(dayCodeIn(text), std::nullopt) << text;
+}
+
+TEST(LogFormat, TheEndAndNothingSelectedAreKnownByTheirWholeText) {
+  EXPECT_TRUE(isEndText(endText()));
+  EXPECT_TRUE(isNoneSelectedText(noneSelectedText()));
+  for (const std::string& text : {std::string(" ENDE "), std::string("ENDE"), std::string(" ENDE\r"),
+                                 noneSelectedText(), std::string("")})
+    EXPECT_FALSE(isEndText(text)) << text;
+  for (const std::string& text : {std::string("   0 "), std::string("  0"), entryText(0, "x", ""),
+                                 endText(), std::string("")})
+    EXPECT_FALSE(isNoneSelectedText(text)) << text;
 }
 
 }  // namespace
