@@ -120,7 +120,7 @@ class TextReport final : public Report {
     if (rows_.size() >= kRowsPiece) flushRows();
   }
 
-  void abandon(const std::string&) override { flushRows(); }
+  void abandon(const std::string&, const std::optional<std::string>&) override { flushRows(); }
 
   void damagedLine(const DamagedLine& line) override {
     flushRows();
