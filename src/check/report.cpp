@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <sstream>
 #include <string_view>
-#include <vector>
 
 #include "check/console_text.h"
 #include "check/day_preview.h"
@@ -45,10 +43,7 @@ class TextReport final : public Report {
  public:
   TextReport(const Request& request, std::ostream& out)
       : request_(request), out_(out), views_(request.day || request.week || request.logName) {
-    // With the week the day comes after it, so it waits until the end.
-    std::ostream& dayOut = request.week ? static_cast<std::ostream&>(dayBuffer_) : out;
-    if (request.day)
-      preview_.emplace(dayOut, request.day->index, request.day->title, request.today);
+    if (request.day) preview_.emplace(out, request.day->index, request.day->title, request.today);
     if (request.week) table_.emplace(out, request.today);
   }
 
@@ -62,19 +57,26 @@ class TextReport final : public Report {
     out_ << ": " << levelText(finding.level) << ": " << finding.text << '\n';
   }
 
+  // With the week the day comes after it, from a pass of its own.
   void line(long number, const std::string& text, bool entryLine,
             const Outcomes& outcomes) override {
-    if (preview_) preview_->line(number, text, outcomes);
-    if (table_) table_->line(number, text, entryLine, outcomes);
+    if (table_)
+      table_->line(number, text, entryLine, outcomes);
+    else if (preview_)
+      preview_->line(number, text, outcomes);
   }
 
   void scheduleEnd(const ScheduleCheck& checker) override {
     if (table_) table_->finish(checker);
-    if (preview_) {
-      if (table_) out_ << '\n';
-      preview_->finish(checker);
-      out_ << dayBuffer_.str();
+    if (!preview_) return;
+    if (table_) {
+      out_ << '\n';
+      dayPass_(request_.day->index, [&](long number, const std::string& text, bool,
+                                        const Outcomes& outcomes) {
+        preview_->line(number, text, outcomes);
+      });
     }
+    preview_->finish(checker);
   }
 
   void logBegin() override {
@@ -114,7 +116,6 @@ class TextReport final : public Report {
   const Request& request_;
   std::ostream& out_;
   const bool views_;
-  std::ostringstream dayBuffer_;
   std::optional<DayPreview> preview_;
   std::optional<WeekTable> table_;
 };
@@ -238,19 +239,13 @@ json weekdayJson(const WeekdayWatch& day) {
 // The report for scripts: one JSON object, written as the results come. Its
 // members stand in the order of their names, as they always have; what comes
 // later in the document than it is found (each day's steps, the log's runs
-// beside its damaged lines) is written aside until its place is reached.
+// beside its damaged lines) is read again when its place is reached.
 class JsonReport final : public Report {
  public:
   JsonReport(const Request& request, std::ostream& out)
-      : request_(request), out_(out), json_(out, 0, platformScheduleUtf8) {
-    steps_.reserve(kDays);
-    for (std::size_t i = 0; i < kDays; ++i) {
-      steps_.emplace_back(stepsText_[i], 3, platformScheduleUtf8);
-      steps_.back().openArray();
-    }
-  }
+      : request_(request), out_(out), json_(out, 0, platformScheduleUtf8) {}
 
-  bool wantsLines() const override { return true; }
+  bool wantsLines() const override { return false; }
 
   void begin() override {
     json_.openObject();
@@ -273,15 +268,7 @@ class JsonReport final : public Report {
     json_.close();
   }
 
-  void line(long, const std::string& text, bool, const Outcomes& outcomes) override {
-    const std::optional<Date> next =
-        request_.today ? nextRunOf(*request_.today, outcomes) : std::nullopt;
-    for (int i = 0; i < kDays; ++i) {
-      const LineOutcome& outcome = outcomes[static_cast<std::size_t>(i)];
-      if (shows(i) && outcome.fate == LineFate::Step)
-        steps_[static_cast<std::size_t>(i)].value(stepJson(outcome.step, text, next));
-    }
-  }
+  void line(long, const std::string&, bool, const Outcomes&) override {}
 
   void scheduleEnd(const ScheduleCheck& checker) override {
     json_.close();
@@ -338,8 +325,6 @@ class JsonReport final : public Report {
   const Request& request_;
   std::ostream& out_;
   JsonStream json_;
-  std::array<std::ostringstream, kDays> stepsText_;
-  std::vector<JsonStream> steps_;
 };
 
 void JsonReport::logEnd(const LogSummary& summary, const MissedDays& missed) {
@@ -380,8 +365,6 @@ void JsonReport::logEnd(const LogSummary& summary, const MissedDays& missed) {
 
 void JsonReport::day(int index, const ScheduleCheck& checker) {
   const DayRun& run = checker.day(index);
-  JsonStream& steps = steps_[static_cast<std::size_t>(index)];
-  steps.close();
   json_.key(weekCodes()[static_cast<std::size_t>(index)]);
   json_.openObject();
   json_.key("eintraege");
@@ -391,7 +374,14 @@ void JsonReport::day(int index, const ScheduleCheck& checker) {
   json_.key("rueckkehr_kommandos");
   json_.value(checker.returnCommands(index));
   json_.key("schritte");
-  json_.raw(stepsText_[static_cast<std::size_t>(index)].str());
+  json_.openArray();
+  dayPass_(index, [&](long, const std::string& text, bool, const Outcomes& outcomes) {
+    const LineOutcome& outcome = outcomes[static_cast<std::size_t>(index)];
+    if (outcome.fate != LineFate::Step) return;
+    json_.value(stepJson(outcome.step, text,
+                         request_.today ? nextRunOf(*request_.today, outcomes) : std::nullopt));
+  });
+  json_.close();
   json_.key("starts");
   json_.value(run.starts());
   json_.key("stopp");
@@ -448,12 +438,26 @@ void gatherLog(const Request& request, HostServices& host, const ScheduleCheck& 
   report.logEnd(summary, missedDays(checker, summary, request.today, request.since));
 }
 
+// A pass over the schedule for one day's lines: it costs a line of another
+// day no more than the run's quick day test, and a step no more than the
+// first pass did.
+void passForDay(const Request& request, HostServices& host, int day,
+                const ScheduleCheck::LineSink& lines) {
+  ScheduleCheck pass(host.currentDirectory(), host, {}, lines, request.file, request.machine);
+  pass.followOnly(day, request.today ? daysBefore(*request.today, day) : 0);
+  readThrough(host, request.file, [&](std::string_view bytes) { pass.feed(bytes); });
+  pass.finish();
+}
+
 }  // namespace
 
 int gather(const Request& request, HostServices& host, Report& report) {
   // Both files must be readable before anything is reported.
   host.closeFile(host.openForReading(request.file));
   if (request.logName) host.closeFile(host.openForReading(*request.logName));
+  report.passesWith([&](int day, const ScheduleCheck::LineSink& lines) {
+    passForDay(request, host, day, lines);
+  });
   report.begin();
 
   auto onLine = [&](long number, const std::string& text, bool entryLine,

@@ -194,6 +194,7 @@ ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FileView& files,
                              FindingSink findings, LineSink lines, std::string fileName,
                              HostMachine* machine)
     : files_(files),
+      startDirectory_(startDirectory),
       findings_(std::move(findings)),
       lines_(std::move(lines)),
       fileName_(std::move(fileName)) {
@@ -204,6 +205,25 @@ ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FileView& files,
 }
 
 ScheduleCheck::~ScheduleCheck() = default;
+
+void ScheduleCheck::followOnly(int day, unsigned fatesOf) {
+  onlyDay_ = day;
+  followed_ = fatesOf | 1u << day;
+  for (std::size_t i = 0; i < kDays; ++i)
+    if ((fatesOf & ~(1u << day)) & (1u << i))
+      days_[i] = std::make_unique<DayRun>(weekCodes()[i], startDirectory_, files_);
+}
+
+void ScheduleCheck::followedLine(long number, std::string_view text) {
+  nulsInLine_ = 0;
+  for (std::size_t i = 0; i < kDays; ++i)
+    if (followed_ & (1u << i)) days_[i]->feed(number, text, outcomes_[i]);
+  const LineFate fate = outcomes_[static_cast<std::size_t>(onlyDay_)].fate;
+  if (lines_ && (fate == LineFate::Step || fate == LineFate::Stop)) {
+    lineText_.assign(text);
+    lines_(number, lineText_, true, outcomes_);
+  }
+}
 
 void ScheduleCheck::emit(long line, Level level, const char* kind, std::string text) {
   ++counts_[static_cast<std::size_t>(level)];
@@ -243,6 +263,7 @@ void ScheduleCheck::takeLines() {
 
 void ScheduleCheck::line(std::string_view text) {
   const long number = ++lineCount_;
+  if (onlyDay_ >= 0) return followedLine(number, text);
   if (number == 1 && head_.rfind("\xEF\xBB\xBF", 0) == 0) bom_ = true;
   if (nulsInLine_ > 0) {
     emit(number, Level::Note, "nul",
