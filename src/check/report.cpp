@@ -99,7 +99,7 @@ class TextReport final : public Report {
          << ": Warnung: besch\x84" "digte oder fremde Zeile (" << line.reason
          << "), \x81" "bersprungen";
     if (line.length > DamagedLine::kQuoted)
-      out_ << ": \"" << asScheduleBytes(line.start) << "\" (" << line.length << " Zeichen)";
+      out_ << ": \"" << asScheduleBytes(line.start) << '"' << cutLength(line.length);
     else if (line.length > 0)
       out_ << ": \"" << asScheduleBytes(line.start) << '"';
     out_ << ".\n";
@@ -200,13 +200,18 @@ void TextReport::end(const ScheduleCheck& checker) {
          << (views_ ? "Die Befunde zeigt wochlauf-pruefen ohne Option.\n" : "");
 }
 
+// Schedule texts by their start, as every view quotes them; a cut line
+// says its length.
 json stepJson(const Step& step, const std::string& text, std::optional<Date> next) {
+  json commands = json::array();
+  for (const std::string& command : step.commands) commands.push_back(startOf(command));
   json out = {{"zeile", step.line},
               {"naechster_lauf", next ? json(isoText(*next)) : json(nullptr)},
               {"nummer", step.number},
-              {"text", text},
-              {"kommandos", step.commands},
+              {"text", startOf(text)},
+              {"kommandos", std::move(commands)},
               {"warte", static_cast<double>(step.wait)}};
+  if (text.size() > kQuotedBytes) out["laenge"] = text.size();
   if (!step.refusals.empty()) {
     std::string refused;
     for (const std::string& refusal : step.refusals)
@@ -214,7 +219,8 @@ json stepJson(const Step& step, const std::string& text, std::optional<Date> nex
     out["verweigert"] = refused;
   }
   if (step.missing.missing != MachineAnswer::Missing::Nothing)
-    out["fehlt"] = {{"art", missingKey(step.missing.missing)}, {"name", step.missing.name}};
+    out["fehlt"] = {{"art", missingKey(step.missing.missing)},
+                    {"name", startOf(step.missing.name)}};
   out["gestartet"] =
       !step.programRefused && step.missing.missing == MachineAnswer::Missing::Nothing;
   return out;
