@@ -585,6 +585,11 @@ void ScheduleCheck::finish() {
     emit(0, Level::Warning, "keine-eintraege",
          "An keinem Wochentag wird ein Programm gestartet.");
   for (std::size_t i = 0; i < kDays; ++i) returns_[i] = days_[i]->finish();
+  // The room kept for the longest line goes back: a later pass over the file
+  // needs its own while this check's results are still shown.
+  splitter_ = LineSplitter();
+  outcomes_ = Outcomes();
+  lineText_ = std::string();
 }
 
 }  // namespace wochlauf::check
