@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <string_view>
 
 #include "check/console_text.h"
@@ -381,12 +382,19 @@ void JsonReport::day(int index, const ScheduleCheck& checker) {
   json_.value(checker.returnCommands(index));
   json_.key("schritte");
   json_.openArray();
-  dayPass_(index, [&](long, const std::string& text, bool, const Outcomes& outcomes) {
-    const LineOutcome& outcome = outcomes[static_cast<std::size_t>(index)];
-    if (outcome.fate != LineFate::Step) return;
-    json_.value(stepJson(outcome.step, text,
-                         request_.today ? nextRunOf(*request_.today, outcomes) : std::nullopt));
-  });
+  // A schedule gone since the first pass still leaves the day whole, with
+  // the steps read so far, before the document says why it ends.
+  std::exception_ptr failed;
+  try {
+    dayPass_(index, [&](long, const std::string& text, bool, const Outcomes& outcomes) {
+      const LineOutcome& outcome = outcomes[static_cast<std::size_t>(index)];
+      if (outcome.fate != LineFate::Step) return;
+      json_.value(stepJson(outcome.step, text,
+                           request_.today ? nextRunOf(*request_.today, outcomes) : std::nullopt));
+    });
+  } catch (const HostFailure&) {
+    failed = std::current_exception();
+  }
   json_.close();
   json_.key("starts");
   json_.value(run.starts());
@@ -395,6 +403,7 @@ void JsonReport::day(int index, const ScheduleCheck& checker) {
   json_.key("wartezeit");
   json_.value(run.waitSum());
   json_.close();
+  if (failed) std::rethrow_exception(failed);
 }
 
 void JsonReport::end(const ScheduleCheck& checker) {
