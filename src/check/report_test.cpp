@@ -304,6 +304,17 @@ class SchemaCheck {
   nlohmann::json root_;
 };
 
+// As the checker writes a document: a file that fails while it is read
+// still closes what began.
+void writeJson(const Request& request, HostServices& host, std::ostream& out) {
+  const auto report = jsonReport(request, out);
+  try {
+    gather(request, host, *report);
+  } catch (const HostFailure& failure) {
+    report->abandon(failure.what());
+  }
+}
+
 TEST(Reports, TheJsonDocumentFollowsItsSchema) {
   std::ifstream in(std::string(WOCHLAUF_SOURCE_DIR) + "/man/wochlauf-pruefen.schema.json");
   const SchemaCheck follows(nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {})));
@@ -341,12 +352,7 @@ TEST(Reports, TheJsonDocumentFollowsItsSchema) {
     request.week = c.week;
     if (c.withLog) request.logName = "P.LOG";
     request.today = std::chrono::sys_days{std::chrono::year{2004} / 4 / 30};
-    const auto report = jsonReport(request, out);
-    try {
-      gather(request, host, *report);
-    } catch (const HostFailure& failure) {
-      report->abandon(failure.what());
-    }
+    writeJson(request, host, out);
     const nlohmann::json document = nlohmann::json::parse(out.str());
     EXPECT_EQ(follows(document), "") << out.str();
     EXPECT_EQ(document.contains("abbruch"), c.failing);
@@ -447,12 +453,7 @@ TEST(Reports, AScheduleChangedBetweenPassesStillGivesAWholeDocument) {
     request.file = "P.PRG";
     request.week = true;
     std::ostringstream out;
-    const auto report = jsonReport(request, out);
-    try {
-      gather(request, host, *report);
-    } catch (const HostFailure& failure) {
-      report->abandon(failure.what());
-    }
+    writeJson(request, host, out);
     const nlohmann::json document = nlohmann::json::parse(out.str());
     EXPECT_EQ(follows(document), "") << out.str();
     EXPECT_EQ(document.contains("abbruch"), !c.then.has_value());
