@@ -209,8 +209,9 @@ ScheduleCheck::~ScheduleCheck() = default;
 void ScheduleCheck::followOnly(int day, unsigned fatesOf) {
   onlyDay_ = day;
   followed_ = fatesOf | 1u << day;
+  // Which lines a run selects does not depend on the machine.
   for (std::size_t i = 0; i < kDays; ++i)
-    if ((fatesOf & ~(1u << day)) & (1u << i))
+    if (i != static_cast<std::size_t>(day) && (fatesOf & 1u << i) != 0)
       days_[i] = std::make_unique<DayRun>(weekCodes()[i], startDirectory_, files_);
 }
 
@@ -219,6 +220,7 @@ void ScheduleCheck::followedLine(long number, std::string_view text) {
   for (std::size_t i = 0; i < kDays; ++i)
     if (followed_ & (1u << i)) days_[i]->feed(number, text, outcomes_[i]);
   const LineFate fate = outcomes_[static_cast<std::size_t>(onlyDay_)].fate;
+  // A line the run selects or stops at is an entry line.
   if (lines_ && (fate == LineFate::Step || fate == LineFate::Stop)) {
     lineText_.assign(text);
     lines_(number, lineText_, true, outcomes_);
