@@ -44,6 +44,7 @@ DOT_GOAL = 0.001      # s after the due moment, the latest dot
 WAKE_GOAL = 1.0       # × the wake-ups due (one per dot, one at the end)
 CHECK_GOAL = 0.5      # × awk over the same schedule
 PROTOKOLL_GOAL = 1.0  # × grep -c START over the same log
+MEMORY_GOAL_MB = 50   # peak RSS of the checker's streamed views, whatever the size
 
 # The start-up anchor: a shell that starts a child shell for the command the
 # tool is given, and waits for it as the tool does (the "true" after it keeps
@@ -403,6 +404,14 @@ def waiting_rows(size, tool, scratch, add):
         add("/p-Abfrage", f"nicht gemessen: {failure}")
 
 
+def memory_row(add, what, argv, cwd):
+    """A peak RSS against the checker's memory goal: one run, not timed."""
+    require_success(argv, cwd)
+    kib = peak_rss(argv, cwd)
+    holds = "–" if kib is None else ("ja" if kib <= MEMORY_GOAL_MB * 1024 else "nein")
+    add(what, mb(kib), goal=(f"≤ {MEMORY_GOAL_MB} MB", holds), rss=mb(kib))
+
+
 def checker_rows(size, checker, scratch, compare, add):
     """wochlauf-pruefen over a schedule and over a run log, when built."""
     if not checker or not os.access(checker, os.X_OK):
@@ -423,6 +432,10 @@ def checker_rows(size, checker, scratch, compare, add):
             compare(f"wochlauf-pruefen, Plan {fmt_count(lines)} Zeilen", medians["prüfen"],
                     anchor, medians[anchor], rss["prüfen"],
                     CHECK_GOAL if anchor.startswith("awk") else None)
+        # Every day's steps stand after the log in the document: each is read
+        # again in its place, none is kept.
+        memory_row(add, f"Speicher wochlauf-pruefen --json --woche, Plan {fmt_count(lines)} Zeilen",
+                   [checker, "--json", "--woche", "WOCHLAUF.PRG"], folder)
         # The checker reads a schedule beside the summary: a one-line one,
         # so the figure is the log's.
         with open(os.path.join(scratch, "WOCHLAUF.PRG"), "wb") as f:
@@ -446,6 +459,8 @@ def checker_rows(size, checker, scratch, compare, add):
         # JSON reads the log twice (damaged lines first) and streams both.
         compare(f"wochlauf-pruefen --json --protokoll, {megabytes:.0f} MB", medians["json"],
                 "grep -c START", medians["grep -c START"], rss["json"], None)
+        memory_row(add, f"Speicher wochlauf-pruefen --json --protokoll, {megabytes:.0f} MB",
+                   [checker, "--json", "--protokoll=" + log], scratch)
     except (RuntimeError, OSError) as failure:
         add("wochlauf-pruefen", f"nicht gemessen: {failure}")
 

@@ -60,6 +60,12 @@ std::optional<Date> nextRunOf(Date today, const Outcomes& outcomes) {
   return std::nullopt;
 }
 
+unsigned daysBefore(Date today, int day) {
+  unsigned days = 0;
+  for (int at = weekdayIndexOf(today); at != day; at = (at + 1) % kDays) days |= 1u << at;
+  return days;
+}
+
 std::optional<std::int64_t> epochSecondsOfStamp(std::string_view stamp) {
   if (!log_format::beginsWithStamp(stamp)) return std::nullopt;
   const std::optional<Date> date = dateOfClockText(stamp);

@@ -33,6 +33,9 @@ std::string nextRunText(Date date);
 // The first day from `today` on (today included) whose run starts the line,
 // by the line's outcome on each weekday; none for a line no run starts.
 std::optional<Date> nextRunOf(Date today, const Outcomes& outcomes);
+// The weekdays nextRunOf looks at before it reaches `day` (Monday as bit 0):
+// what a step of `day` needs known of the other days' runs.
+unsigned daysBefore(Date today, int day);
 
 // A stamp "mm-dd-yyyy hh:mm:ss" of the run log, which holds the local time
 // of the machine that ran, as seconds since 1970-01-01 00:00 UTC, read in the

@@ -70,6 +70,38 @@ TEST(Dates, TheNextRunIsTheFirstDayFromTodayOnWhoseRunStartsTheLine) {
   }
 }
 
+// A later pass for one day follows the other days' runs only as far as
+// nextRunOf looks before it reaches that day: from today on, that day not
+// included. Every other day's fate must not change the next run of its steps.
+TEST(Dates, TheDaysBeforeADayAreTheOnesTheNextRunLooksAt) {
+  const Date friday = *dateOfIsoText("2026-12-25");
+  const struct {
+    int day;
+    const char* before;  // Mo to So
+  } cases[] = {
+      {4, "......."},  // today itself: no day before it
+      {5, "....x.."},
+      {6, "....xx."},
+      {0, "....xxx"},  // across the week's end
+      {3, "xxx.xxx"},  // the day before today: all others
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.day);
+    const unsigned before = daysBefore(friday, c.day);
+    std::string shown;
+    for (int day = 0; day < kDays; ++day) shown += (before >> day & 1u) ? 'x' : '.';
+    EXPECT_EQ(shown, c.before);
+    // With the day's own step, any fate of the days outside changes nothing.
+    Outcomes outcomes{};
+    outcomes[static_cast<std::size_t>(c.day)].fate = LineFate::Step;
+    const auto alone = nextRunOf(friday, outcomes);
+    for (int day = 0; day < kDays; ++day)
+      if (day != c.day && !(before >> day & 1u))
+        outcomes[static_cast<std::size_t>(day)].fate = LineFate::Step;
+    EXPECT_EQ(nextRunOf(friday, outcomes), alone);
+  }
+}
+
 // The log holds local time; the seconds follow the checker's time zone.
 TEST(Dates, StampsBecomeSecondsInTheTimeZoneOfTheChecker) {
   const struct {

@@ -21,7 +21,7 @@ void DayPreview::line(long number, const std::string& text, const Outcomes& outc
   const LineOutcome& outcome = outcomes[static_cast<std::size_t>(day_)];
   head();
   if (outcome.fate == LineFate::Stop) {
-    out_ << "      Zeile " << number << ": " << shown(text) << '\n'
+    out_ << "      Zeile " << number << ": " << shownCut(text) << '\n'
          << "        STOPP: Wartezeit l\x84nger als 1 Stunde, der Lauf endet hier;\n"
          << "        die folgenden Zeilen, das ENDE im Protokoll und die R\x81" "ckkehr\n"
          << "        ins Startverzeichnis entfallen.\n";
@@ -31,8 +31,8 @@ void DayPreview::line(long number, const std::string& text, const Outcomes& outc
   const Step& step = outcome.step;
   char entry[32];
   std::snprintf(entry, sizeof entry, "%4ld", step.number);
-  out_ << entry << "  Zeile " << number << ": " << shown(text) << '\n';
-  for (const std::string& command : step.commands) out_ << "        > " << shown(command) << '\n';
+  out_ << entry << "  Zeile " << number << ": " << shownCut(text) << '\n';
+  for (const std::string& command : step.commands) out_ << "        > " << shownCut(command) << '\n';
   for (const std::string& refusal : step.refusals)
     out_ << "        verweigert: " << shown(refusal) << '\n';
   if (step.missing.missing != MachineAnswer::Missing::Nothing)

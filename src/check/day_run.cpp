@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "check/text.h"
 #include "host/composed_host.h"
 #include "host/platform_host.h"
 #include "launch/launch_entry.h"
@@ -100,9 +101,14 @@ class StepReport final : public LaunchObserver {
   void refused(const Refusal& refusal) override {
     // A refused directory is not entered, and its program is not called.
     step_->programRefused = true;
+    // The refused text is quoted by its start, as every view quotes it.
+    const Refusal cut{refusal.what, startOf(refusal.text), refusal.limit};
     std::string shown;
-    for (const std::string& line : refusalLines(ctx_, refusal))
-      shown += (shown.empty() ? "" : " / ") + line;
+    for (const std::string& line : refusalLines(ctx_, cut))
+      shown += (shown.empty() ? "" : " / ") + line +
+               (shown.empty() && refusal.text.size() > kQuotedBytes
+                    ? cutLength(refusal.text.size())
+                    : "");
     step_->refusals.push_back(std::move(shown));
   }
 

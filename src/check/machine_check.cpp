@@ -64,7 +64,7 @@ std::vector<MachineFinding> machineFindings(const Outcomes& outcomes) {
 }
 
 std::string missingText(const MachineAnswer& missing) {
-  const std::string name = shown(missing.name);
+  const std::string name = shownCut(missing.name);
   switch (missing.missing) {
     case Missing::Drive: return "Laufwerk " + name + " fehlt";
     case Missing::Directory: return "Verzeichnis " + name + " fehlt";

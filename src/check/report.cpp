@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
+#include <exception>
 #include <sstream>
 #include <string_view>
 #include <variant>
@@ -57,10 +59,7 @@ class TextReport final : public Report {
  public:
   TextReport(const Request& request, std::ostream& out)
       : request_(request), out_(out), views_(request.day || request.week || request.logName) {
-    // With the week the day comes after it, so it waits until the end.
-    std::ostream& dayOut = request.week ? static_cast<std::ostream&>(dayBuffer_) : out;
-    if (request.day)
-      preview_.emplace(dayOut, request.day->index, request.day->title, request.today);
+    if (request.day) preview_.emplace(out, request.day->index, request.day->title, request.today);
     if (request.week) table_.emplace(out, request.today);
   }
 
@@ -77,19 +76,26 @@ class TextReport final : public Report {
     out_ << '\n';
   }
 
+  // With the week the day comes after it, from a pass of its own.
   void line(long number, const std::string& text, bool entryLine,
             const Outcomes& outcomes) override {
-    if (preview_) preview_->line(number, text, outcomes);
-    if (table_) table_->line(number, text, entryLine, outcomes);
+    if (table_)
+      table_->line(number, text, entryLine, outcomes);
+    else if (preview_)
+      preview_->line(number, text, outcomes);
   }
 
   void scheduleEnd(const ScheduleCheck& checker) override {
     if (table_) table_->finish(checker);
-    if (preview_) {
-      if (table_) out_ << '\n';
-      preview_->finish(checker);
-      out_ << dayBuffer_.str();
+    if (!preview_) return;
+    if (table_) {
+      out_ << '\n';
+      dayPass_(request_.day->index, [&](long number, const std::string& text, bool,
+                                        const Outcomes& outcomes) {
+        preview_->line(number, text, outcomes);
+      });
     }
+    preview_->finish(checker);
   }
 
   void logBegin() override {
@@ -128,7 +134,7 @@ class TextReport final : public Report {
          << ": Warnung: besch\x84" "digte oder fremde Zeile (" << line.reason
          << "), \x81" "bersprungen";
     if (line.length > DamagedLine::kQuoted)
-      out_ << ": \"" << asScheduleBytes(line.start) << "\" (" << line.length << " Zeichen)";
+      out_ << ": \"" << asScheduleBytes(line.start) << '"' << cutLength(line.length);
     else if (line.length > 0)
       out_ << ": \"" << asScheduleBytes(line.start) << '"';
     out_ << ".\n";
@@ -152,7 +158,6 @@ class TextReport final : public Report {
   std::ostream& out_;
   const bool views_;
   std::string rows_;
-  std::ostringstream dayBuffer_;
   std::optional<DayPreview> preview_;
   std::optional<WeekTable> table_;
 };
@@ -238,13 +243,18 @@ void TextReport::end(const ScheduleCheck& checker) {
          << (views_ ? "Die Befunde zeigt wochlauf-pruefen ohne Option.\n" : "");
 }
 
+// Schedule texts by their start, as every view quotes them; a cut line
+// says its length.
 json stepJson(const Step& step, const std::string& text, std::optional<Date> next) {
+  json commands = json::array();
+  for (const std::string& command : step.commands) commands.push_back(startOf(command));
   json out = {{"zeile", step.line},
               {"naechster_lauf", next ? json(isoText(*next)) : json(nullptr)},
               {"nummer", step.number},
-              {"text", text},
-              {"kommandos", step.commands},
+              {"text", startOf(text)},
+              {"kommandos", std::move(commands)},
               {"warte", static_cast<double>(step.wait)}};
+  if (text.size() > kQuotedBytes) out["laenge"] = text.size();
   if (!step.refusals.empty()) {
     std::string refused;
     for (const std::string& refusal : step.refusals)
@@ -252,7 +262,8 @@ json stepJson(const Step& step, const std::string& text, std::optional<Date> nex
     out["verweigert"] = refused;
   }
   if (step.missing.missing != MachineAnswer::Missing::Nothing)
-    out["fehlt"] = {{"art", missingKey(step.missing.missing)}, {"name", step.missing.name}};
+    out["fehlt"] = {{"art", missingKey(step.missing.missing)},
+                    {"name", startOf(step.missing.name)}};
   out["gestartet"] =
       !step.programRefused && step.missing.missing == MachineAnswer::Missing::Nothing;
   return out;
@@ -286,19 +297,13 @@ json weekdayJson(const WeekdayWatch& day) {
 // The report for scripts: one JSON object, written as the results come. Its
 // members stand in the order of their names, as they always have; what comes
 // later in the document than it is found (each day's steps, the log's runs
-// beside its damaged lines) is written aside until its place is reached.
+// beside its damaged lines) is read again when its place is reached.
 class JsonReport final : public Report {
  public:
   JsonReport(const Request& request, std::ostream& out)
-      : request_(request), out_(out), json_(out, 0, platformScheduleUtf8) {
-    steps_.reserve(kDays);
-    for (std::size_t i = 0; i < kDays; ++i) {
-      steps_.emplace_back(stepsText_[i], 3, platformScheduleUtf8);
-      steps_.back().openArray();
-    }
-  }
+      : request_(request), out_(out), json_(out, 0, platformScheduleUtf8) {}
 
-  bool wantsLines() const override { return true; }
+  bool wantsLines() const override { return false; }
 
   void begin() override {
     begun_ = true;
@@ -324,15 +329,7 @@ class JsonReport final : public Report {
     json_.close();
   }
 
-  void line(long, const std::string& text, bool, const Outcomes& outcomes) override {
-    const std::optional<Date> next =
-        request_.today ? nextRunOf(*request_.today, outcomes) : std::nullopt;
-    for (int i = 0; i < kDays; ++i) {
-      const LineOutcome& outcome = outcomes[static_cast<std::size_t>(i)];
-      if (shows(i) && outcome.fate == LineFate::Step)
-        steps_[static_cast<std::size_t>(i)].value(stepJson(outcome.step, text, next));
-    }
-  }
+  void line(long, const std::string&, bool, const Outcomes&) override {}
 
   void scheduleEnd(const ScheduleCheck& checker) override {
     json_.close();
@@ -395,8 +392,6 @@ class JsonReport final : public Report {
   const Request& request_;
   std::ostream& out_;
   JsonStream json_;
-  std::array<std::ostringstream, kDays> stepsText_;
-  std::vector<JsonStream> steps_;
   bool begun_ = false;
 };
 
@@ -438,8 +433,6 @@ void JsonReport::logEnd(const LogSummary& summary, const MissedDays& missed) {
 
 void JsonReport::day(int index, const ScheduleCheck& checker) {
   const DayRun& run = checker.day(index);
-  JsonStream& steps = steps_[static_cast<std::size_t>(index)];
-  steps.close();
   json_.key(weekCodes()[static_cast<std::size_t>(index)]);
   json_.openObject();
   json_.key("eintraege");
@@ -449,7 +442,21 @@ void JsonReport::day(int index, const ScheduleCheck& checker) {
   json_.key("rueckkehr_kommandos");
   json_.value(checker.returnCommands(index));
   json_.key("schritte");
-  json_.raw(stepsText_[static_cast<std::size_t>(index)].str());
+  json_.openArray();
+  // A schedule gone since the first pass still leaves the day whole, with
+  // the steps read so far, before the document says why it ends.
+  std::exception_ptr failed;
+  try {
+    dayPass_(index, [&](long, const std::string& text, bool, const Outcomes& outcomes) {
+      const LineOutcome& outcome = outcomes[static_cast<std::size_t>(index)];
+      if (outcome.fate != LineFate::Step) return;
+      json_.value(stepJson(outcome.step, text,
+                           request_.today ? nextRunOf(*request_.today, outcomes) : std::nullopt));
+    });
+  } catch (const HostFailure&) {
+    failed = std::current_exception();
+  }
+  json_.close();
   json_.key("starts");
   json_.value(run.starts());
   json_.key("stopp");
@@ -457,6 +464,7 @@ void JsonReport::day(int index, const ScheduleCheck& checker) {
   json_.key("wartezeit");
   json_.value(run.waitSum());
   json_.close();
+  if (failed) std::rethrow_exception(failed);
 }
 
 void JsonReport::end(const ScheduleCheck& checker) {
@@ -506,12 +514,26 @@ void gatherLog(const Request& request, HostServices& host, const ScheduleCheck& 
   report.logEnd(summary, missedDays(checker, summary, request.today, request.since));
 }
 
+// A pass over the schedule for one day's lines: it costs a line of another
+// day no more than the run's quick day test, and a step no more than the
+// first pass did.
+void passForDay(const Request& request, HostServices& host, int day,
+                const ScheduleCheck::LineSink& lines) {
+  ScheduleCheck pass(host.currentDirectory(), host, {}, lines, request.file, request.machine);
+  pass.followOnly(day, request.today ? daysBefore(*request.today, day) : 0);
+  readThrough(host, request.file, [&](std::string_view bytes) { pass.feed(bytes); });
+  pass.finish();
+}
+
 }  // namespace
 
 int gather(const Request& request, HostServices& host, Report& report) {
   // Both files must be readable before anything is reported.
   for (const std::string* name : {&request.file, request.logName ? &*request.logName : nullptr})
     if (name) host.closeFile(onFile(*name, [&] { return host.openForReading(*name); }));
+  report.passesWith([&](int day, const ScheduleCheck::LineSink& lines) {
+    passForDay(request, host, day, lines);
+  });
   report.begin();
 
   auto onLine = [&](long number, const std::string& text, bool entryLine,

@@ -2,6 +2,7 @@
 // two ways of showing them: text for a reader, JSON for scripts.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -73,6 +74,16 @@ class Report {
     (void)reason;
     (void)file;
   }
+
+  // Reads the schedule again and hands on the lines that `day`'s run selects
+  // or stops at. Set by gather(): a view that stands after the first pass's
+  // place (a day's steps after the week, or after the log in JSON) is
+  // written from a pass of its own, so that no view is kept.
+  using DayPass = std::function<void(int day, const ScheduleCheck::LineSink& lines)>;
+  void passesWith(DayPass pass) { dayPass_ = std::move(pass); }
+
+ protected:
+  DayPass dayPass_;
 };
 
 // Reads the schedule and the run log asked for once, through the host, and

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "check/console_text.h"
+#include "check/text.h"
 #include "support/scripted_host.h"
 
 namespace wochlauf::check {
 namespace {
 
+using namespace std::string_literals;
 using testing::ScriptedHost;
 
 // Keeps what the report had written each time bytes are read, so a test sees
@@ -126,6 +130,123 @@ TEST(Reports, NothingIsReportedWhenAFileCannotBeOpened) {
   }
 }
 
+// What the document's steps of each day must be: the steps one pass over the
+// schedule sees, as every weekday's run meets them.
+std::array<nlohmann::json, kDays> stepsOfOnePass(ScriptedHost& host, const std::string& file,
+                                                 std::optional<Date> today) {
+  std::array<nlohmann::json, kDays> steps;
+  steps.fill(nlohmann::json::array());
+  ScheduleCheck check(
+      host.currentDirectory(), host, {},
+      [&](long, const std::string& text, bool, const Outcomes& outcomes) {
+        for (std::size_t day = 0; day < kDays; ++day) {
+          const LineOutcome& outcome = outcomes[day];
+          if (outcome.fate != LineFate::Step) continue;
+          const auto next = today ? nextRunOf(*today, outcomes) : std::nullopt;
+          steps[day].push_back({{"zeile", outcome.step.line},
+                                {"nummer", outcome.step.number},
+                                {"text", text},
+                                {"kommandos", outcome.step.commands},
+                                {"naechster_lauf", next ? nlohmann::json(isoText(*next)) : nlohmann::json()}});
+        }
+      },
+      file);
+  check.feed(host.files[file]);
+  check.finish();
+  return steps;
+}
+
+// Each day's steps are read again when their place in the document comes,
+// after the log: they must be what a single pass saw, and the document must
+// stay one whole dump in the order of its member names.
+TEST(Reports, EachDaysStepsInJsonAreWhatOnePassSees) {
+  const std::string several =
+      "Mo 1 echo a\r\nDiMiDo 2 echo b\r\n; nichts\r\n\r\nMoDoFr 1 +C:\\X\\Y.EXE /q\r\n"
+      "So 3601 echo stopp\r\nSo 1 echo nie\r\nMoSo 1 echo c\r\n";
+  const std::optional<Date> friday = *dateOfIsoText("2026-12-25");
+  const struct {
+    const char* name;
+    std::string schedule;
+    std::optional<int> day;
+    std::optional<Date> today;
+    bool withLog;
+  } cases[] = {
+      {"the week, today a Friday", several, std::nullopt, friday, false},
+      {"the week, no date", several, std::nullopt, std::nullopt, false},
+      {"the week and the log", several, std::nullopt, friday, true},
+      {"one day before today", several, 3, friday, false},
+      {"the stopped Sunday", several, 6, friday, false},
+      {"a line feed line and a mark", "Mo 1 echo a\nDi 1 echo b\r\nMi 1 echo c\r\n\x1aMo 1 x\r\n",
+       std::nullopt, friday, false},
+      {"a NUL", "Mo 1 echo \0a\r\nMo 1 echo b\r\n"s, std::nullopt, friday, false},
+      {"an empty file", "", std::nullopt, friday, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedHost host;
+    host.files["P.PRG"] = c.schedule;
+    host.files["P.LOG"] = kLog;
+    Request request;
+    request.file = "P.PRG";
+    if (c.day) request.day = Day{*c.day, weekCodes()[static_cast<std::size_t>(*c.day)]};
+    request.week = !c.day;
+    if (c.withLog) request.logName = "P.LOG";
+    request.today = c.today;
+    std::ostringstream out;
+    gather(request, host, *jsonReport(request, out));
+
+    const nlohmann::json document = nlohmann::json::parse(out.str());
+    EXPECT_EQ(document.dump(2) + "\n", out.str());
+    const auto expected = stepsOfOnePass(host, "P.PRG", c.today);
+    for (int day = 0; day < kDays; ++day) {
+      const std::string& code = weekCodes()[static_cast<std::size_t>(day)];
+      SCOPED_TRACE(code);
+      ASSERT_EQ(document["tage"].contains(code), !c.day || *c.day == day);
+      if (!document["tage"].contains(code)) continue;
+      const nlohmann::json& shown = document["tage"][code];
+      nlohmann::json steps = nlohmann::json::array();
+      long started = 0;
+      for (const nlohmann::json& step : shown["schritte"]) {
+        steps.push_back({{"zeile", step["zeile"]},
+                         {"nummer", step["nummer"]},
+                         {"text", step["text"]},
+                         {"kommandos", step["kommandos"]},
+                         {"naechster_lauf", step["naechster_lauf"]}});
+        started += step["gestartet"].get<bool>();
+      }
+      EXPECT_EQ(steps, expected[static_cast<std::size_t>(day)]);
+      EXPECT_EQ(shown["eintraege"], steps.size());
+      EXPECT_EQ(shown["starts"], started);
+    }
+  }
+}
+
+// The day after the week is read again; it must be the very preview that the
+// day alone shows as the schedule is read.
+TEST(Reports, TheDayAfterTheWeekIsTheDayAlone) {
+  for (const int day : {0, 4, 6}) {
+    SCOPED_TRACE(day);
+    ScriptedHost host;
+    host.files["P.PRG"] =
+        "Mo 1 echo a\r\nMoFr 1 +C:\\X\\Y.EXE /q\r\nSo 3601 echo stopp\r\nMoSo 1 echo c\r\n";
+    Request request;
+    request.file = "P.PRG";
+    request.day = Day{day, weekCodes()[static_cast<std::size_t>(day)]};
+    request.today = *dateOfIsoText("2026-12-25");
+    std::ostringstream alone;
+    gather(request, host, *textReport(request, alone));
+    request.week = true;
+    std::ostringstream withWeek;
+    gather(request, host, *textReport(request, withWeek));
+
+    const std::string preview = alone.str().substr(0, alone.str().rfind("\n\n") + 1);
+    ASSERT_NE(preview.find("Lauf am "), std::string::npos) << alone.str();
+    const std::size_t at = withWeek.str().find(preview);
+    ASSERT_NE(at, std::string::npos) << withWeek.str();
+    EXPECT_EQ(withWeek.str().rfind("Zeile Kommando", 0), 0u) << withWeek.str();
+  }
+}
+
 }  // namespace
 }  // namespace wochlauf::check
 
@@ -219,6 +340,19 @@ class SchemaCheck {
   nlohmann::json root_;
 };
 
+// As the checker writes a document: a file that fails while it is read
+// still closes what began.
+void writeJson(const Request& request, HostServices& host, std::ostream& out) {
+  const auto report = jsonReport(request, out);
+  try {
+    gather(request, host, *report);
+  } catch (const FileFailure& failure) {
+    report->abandon(failure.what(), failure.file);
+  } catch (const HostFailure& failure) {
+    report->abandon(failure.what(), std::nullopt);
+  }
+}
+
 TEST(Reports, TheJsonDocumentFollowsItsSchema) {
   std::ifstream in(std::string(WOCHLAUF_SOURCE_DIR) + "/man/wochlauf-pruefen.schema.json");
   const SchemaCheck follows(nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {})));
@@ -288,6 +422,102 @@ TEST(Reports, TheJsonDocumentFollowsItsSchema) {
   EXPECT_EQ(follows(document), "") << out.str();
   EXPECT_TRUE(document["abbruch_datei"].is_null()) << out.str();
   EXPECT_EQ(document["abbruch"], "--tag=: der Wert fehlt");
+}
+
+
+// A schedule line far beyond any screen: every view quotes its start and says
+// how long it is, and the output stays small; a line at the bound is whole.
+TEST(Reports, AGiantLineIsQuotedByItsStartInEveryView) {
+  const std::string giant = "Mo 1 echo " + std::string(3'000'000, 'x');
+  const std::string atBound = "Mo 1 echo " + std::string(kQuotedBytes - 10, 'y');
+  const struct {
+    const char* name;
+    bool asJson;
+    bool day;
+    bool week;
+    const char* length;  // as the view names the giant's length
+  } cases[] = {
+      {"findings", false, false, false, "(3000005 Zeichen)"},  // the refused command
+      {"the day", false, true, false, "(3000010 Zeichen)"},
+      {"the week and the day", false, true, true, "(3000010 Zeichen)"},
+      {"json", true, false, true, "(3000005 Zeichen)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedHost host;
+    host.files["P.PRG"] = giant + "\r\n" + atBound + "\r\n";
+    Request request;
+    request.file = "P.PRG";
+    if (c.day) request.day = Day{0, "Mo"};
+    request.week = c.week;
+    std::ostringstream out;
+    gather(request, host, c.asJson ? *jsonReport(request, out) : *textReport(request, out));
+    const std::string written = out.str();
+    EXPECT_LT(written.size(), 20'000u);
+    EXPECT_NE(written.find(std::string(kQuotedBytes - 10, 'x') + "..."), std::string::npos);
+    EXPECT_NE(written.find(c.length), std::string::npos) << written;
+    EXPECT_EQ(written.find(std::string(kQuotedBytes + 1, 'x')), std::string::npos);
+    if (!c.asJson) {
+      if (c.day) {
+        EXPECT_NE(written.find(atBound + kScheduleEnd + "\n"), std::string::npos);
+      }
+      continue;
+    }
+    const nlohmann::json steps = nlohmann::json::parse(written)["tage"]["Mo"]["schritte"];
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0]["laenge"], giant.size());
+    EXPECT_EQ(steps[0]["text"], giant.substr(0, kQuotedBytes) + "...");
+    EXPECT_EQ(steps[1]["text"], atBound);
+    EXPECT_FALSE(steps[1].contains("laenge"));
+  }
+}
+
+// Between the first pass and a day's own pass the schedule may change or
+// vanish: the document is still whole and follows its schema.
+class ChangingHost : public ScriptedHost {
+ public:
+  std::optional<std::string> then;  // the schedule from the day's pass on; none: gone
+  FileId openForReading(const std::string& name) override {
+    // The first open only tries the file, the second is the first pass.
+    if (name == "P.PRG" && ++opens_ == 3) {
+      if (then)
+        files[name] = *then;
+      else
+        files.erase(name);
+    }
+    return ScriptedHost::openForReading(name);
+  }
+
+ private:
+  int opens_ = 0;
+};
+
+TEST(Reports, AScheduleChangedBetweenPassesStillGivesAWholeDocument) {
+  std::ifstream in(std::string(WOCHLAUF_SOURCE_DIR) + "/man/wochlauf-pruefen.schema.json");
+  const SchemaCheck follows(nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {})));
+  const struct {
+    const char* name;
+    std::optional<std::string> then;
+  } cases[] = {
+      {"more lines", kStopping + "Mo 1 echo c\r\nDi 1 echo d\r\n"},
+      {"emptied", ""},
+      {"no line end left", "Mo 1 echo a"},
+      {"gone", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangingHost host;
+    host.files["P.PRG"] = "Mo 1 echo a\r\nDi 1 echo b\r\n";
+    host.then = c.then;
+    Request request;
+    request.file = "P.PRG";
+    request.week = true;
+    std::ostringstream out;
+    writeJson(request, host, out);
+    const nlohmann::json document = nlohmann::json::parse(out.str());
+    EXPECT_EQ(follows(document), "") << out.str();
+    EXPECT_EQ(document.contains("abbruch"), !c.then.has_value());
+  }
 }
 
 }  // namespace

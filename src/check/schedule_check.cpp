@@ -194,6 +194,7 @@ ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FileView& files,
                              FindingSink findings, LineSink lines, std::string fileName,
                              HostMachine* machine)
     : files_(files),
+      startDirectory_(startDirectory),
       findings_(std::move(findings)),
       lines_(std::move(lines)),
       fileName_(std::move(fileName)) {
@@ -204,6 +205,27 @@ ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FileView& files,
 }
 
 ScheduleCheck::~ScheduleCheck() = default;
+
+void ScheduleCheck::followOnly(int day, unsigned fatesOf) {
+  onlyDay_ = day;
+  followed_ = fatesOf | 1u << day;
+  // Which lines a run selects does not depend on the machine.
+  for (std::size_t i = 0; i < kDays; ++i)
+    if (i != static_cast<std::size_t>(day) && (fatesOf & 1u << i) != 0)
+      days_[i] = std::make_unique<DayRun>(weekCodes()[i], startDirectory_, files_);
+}
+
+void ScheduleCheck::followedLine(long number, std::string_view text) {
+  nulsInLine_ = 0;
+  for (std::size_t i = 0; i < kDays; ++i)
+    if (followed_ & (1u << i)) days_[i]->feed(number, text, outcomes_[i]);
+  const LineFate fate = outcomes_[static_cast<std::size_t>(onlyDay_)].fate;
+  // A line the run selects or stops at is an entry line.
+  if (lines_ && (fate == LineFate::Step || fate == LineFate::Stop)) {
+    lineText_.assign(text);
+    lines_(number, lineText_, true, outcomes_);
+  }
+}
 
 void ScheduleCheck::emit(Place at, Level level, FindingKind kind, std::string text) {
   ++counts_[static_cast<std::size_t>(level)];
@@ -247,6 +269,7 @@ void ScheduleCheck::takeLines() {
 void ScheduleCheck::line(std::string_view text) {
   const long number = ++lineCount_;
   editorLine_ = 1 + static_cast<long>(feedsInLines_ + splitter_.pairedLineFeeds());
+  if (onlyDay_ >= 0) return followedLine(number, text);
   if (number == 1 && head_.rfind("\xEF\xBB\xBF", 0) == 0) bom_ = true;
   if (nulsInLine_ > 0) {
     emit(here(), Level::Note, "nul",
@@ -580,6 +603,11 @@ void ScheduleCheck::finish() {
     emit(kWholeFile, Level::Warning, "keine-eintraege",
          "An keinem Wochentag wird ein Programm gestartet.");
   for (std::size_t i = 0; i < kDays; ++i) returns_[i] = days_[i]->finish();
+  // The room kept for the longest line goes back: a later pass over the file
+  // needs its own while this check's results are still shown.
+  splitter_ = LineSplitter();
+  outcomes_ = Outcomes();
+  lineText_ = std::string();
 }
 
 }  // namespace wochlauf::check

@@ -61,6 +61,13 @@ class ScheduleCheck {
   // reading says which.
   void readAs(ScheduleEncoding encoding) { encoding_ = encoding; }
 
+  // A later pass for a view written after the first one: only `day`'s run is
+  // followed, and of the days in `fatesOf` (Monday as bit 0) only which lines
+  // they select, without this machine, as the next run of a step needs. No
+  // findings; the line sink gets only the lines `day`'s run selects or stops
+  // at. Before the first feed().
+  void followOnly(int day, unsigned fatesOf);
+
   void feed(std::string_view bytes);
   // The end of the file: findings that need the whole file, and the end of
   // every weekday's run.
@@ -77,6 +84,7 @@ class ScheduleCheck {
 
  private:
   void line(std::string_view text);
+  void followedLine(long number, std::string_view text);
   void takeLines();
   // Where the line being read stands, or the end mark.
   struct Place {
@@ -95,6 +103,7 @@ class ScheduleCheck {
   struct EntryLine;  // the checks of one entry line's fields
 
   FileView& files_;
+  std::string startDirectory_;
   ScheduleEncoding encoding_ = platformScheduleEncoding();
   FindingSink findings_;
   LineSink lines_;
@@ -107,6 +116,8 @@ class ScheduleCheck {
   std::string lineText_;
   long lineCount_ = 0;
   long entryLines_ = 0;
+  int onlyDay_ = -1;  // with followOnly()
+  unsigned followed_ = 0;
   long selectable_ = 0;  // lines that some day's run selects or stops at
   std::array<long, 3> counts_{};
   long nulsInLine_ = 0;

@@ -37,7 +37,8 @@ std::string shownCommand(const std::string& line, std::size_t width) {
   // A line without fields is shown whole.
   const std::string_view command =
       fields.blankAfterDay ? trimLeadingSpaces(fields.rest) : fields.day;
-  std::string shown = visible(trimTrailingSpaces(command));
+  // Cut before it is made visible: a line may be giant, a cell is not.
+  std::string shown = visible(trimTrailingSpaces(command).substr(0, width + 1));
   if (shown.size() > width) shown = shown.substr(0, width - 3) + "...";
   return shown;
 }
