@@ -1,6 +1,7 @@
 #include "host/posix/files.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <optional>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,9 +203,31 @@ std::string reasonOf(int error) {
   return systemError(error, std::strerror(error));
 }
 
-void openMissingStandardDescriptors() {
+namespace {
+
+// Which of 0, 1 and 2 are closed, in one call: poll marks a closed
+// descriptor POLLNVAL. Should poll itself fail, each is asked on its own.
+std::array<bool, 3> closedStandardDescriptors() {
+  pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  int ready;
+  do {
+    ready = ::poll(standard, 3, 0);
+  } while (ready < 0 && errno == EINTR);
+  std::array<bool, 3> closed{};
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closed[static_cast<std::size_t>(fd)] =
+        ready >= 0 ? (standard[fd].revents & POLLNVAL) != 0
+                   : fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+  }
+  return closed;
+}
+
+}  // namespace
+
+void openMissingStandardDescriptors() {
+  const std::array<bool, 3> closed = closedStandardDescriptors();
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (!closed[static_cast<std::size_t>(fd)]) continue;
     // The lowest free number is `fd` itself: those below it are open by now.
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
@@ -214,14 +238,16 @@ void openMissingStandardDescriptors() {
 }
 
 void takeFileSizeLimitAsError() {
-  struct sigaction current{};
-  if (sigaction(SIGXFSZ, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
   // A handler rather than SIG_IGN: handlers do not pass on to the commands.
-  struct sigaction action{};
+  // An ignore the run was started with is theirs to inherit, so it is put
+  // back; the usual case costs one call.
+  struct sigaction action{}, before{};
   action.sa_handler = onFileSizeLimit;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGXFSZ, &action, nullptr);
+  if (sigaction(SIGXFSZ, &action, &before) == 0 && before.sa_handler == SIG_IGN) {
+    sigaction(SIGXFSZ, &before, nullptr);
+  }
 }
 
 const std::string& FileTable::nameOf(FileId file) const {
