@@ -104,10 +104,16 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The file open as `fd` is still the one under `name`.
-bool stillNamed(int fd, const std::string& name) {
-  struct stat open{}, named{};
+// The file open as `fd` is still the one under `name`; `open` gets what
+// fstat says of it.
+bool stillNamed(int fd, const std::string& name, struct stat& open) {
+  struct stat named{};
   return fstat(fd, &open) == 0 && lstat(name.c_str(), &named) == 0 && sameFile(open, named);
+}
+
+bool stillNamed(int fd, const std::string& name) {
+  struct stat open{};
+  return stillNamed(fd, name, open);
 }
 
 enum class Standing { Gone, Busy, Foreign };
@@ -412,9 +418,8 @@ bool FileTable::claimScratch(const std::string& name) {
     if (fd >= 0) {
       // Ours only once it is locked and still under the name: a run that
       // found it before the lock may have taken it for a stale one.
-      if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, name)) {
-        struct stat info{};
-        fstat(fd, &info);
+      struct stat info{};
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, name, info)) {
         scratch_ = Scratch{fd, name, info.st_dev, info.st_ino};
         return true;
       }
