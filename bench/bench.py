@@ -46,6 +46,9 @@ CHECK_GOAL = 0.5      # × awk over the same schedule
 PROTOKOLL_GOAL = 1.0  # × grep -c START over the same log
 MEMORY_GOAL_MB = 50   # peak RSS of the checker's streamed views, whatever the size
 
+# The groups of rows, for a run of just some of them (--nur).
+PARTS = ("plan", "start", "warten", "pruefen")
+
 # The start-up anchor: a shell that starts a child shell for the command the
 # tool is given, and waits for it as the tool does (the "true" after it keeps
 # the shell from handing itself over to its last command).
@@ -470,7 +473,10 @@ def main():
     parser.add_argument("--size", default="voll", choices=SIZES)
     parser.add_argument("--tool", required=True)
     parser.add_argument("--checker")
+    parser.add_argument("--nur", action="append", choices=PARTS,
+                        help="nur diese Zeilengruppe messen (mehrfach möglich)")
     args = parser.parse_args()
+    parts = args.nur or list(PARTS)
     size = SIZES[args.size]
     tool = os.path.abspath(args.tool)
     # libfaketime itself rather than its wrapper, which refuses to start when
@@ -496,10 +502,14 @@ def main():
 
     try:
         print(f"bench: {args.size}, Eingaben in {scratch}", flush=True)
-        scan_rows(size, tool, fake, scratch, keep, compare)
-        start_rows(size, tool, scratch, compare)
-        waiting_rows(size, tool, scratch, add)
-        checker_rows(size, args.checker, scratch, compare, add)
+        if "plan" in parts:
+            scan_rows(size, tool, fake, scratch, keep, compare)
+        if "start" in parts:
+            start_rows(size, tool, scratch, compare)
+        if "warten" in parts:
+            waiting_rows(size, tool, scratch, add)
+        if "pruefen" in parts:
+            checker_rows(size, args.checker, scratch, compare, add)
     finally:
         if not keep:
             shutil.rmtree(scratch, ignore_errors=True)

@@ -37,7 +37,9 @@ std::optional<std::string> directoryFromListing(RunContext& ctx) {
       }
     }
   } closer{host, file};
-  CrLfLineReader listing(host, file);
+  // The listing is a few lines; its header line comes first.
+  constexpr std::size_t kListingBlock = 4096;
+  CrLfLineReader listing(host, file, kListingBlock);
   while (!listing.scheduleAtEnd()) {
     const std::string line = listing.readScheduleLine();
     const auto at = line.find(kHeaderPhrase);

@@ -139,7 +139,11 @@ class LineSplitter {
 // probe's listing). The end test consumes nothing.
 class CrLfLineReader {
  public:
-  CrLfLineReader(HostServices& host, FileId file) : host_(&host), file_(file) {}
+  // `block`: the bytes asked for per read; a small file is better read in
+  // small ones, as its buffer need not be mapped and unmapped.
+  CrLfLineReader(HostServices& host, FileId file,
+                 std::size_t block = LineSplitter::kDefaultBlock)
+      : host_(&host), file_(file), splitter_(block) {}
 
   // The next line by the line rules, without its line end; "" at the end.
   std::string readScheduleLine() { return std::string(nextLine()); }

@@ -1,6 +1,7 @@
 #include "host/posix/files.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <optional>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,10 +104,16 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The file open as `fd` is still the one under `name`.
-bool stillNamed(int fd, const std::string& name) {
-  struct stat open{}, named{};
+// The file open as `fd` is still the one under `name`; `open` gets what
+// fstat says of it.
+bool stillNamed(int fd, const std::string& name, struct stat& open) {
+  struct stat named{};
   return fstat(fd, &open) == 0 && lstat(name.c_str(), &named) == 0 && sameFile(open, named);
+}
+
+bool stillNamed(int fd, const std::string& name) {
+  struct stat open{};
+  return stillNamed(fd, name, open);
 }
 
 enum class Standing { Gone, Busy, Foreign };
@@ -201,9 +209,31 @@ std::string reasonOf(int error) {
   return systemError(error, std::strerror(error));
 }
 
-void openMissingStandardDescriptors() {
+namespace {
+
+// Which of 0, 1 and 2 are closed, in one call: poll marks a closed
+// descriptor POLLNVAL. Should poll itself fail, each is asked on its own.
+std::array<bool, 3> closedStandardDescriptors() {
+  pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  int ready;
+  do {
+    ready = ::poll(standard, 3, 0);
+  } while (ready < 0 && errno == EINTR);
+  std::array<bool, 3> closed{};
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closed[static_cast<std::size_t>(fd)] =
+        ready >= 0 ? (standard[fd].revents & POLLNVAL) != 0
+                   : fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+  }
+  return closed;
+}
+
+}  // namespace
+
+void openMissingStandardDescriptors() {
+  const std::array<bool, 3> closed = closedStandardDescriptors();
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (!closed[static_cast<std::size_t>(fd)]) continue;
     // The lowest free number is `fd` itself: those below it are open by now.
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
@@ -214,14 +244,16 @@ void openMissingStandardDescriptors() {
 }
 
 void takeFileSizeLimitAsError() {
-  struct sigaction current{};
-  if (sigaction(SIGXFSZ, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
   // A handler rather than SIG_IGN: handlers do not pass on to the commands.
-  struct sigaction action{};
+  // An ignore the run was started with is theirs to inherit, so it is put
+  // back; the usual case costs one call.
+  struct sigaction action{}, before{};
   action.sa_handler = onFileSizeLimit;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGXFSZ, &action, nullptr);
+  if (sigaction(SIGXFSZ, &action, &before) == 0 && before.sa_handler == SIG_IGN) {
+    sigaction(SIGXFSZ, &before, nullptr);
+  }
 }
 
 const std::string& FileTable::nameOf(FileId file) const {
@@ -386,9 +418,8 @@ bool FileTable::claimScratch(const std::string& name) {
     if (fd >= 0) {
       // Ours only once it is locked and still under the name: a run that
       // found it before the lock may have taken it for a stale one.
-      if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, name)) {
-        struct stat info{};
-        fstat(fd, &info);
+      struct stat info{};
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, name, info)) {
         scratch_ = Scratch{fd, name, info.st_dev, info.st_ino};
         return true;
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -311,6 +312,29 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNull) {
     return 0;
   });
   EXPECT_EQ(status, 0) << "10 + n: descriptor n is not /dev/null; 21: descriptor 1 changed";
+}
+
+TEST(FileSizeLimit, IsCaughtUnlessTheRunWasStartedWithItIgnored) {
+  const struct {
+    const char* name;
+    void (*inherited)(int);
+    bool caught;  // else still ignored, for the commands to inherit
+  } cases[] = {
+      {"default", SIG_DFL, true},
+      {"ignored", SIG_IGN, false},
+  };
+  for (const auto& c : cases) {
+    const int status = inChild([&] {
+      signal(SIGXFSZ, c.inherited);
+      takeFileSizeLimitAsError();
+      struct sigaction now{};
+      if (sigaction(SIGXFSZ, nullptr, &now) != 0) return 2;
+      const bool caught = now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN;
+      if (caught != c.caught) return 3;
+      return c.caught || now.sa_handler == SIG_IGN ? 0 : 4;
+    });
+    EXPECT_EQ(status, 0) << c.name << ": 3 caught or not the wrong way round, 4 not ignored";
+  }
 }
 
 TEST(FileTable, ReadsWhatItOpened) {

@@ -8,11 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/ascii.h"
 #include "host/posix/clock.h"
 #include "host/posix/command_line.h"
 #include "host/posix/console.h"
@@ -20,6 +21,7 @@
 #include "host/posix/files.h"
 #include "host/posix/interpreter.h"
 #include "host/posix/key_input.h"
+#include "host/posix/locale_name.h"
 #include "host/posix/machine_view.h"
 #include "host/code_page.h"
 #include "host/platform_host.h"
@@ -152,15 +154,23 @@ class PosixHost final : public HostServices {
   std::string commandTail_;
 };
 
-// nl_langinfo(CODESET) after setlocale(LC_CTYPE, ""): is it UTF-8?
-bool localeIsUtf8() {
+// The console's character set once the host has decided it: -1 before.
+int g_consoleUtf8 = -1;
+
+// Most locale names say their codeset; only a name that does not is loaded.
+bool decideConsoleUtf8() {
+  const std::string_view name = ctypeLocaleName(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                                std::getenv("LANG"));
+  if (const std::optional<bool> named = utf8ByLocaleName(name)) return *named;
+  std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr) return false;
-  std::string name;
-  for (const char* p = codeset; *p != '\0'; ++p) {
-    if (*p != '-' && *p != '_') name.push_back(toUpperAscii(*p));
-  }
-  return name == "UTF8";
+  return codeset != nullptr && codesetIsUtf8(codeset);
+}
+
+bool localeIsUtf8() {
+  if (g_consoleUtf8 >= 0) return g_consoleUtf8 == 1;
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && codesetIsUtf8(codeset);
 }
 
 }  // namespace
@@ -182,7 +192,7 @@ std::string platformScheduleUtf8(std::string_view bytes) { return utf8OrCp437(by
 std::unique_ptr<HostServices> makePlatformHost(int argc, char** argv) {
   posix::openMissingStandardDescriptors();
   posix::takeFileSizeLimitAsError();
-  std::setlocale(LC_CTYPE, "");
+  posix::g_consoleUtf8 = posix::decideConsoleUtf8() ? 1 : 0;
   posix::HostOptions options;
   options.utf8 = posix::localeIsUtf8();
   options.commandTail = posix::commandTailOf(argc, argv);

@@ -1,5 +1,6 @@
 #include "host/posix/key_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
@@ -24,10 +25,32 @@ constexpr int kSequencePauseMs = 30;
 constexpr long long kBackstopNs = 1'000'000'000LL;
 constexpr long long kMarginNs = 1'000'000LL;
 
+// A woken process may wait that long for a processor on a busy machine,
+// longer than a dot may be late. So the alarm rings this much before the
+// moment, and the rest is waited out awake, reading the clock: a dot's
+// worth of spinning, which no wait for a key or a signal ever does.
+constexpr long long kAwakeNs = 2'000'000LL;
+
 timespec realNow() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   return now;
+}
+
+// Returns at `moment` (CLOCK_REALTIME), or after twice the awake stretch on
+// the monotonic clock, however the system clock is set meanwhile: a clock
+// set back is the countdown's to notice, not this loop's to sit out.
+void waitAwakeUntil(const timespec& moment) {
+  const long long due = nanosecondsOf(moment);
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  const long long giveUp = nanosecondsOf(start) + 2 * kAwakeNs;
+  for (;;) {
+    if (nanosecondsOf(realNow()) >= due) return;
+    timespec mono{};
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    if (nanosecondsOf(mono) >= giveUp) return;
+  }
 }
 
 }  // namespace
@@ -123,7 +146,7 @@ void KeyInput::waitForInput(const timespec* moment, const timespec& now) {
   if (moment) {
     const long long left = nanosecondsOf(*moment) - nanosecondsOf(now);
     if (left <= 0) return;
-    alarm = timer_.set(*moment);
+    alarm = timer_.set(timespecOf(nanosecondsOf(*moment) - std::min(left, kAwakeNs)));
     limit = timespecOf(left + (alarm >= 0 ? kBackstopNs + left / 64 : kMarginNs));
   }
   const bool watchKeyboard = !ended_ && (!terminal_.isTerminal() || terminal_.enterKeyMode());
@@ -131,8 +154,10 @@ void KeyInput::waitForInput(const timespec* moment, const timespec& now) {
     const timespec second{1, 0};
     if (!limit || limit->tv_sec >= 1) limit = second;
   }
-  const bool readable = sleepOn(watchKeyboard, limit ? &*limit : nullptr, alarm);
+  bool rang = false;
+  const bool readable = sleepOn(watchKeyboard, limit ? &*limit : nullptr, alarm, &rang);
   if (alarm >= 0) timer_.afterWait();
+  if (rang && !readable) waitAwakeUntil(*moment);
   if (!readable || !watchKeyboard) return;
   if (!terminal_.isTerminal()) {
     // A pipe at its end, or a file, is always "readable": keep the byte
@@ -143,11 +168,14 @@ void KeyInput::waitForInput(const timespec* moment, const timespec& now) {
 
 // ppoll on the self-pipe and, when asked, the keyboard and the alarm. True
 // when the keyboard is readable; a hang-up ends keyboard input for good.
-bool KeyInput::sleepOn(bool keyboard, const timespec* limit, int alarm) {
+bool KeyInput::sleepOn(bool keyboard, const timespec* limit, int alarm, bool* rang) {
   if (beforeSleep_) beforeSleep_();
   pollfd fds[3] = {{signals_.wakeFd(), POLLIN, 0}, {keyboard ? fd_ : -1, POLLIN, 0},
                    {alarm, POLLIN, 0}};
-  if (ppoll(fds, 3, limit, nullptr) <= 0 || !keyboard) return false;
+  const int ready = ppoll(fds, 3, limit, nullptr);
+  // Only the alarm: a signal ends the wait at once.
+  if (rang) *rang = ready > 0 && (fds[2].revents & POLLIN) != 0 && fds[0].revents == 0;
+  if (ready <= 0 || !keyboard) return false;
   const short seen = fds[1].revents;
   // A terminal that hung up still reads as "readable"; a pipe whose writer
   // has gone may still hold keys.

@@ -43,7 +43,7 @@ class KeyInput {
   std::string takeKey();
   void readTerminalKeys();
   void waitForInput(const timespec* moment, const timespec& now);
-  bool sleepOn(bool keyboard, const timespec* limit, int alarm = -1);
+  bool sleepOn(bool keyboard, const timespec* limit, int alarm = -1, bool* rang = nullptr);
   void endKeyboard() { ended_ = true; }
   bool readTerminalBytes(int timeoutMs);
   std::optional<char> readPipeByte();

@@ -101,6 +101,19 @@ TEST_F(PipeKeysTest, TheClockWaitSleepsUntilTheReadingItWasGiven) {
   }
 }
 
+// The last stretch before the moment is waited out awake; the rest of the
+// second is slept. A wait that spun through it would use the whole second.
+TEST_F(PipeKeysTest, TheClockWaitSleepsAllButItsLastMoments) {
+  timespec before{}, after{};
+  ASSERT_EQ(clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before), 0);
+  const long wanted = (readingNow() + 2) % 86400;
+  keys.waitForKeyOrSecond(wanted);
+  ASSERT_EQ(clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after), 0);
+  EXPECT_EQ(readingsUntil(readingNow(), wanted), 0) << "woke before the reading " << wanted;
+  EXPECT_LT(nanosecondsOf(after) - nanosecondsOf(before), 50'000'000LL)
+      << "more than 50 ms of processor time in a wait of one to two seconds";
+}
+
 TEST_F(PipeKeysTest, WaitsEndForAKeyTypedBeforeOrDuringThem) {
   type("x");
   keys.waitForKey();
