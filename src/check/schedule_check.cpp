@@ -134,6 +134,15 @@ std::vector<int> meantDays(std::string_view field) {
   return days;
 }
 
+// The run's batch marker in any letter case. Only the few bytes from each
+// dot are lowered: a copy of every command would cost each line a copy.
+bool markerInOtherCase(std::string_view command) {
+  for (std::size_t dot = command.find('.'); dot != std::string_view::npos;
+       dot = command.find('.', dot + 1))
+    if (hasBatchMarker(lowerAscii(command.substr(dot, 4)))) return true;
+  return false;
+}
+
 std::string joinedCodes(const std::vector<int>& days) {
   std::string out;
   for (int day : days) out += weekCodes()[static_cast<std::size_t>(day)];
@@ -270,11 +279,13 @@ void ScheduleCheck::line(std::string_view text) {
 
   const Step* step = nullptr;  // the first day's step, if any
   unsigned stopDays = 0;
+  bool missing = false;  // some day's step meets something missing
   for (std::size_t i = 0; i < kDays; ++i) {
     LineOutcome& outcome = outcomes_[i];
     days_[i]->feed(number, text, outcome);
     if (outcome.fate == LineFate::Step) {
       if (step == nullptr) step = &outcome.step;
+      missing = missing || outcome.step.missing.missing != MachineAnswer::Missing::Nothing;
     } else if (outcome.fate == LineFate::Stop) {
       stopDays |= 1u << i;
     }
@@ -282,8 +293,9 @@ void ScheduleCheck::line(std::string_view text) {
   if (entryLine) {
     ++entryLines_;
     checkFields(number, text, step, stopDays);
-    for (MachineFinding& found : machineFindings(outcomes_))
-      emit(number, found.level, found.kind, std::move(found.text));
+    if (missing)
+      for (MachineFinding& found : machineFindings(outcomes_))
+        emit(number, found.level, found.kind, std::move(found.text));
   }
   if (lines_) {
     lineText_.assign(text);
@@ -505,7 +517,7 @@ void ScheduleCheck::EntryLine::emptyCommand() const {
 // "bat-gross": ".BAT" is no batch marker to the run.
 void ScheduleCheck::EntryLine::batchInOtherCase() const {
   const std::string& command = step->commandText;
-  if (!hasBatchMarker(command) && hasBatchMarker(lowerAscii(command)))
+  if (!hasBatchMarker(command) && markerInOtherCase(command))
     emit(Level::Warning, "bat-gross",
          "Batchdatei in " + quoted(command) +
              " nicht in Kleinbuchstaben \".bat\" geschrieben: der Lauf startet sie ohne "

@@ -58,5 +58,9 @@ inline bool passedOverByDay(std::string_view line, std::string_view today) {
 // Passes the line over, selects it (counted, announced, echoed) or, for a
 // wait above an hour, ends the run after its three console lines.
 Selection selectEntry(std::string_view lineText, RunContext& ctx);
+// The same, with a selected entry written into `entry` over what it held, so
+// that a caller going through many lines keeps the room of its text. For any
+// other result `entry` is left as it was.
+SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, ScheduleEntry& entry);
 
 }  // namespace wochlauf
