@@ -26,6 +26,7 @@ using DayMask = unsigned;
 struct CodeTable {
   std::array<std::string_view, kDays> codes;
   std::vector<std::uint8_t> byPair;  // 1 + the day's index, 0 for none
+  unsigned notPairs = 0;  // the days whose code is no pair, Monday as bit 0
 };
 
 std::size_t pairOf(char first, char second) {
@@ -41,6 +42,8 @@ const CodeTable& codeTable() {
       made.codes[i] = weekCodes()[i];
       if (made.codes[i].size() == 2)
         made.byPair[pairOf(made.codes[i][0], made.codes[i][1])] = static_cast<std::uint8_t>(i + 1);
+      else
+        made.notPairs |= 1u << i;
     }
     return made;
   }();
@@ -280,8 +283,15 @@ void ScheduleCheck::line(std::string_view text) {
   const Step* step = nullptr;  // the first day's step, if any
   unsigned stopDays = 0;
   bool missing = false;  // some day's step meets something missing
+  // One look at the day field settles the days it does not name, as each
+  // run's quick day test would; the others' runs look themselves.
+  const DayMask named = codesIn(quickDayField(text)) | codeTable().notPairs;
   for (std::size_t i = 0; i < kDays; ++i) {
     LineOutcome& outcome = outcomes_[i];
+    if ((named & (1u << i)) == 0) {
+      days_[i]->passOver(outcome);
+      continue;
+    }
     days_[i]->feed(number, text, outcome);
     if (outcome.fate == LineFate::Step) {
       if (step == nullptr) step = &outcome.step;
