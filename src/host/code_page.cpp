@@ -41,13 +41,15 @@ void appendUtf8(std::string& out, std::uint16_t cp) {
 std::string cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size() * 2);
-  for (char ch : cp437) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out.push_back(ch);
-    } else {
-      appendUtf8(out, kCp437High[c - 0x80]);
-    }
+  // Mostly ASCII: its runs are copied whole.
+  std::size_t at = 0;
+  while (at < cp437.size()) {
+    std::size_t end = at;
+    while (end < cp437.size() && static_cast<unsigned char>(cp437[end]) < 0x80) ++end;
+    out.append(cp437.data() + at, end - at);
+    if (end == cp437.size()) break;
+    appendUtf8(out, kCp437High[static_cast<unsigned char>(cp437[end]) - 0x80]);
+    at = end + 1;
   }
   return out;
 }
