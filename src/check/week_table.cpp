@@ -26,15 +26,21 @@ std::string cell(const std::string& text) {
 }
 
 // `fromSchedule`: the second column is schedule bytes, set off as such.
-std::string lead(const std::string& first, const std::string& second, bool fromSchedule = false) {
+void appendLead(std::string& out, const std::string& first, const std::string& second,
+                bool fromSchedule = false) {
   // The first column right-aligned in five places, as a wider text stays.
-  std::string out;
+  const std::size_t start = out.size();
   if (first.size() < 5) out.append(5 - first.size(), ' ');
   out += first;
   out += ' ';
-  const std::size_t used = out.size() + second.size();
+  const std::size_t used = out.size() - start + second.size();
   out += fromSchedule ? asScheduleBytes(second) : second;
   if (used < 6 + kCommandWidth) out.append(6 + kCommandWidth - used, ' ');
+}
+
+std::string lead(const std::string& first, const std::string& second) {
+  std::string out;
+  appendLead(out, first, second);
   return out;
 }
 
@@ -79,7 +85,8 @@ void WeekTable::line(long number, const std::string& text, bool entryLine,
     out_ << head << '\n';
   }
   if (!entryLine) return;
-  row_ = lead(std::to_string(number), shownCommand(text, kCommandWidth), true);
+  row_.clear();  // keeps its room
+  appendLead(row_, std::to_string(number), shownCommand(text, kCommandWidth), true);
   for (const LineOutcome& outcome : outcomes) {
     switch (outcome.fate) {
       case LineFate::Passed: appendCell(row_, "."); break;

@@ -1,6 +1,7 @@
 #include "host/code_page.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace wochlauf {
 
@@ -45,6 +46,11 @@ std::string cp437ToUtf8(std::string_view cp437) {
   std::size_t at = 0;
   while (at < cp437.size()) {
     std::size_t end = at;
+    // Eight bytes at a time while none has its high bit set.
+    for (std::uint64_t word = 0; end + sizeof word <= cp437.size(); end += sizeof word) {
+      std::memcpy(&word, cp437.data() + end, sizeof word);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+    }
     while (end < cp437.size() && static_cast<unsigned char>(cp437[end]) < 0x80) ++end;
     out.append(cp437.data() + at, end - at);
     if (end == cp437.size()) break;

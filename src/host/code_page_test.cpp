@@ -34,6 +34,9 @@ TEST(Cp437ToUtf8, KeepsAsciiRunsAndDecodesTheBytesBetween) {
       {"\x84\x94x", "\xC3\xA4\xC3\xB6x"},
       {"Gr\x81\xE1" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
       {"n\x84" "chster Lauf: Mo\n", "n\xC3\xA4" "chster Lauf: Mo\n"},
+      {"abcdefgh\x81" "ijklmnop", "abcdefgh\xC3\xBC" "ijklmnop"},
+      {"abcdefghijklmnopq\x94", "abcdefghijklmnopq\xC3\xB6"},
+      {"abcdefg\x81" "abcdefghi\x81", "abcdefg\xC3\xBC" "abcdefghi\xC3\xBC"},
   };
   for (const auto& c : cases) EXPECT_EQ(cp437ToUtf8(c.cp437), c.utf8) << c.cp437;
 }
