@@ -205,6 +205,8 @@ struct DayRun::State {
   ComposedHost host;
   RunContext ctx;
   StepReport report;
+  // The entry selected last; its room is reused by the next one.
+  ScheduleEntry entry;
 };
 
 namespace {
@@ -235,9 +237,10 @@ bool DayRun::returns() const { return !stopped() && entries() > 0; }
 // The lines that the quick day test leaves to the run's selection.
 void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome) {
   RunContext& ctx = state_->ctx;
-  const Selection selection = selectEntry(line, ctx);
-  if (selection.result == SelectionResult::Skip) return;
-  if (selection.result == SelectionResult::StopRun) {
+  ScheduleEntry& entry = state_->entry;
+  const SelectionResult result = selectEntryInto(line, ctx, entry);
+  if (result == SelectionResult::Skip) return;
+  if (result == SelectionResult::StopRun) {
     stopLine_ = lineNumber;
     outcome.fate = LineFate::Stop;
     return;
@@ -245,14 +248,14 @@ void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
   Step& step = outcome.step;
   state_->report.start(step);
   host_->takeMissing();
-  launchEntry(ctx, selection.entry);
+  launchEntry(ctx, entry);
   state_->report.end();
   step.missing = host_->takeMissing();
   step.line = lineNumber;
   step.number = ctx.selectedCount;
-  step.wait = selection.entry.waitSeconds;
-  step.directoryMode = selection.entry.directoryMode;
-  step.commandText.assign(selection.entry.commandText);
+  step.wait = entry.waitSeconds;
+  step.directoryMode = entry.directoryMode;
+  step.commandText.assign(entry.commandText);
   if (!step.programRefused && step.missing.missing == MachineAnswer::Missing::Nothing) ++starts_;
   waitSum_ += static_cast<double>(step.wait);
   outcome.fate = LineFate::Step;

@@ -69,6 +69,11 @@ class DayRun {
     if (passedOverByDay(line, day_)) return;
     select(lineNumber, line, outcome);
   }
+  // A line whose day field the caller found without this run's code: what
+  // feed() would make of it, without looking again.
+  void passOver(LineOutcome& outcome) const {
+    outcome.fate = stopped() ? LineFate::Unreached : LineFate::Passed;
+  }
   // The end of the schedule: the commands of the return to the start
   // directory, empty when the run stopped or selected nothing.
   std::vector<std::string> finish();

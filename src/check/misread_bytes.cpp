@@ -65,6 +65,10 @@ const char* bomAdvice(ScheduleEncoding encoding) {
 
 std::string misreadText(ScheduleEncoding encoding, std::string_view command,
                         const std::string& fileName) {
+  // Plain ASCII reads alike in every encoding: most commands end here.
+  if (std::all_of(command.begin(), command.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return {};
   const char* const oemRemedy =
       ". Abhilfe: die Datei in der Kodierung \"MS-DOS\" (OEM 850) speichern, oder den Lauf "
       "in einer Konsole nach ";

@@ -26,6 +26,7 @@ using DayMask = unsigned;
 struct CodeTable {
   std::array<std::string_view, kDays> codes;
   std::vector<std::uint8_t> byPair;  // 1 + the day's index, 0 for none
+  unsigned notPairs = 0;  // the days whose code is no pair, Monday as bit 0
 };
 
 std::size_t pairOf(char first, char second) {
@@ -41,6 +42,8 @@ const CodeTable& codeTable() {
       made.codes[i] = weekCodes()[i];
       if (made.codes[i].size() == 2)
         made.byPair[pairOf(made.codes[i][0], made.codes[i][1])] = static_cast<std::uint8_t>(i + 1);
+      else
+        made.notPairs |= 1u << i;
     }
     return made;
   }();
@@ -132,6 +135,15 @@ std::vector<int> meantDays(std::string_view field) {
   take();
   std::sort(days.begin(), days.end());
   return days;
+}
+
+// The run's batch marker in any letter case. Only the few bytes from each
+// dot are lowered: a copy of every command would cost each line a copy.
+bool markerInOtherCase(std::string_view command) {
+  for (std::size_t dot = command.find('.'); dot != std::string_view::npos;
+       dot = command.find('.', dot + 1))
+    if (hasBatchMarker(lowerAscii(command.substr(dot, 4)))) return true;
+  return false;
 }
 
 std::string joinedCodes(const std::vector<int>& days) {
@@ -297,11 +309,20 @@ void ScheduleCheck::line(std::string_view text) {
 
   const Step* step = nullptr;  // the first day's step, if any
   unsigned stopDays = 0;
+  bool missing = false;  // some day's step meets something missing
+  // One look at the day field settles the days it does not name, as each
+  // run's quick day test would; the others' runs look themselves.
+  const DayMask named = codesIn(quickDayField(text)) | codeTable().notPairs;
   for (std::size_t i = 0; i < kDays; ++i) {
     LineOutcome& outcome = outcomes_[i];
+    if ((named & (1u << i)) == 0) {
+      days_[i]->passOver(outcome);
+      continue;
+    }
     days_[i]->feed(number, text, outcome);
     if (outcome.fate == LineFate::Step) {
       if (step == nullptr) step = &outcome.step;
+      missing = missing || outcome.step.missing.missing != MachineAnswer::Missing::Nothing;
     } else if (outcome.fate == LineFate::Stop) {
       stopDays |= 1u << i;
     }
@@ -309,8 +330,9 @@ void ScheduleCheck::line(std::string_view text) {
   if (entryLine) {
     ++entryLines_;
     checkFields(number, text, step, stopDays);
-    for (MachineFinding& found : machineFindings(outcomes_))
-      emit(here(), found.level, found.kind, std::move(found.text));
+    if (missing)
+      for (MachineFinding& found : machineFindings(outcomes_))
+        emit(here(), found.level, found.kind, std::move(found.text));
   }
   if (lines_) {
     lineText_.assign(text);
@@ -549,7 +571,7 @@ void ScheduleCheck::EntryLine::emptyCommand() const {
 // "bat-gross": ".BAT" is no batch marker to the run.
 void ScheduleCheck::EntryLine::batchInOtherCase() const {
   const std::string& command = step->commandText;
-  if (!hasBatchMarker(command) && hasBatchMarker(lowerAscii(command)))
+  if (!hasBatchMarker(command) && markerInOtherCase(command))
     emit(Level::Warning, "bat-gross",
          "Batchdatei in " + quoted(command) +
              " nicht in Kleinbuchstaben \".bat\" geschrieben: der Lauf startet sie ohne "

@@ -1,7 +1,5 @@
 #include "check/week_table.h"
 
-#include <cstdio>
-
 #include "check/text.h"
 #include "host/ascii.h"
 #include "schedule/select_entry.h"
@@ -12,21 +10,37 @@ namespace {
 constexpr std::size_t kCommandWidth = 31;
 constexpr int kCellWidth = 6;  // a blank and five characters: fits 80 columns
 
-std::string cell(const std::string& text) {
+void appendCell(std::string& row, std::string_view text) {
   const std::size_t width = static_cast<std::size_t>(kCellWidth);
-  if (text.size() >= width) return " " + text;
-  return std::string(width - text.size(), ' ') + text;
+  if (text.size() >= width)
+    row += ' ';
+  else
+    row.append(width - text.size(), ' ');
+  row += text;
+}
+
+std::string cell(const std::string& text) {
+  std::string out;
+  appendCell(out, text);
+  return out;
 }
 
 // `fromSchedule`: the second column is schedule bytes, set off as such.
-std::string lead(const std::string& first, const std::string& second, bool fromSchedule = false) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%5s", first.c_str());
-  std::string out = number;
+void appendLead(std::string& out, const std::string& first, const std::string& second,
+                bool fromSchedule = false) {
+  // The first column right-aligned in five places, as a wider text stays.
+  const std::size_t start = out.size();
+  if (first.size() < 5) out.append(5 - first.size(), ' ');
+  out += first;
   out += ' ';
-  const std::size_t used = out.size() + second.size();
+  const std::size_t used = out.size() - start + second.size();
   out += fromSchedule ? asScheduleBytes(second) : second;
   if (used < 6 + kCommandWidth) out.append(6 + kCommandWidth - used, ' ');
+}
+
+std::string lead(const std::string& first, const std::string& second) {
+  std::string out;
+  appendLead(out, first, second);
   return out;
 }
 
@@ -45,6 +59,24 @@ std::string shownCommand(const std::string& line, std::size_t width) {
 
 WeekTable::WeekTable(std::ostream& out, std::optional<Date> today) : out_(out), today_(today) {}
 
+const std::string& WeekTable::waitText(float wait) {
+  if (wait != lastWait_) {
+    lastWait_ = wait;
+    lastWaitText_ = decimal(static_cast<double>(wait));
+  }
+  return lastWaitText_;
+}
+
+// The next runs lie within a week from today: one date per weekday.
+const std::string& WeekTable::nextRunLine(Date next) {
+  auto& [date, text] = nextRuns_[static_cast<std::size_t>(weekdayIndexOf(next))];
+  if (text.empty() || date != next) {
+    date = next;
+    text = "      " + nextRunText(next) + '\n';
+  }
+  return text;
+}
+
 void WeekTable::line(long number, const std::string& text, bool entryLine,
                      const Outcomes& outcomes) {
   if (!headed_) {
@@ -54,27 +86,31 @@ void WeekTable::line(long number, const std::string& text, bool entryLine,
     out_ << head << '\n';
   }
   if (!entryLine) return;
-  std::string row = lead(std::to_string(number), shownCommand(text, kCommandWidth), true);
+  row_.clear();  // keeps its room
+  appendLead(row_, std::to_string(number), shownCommand(text, kCommandWidth), true);
   for (const LineOutcome& outcome : outcomes) {
     switch (outcome.fate) {
-      case LineFate::Passed: row += cell("."); break;
-      case LineFate::Stop: row += cell("STOPP"); break;
-      case LineFate::Unreached: row += cell("nie"); break;
+      case LineFate::Passed: appendCell(row_, "."); break;
+      case LineFate::Stop: appendCell(row_, "STOPP"); break;
+      case LineFate::Unreached: appendCell(row_, "nie"); break;
       case LineFate::Step: {
         const bool refused = !outcome.step.refusals.empty();
         const bool missing = outcome.step.missing.missing != MachineAnswer::Missing::Nothing;
         missingSeen_ = missingSeen_ || missing;
-        row += cell(decimal(static_cast<double>(outcome.step.wait)) +
-                    (refused ? "!" : missing ? "?" : ""));
+        const std::string& wait = waitText(outcome.step.wait);
+        if (!refused && !missing)
+          appendCell(row_, wait);
+        else
+          appendCell(row_, wait + (refused ? "!" : "?"));
         break;
       }
     }
   }
-  out_ << row << '\n';
+  row_ += '\n';
   if (today_) {
-    if (const std::optional<Date> next = nextRunOf(*today_, outcomes))
-      out_ << "      " << nextRunText(*next) << '\n';
+    if (const std::optional<Date> next = nextRunOf(*today_, outcomes)) row_ += nextRunLine(*next);
   }
+  out_.write(row_.data(), static_cast<std::streamsize>(row_.size()));
 }
 
 void WeekTable::finish(const ScheduleCheck& check) {

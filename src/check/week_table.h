@@ -4,6 +4,7 @@
 #include <array>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include <optional>
 
@@ -21,10 +22,19 @@ class WeekTable {
   void finish(const ScheduleCheck& check);
 
  private:
+  const std::string& waitText(float wait);
+  const std::string& nextRunLine(Date next);
+
   std::ostream& out_;
   std::optional<Date> today_;
   bool headed_ = false;
   bool missingSeen_ = false;  // a "?" cell, which the legend then explains
+  // A row is put together here and written in one piece: most rows repeat
+  // the waits and next run days of the rows before, so their texts are kept.
+  std::string row_;
+  float lastWait_ = 0;
+  std::string lastWaitText_ = "0";
+  std::array<std::pair<Date, std::string>, kDays> nextRuns_{};  // by weekday
 };
 
 // The command part of a schedule line as the table shows it, cut to `width`.

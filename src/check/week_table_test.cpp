@@ -13,9 +13,9 @@ namespace {
 // The day runs of these tests look at no file.
 testing::NoFiles noFiles;
 
-std::string tableOf(const std::string& bytes) {
+std::string tableOf(const std::string& bytes, std::optional<Date> today = std::nullopt) {
   std::ostringstream out;
-  WeekTable table(out);
+  WeekTable table(out, today);
   ScheduleCheck check("C:\\WORK", noFiles, {},
                       [&](long n, const std::string& text, bool entry, const Outcomes& o) {
                         table.line(n, text, entry, o);
@@ -64,6 +64,33 @@ TEST(WeekTable, ALongCellKeepsTheBlankBeforeIt) {
     const std::string table = tableOf(std::string("Di ") + c.wait + " a\r\n");
     EXPECT_NE(table.find("\n" + row + "\n"), std::string::npos) << table;
   }
+}
+
+// Rows repeat and change their waits and next days in turn: each row shows
+// its own, not the one before it.
+TEST(WeekTable, EachRowShowsItsOwnWaitAndNextRun) {
+  const std::string table = tableOf(
+      "Mo 5 a\r\n"
+      "Mo 5 b\r\n"
+      "Di 2.5 c\r\n"
+      "Mo 5 d\r\n"
+      "Fr 0.125 e\r\n"
+      "Fr 0.125 f\r\n",
+      dateOfIsoText("2026-12-25"));  // a Friday
+  const std::string head = table.substr(table.find('\n') + 1);
+  EXPECT_EQ(head.substr(0, head.find("----")),
+            "    1 a                                   5     .     .     .     .     .     .\n"
+            "      n\x84" "chster Lauf: Mo 2026-12-28\n"
+            "    2 b                                   5     .     .     .     .     .     .\n"
+            "      n\x84" "chster Lauf: Mo 2026-12-28\n"
+            "    3 c                                   .   2.5     .     .     .     .     .\n"
+            "      n\x84" "chster Lauf: Di 2026-12-29\n"
+            "    4 d                                   5     .     .     .     .     .     .\n"
+            "      n\x84" "chster Lauf: Mo 2026-12-28\n"
+            "    5 e                                   .     .     .     . 0.125     .     .\n"
+            "      n\x84" "chster Lauf: Fr 2026-12-25\n"
+            "    6 f                                   .     .     .     . 0.125     .     .\n"
+            "      n\x84" "chster Lauf: Fr 2026-12-25\n");
 }
 
 TEST(WeekTable, AnEmptyScheduleStillHasItsHeadAndTotals) {

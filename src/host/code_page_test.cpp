@@ -34,6 +34,26 @@ TEST(Cp437ToUtf8, FindsTheUpperHalfAtEveryPlaceOfAnAsciiRun) {
   EXPECT_EQ(cp437ToUtf8(std::string(33, 'x')), std::string(33, 'x'));
 }
 
+// ASCII runs of any length, before, between and after the other bytes.
+TEST(Cp437ToUtf8, KeepsAsciiRunsAndDecodesTheBytesBetween) {
+  const struct {
+    const char* cp437;
+    const char* utf8;
+  } cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"\x81", "\xC3\xBC"},
+      {"B\x81ro", "B\xC3\xBCro"},
+      {"\x84\x94x", "\xC3\xA4\xC3\xB6x"},
+      {"Gr\x81\xE1" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
+      {"n\x84" "chster Lauf: Mo\n", "n\xC3\xA4" "chster Lauf: Mo\n"},
+      {"abcdefgh\x81" "ijklmnop", "abcdefgh\xC3\xBC" "ijklmnop"},
+      {"abcdefghijklmnopq\x94", "abcdefghijklmnopq\xC3\xB6"},
+      {"abcdefg\x81" "abcdefghi\x81", "abcdefg\xC3\xBC" "abcdefghi\xC3\xBC"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cp437ToUtf8(c.cp437), c.utf8) << c.cp437;
+}
+
 // Every byte comes out as a character of its own where it is no part of a
 // UTF-8 sequence, so nothing is lost and nothing turns into U+FFFD.
 TEST(Utf8OrCp437, KeepsUtf8AndDecodesTheRestAsCodePage437) {

@@ -20,6 +20,8 @@ class MachineAnswers {
   struct Known {
     MachineAnswer answer;
     State after;
+    // False when the line left the state as it was: a hit need not copy it.
+    bool moved = true;
   };
   const Known* find(const std::string& key) const {
     const auto it = known_.find(key);

@@ -100,9 +100,9 @@ void launchInOwnDirectory(RunContext& ctx, const std::string& command) {
 // schedule saved with LF line ends is one long line whose command holds every
 // later line, other days' lines included; only the text up to the first LF is
 // a command.
-std::string commandLineOf(const std::string& commandText) {
+std::string_view commandLineOf(const std::string& commandText) {
   const std::string_view text(commandText);
-  return std::string(trimTrailingSpaces(text.substr(0, text.find('\n'))));
+  return trimTrailingSpaces(text.substr(0, text.find('\n')));
 }
 
 }  // namespace
@@ -117,7 +117,11 @@ std::array<std::string, 3> refusalLines(const RunContext& ctx, const Refusal& re
 }
 
 void launchEntry(RunContext& ctx, const ScheduleEntry& entry) {
-  const std::string command = commandLineOf(entry.commandText);
+  // Mostly the whole text is the command line: then it is not copied.
+  const std::string_view line = commandLineOf(entry.commandText);
+  std::string cut;
+  if (line.size() != entry.commandText.size()) cut.assign(line);
+  const std::string& command = line.size() == entry.commandText.size() ? entry.commandText : cut;
   if (entry.directoryMode)
     launchInOwnDirectory(ctx, command);
   else

@@ -37,41 +37,44 @@ LineFields splitLineFields(std::string_view lineText) {
 }
 
 Selection selectEntry(std::string_view lineText, RunContext& ctx) {
+  Selection selection;
+  selection.result = selectEntryInto(lineText, ctx, selection.entry);
+  return selection;
+}
+
+SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, ScheduleEntry& entry) {
   const std::string_view line = trimLeadingSpaces(lineText);
-  if (line.empty() || line.front() == ';') return {};
+  if (line.empty() || line.front() == ';') return SelectionResult::Skip;
 
   // A line without any blank has no wait field: it is passed over.
   const LineFields fields = splitLineFields(line);
-  if (!fields.blankAfterDay) return {};
+  if (!fields.blankAfterDay) return SelectionResult::Skip;
   // Every field contains the empty text: a day without a code (the system
   // date was invalid) names no line.
-  if (ctx.todayCode.empty()) return {};
-  if (fields.day.find(ctx.todayCode) == std::string_view::npos) return {};
+  if (ctx.todayCode.empty()) return SelectionResult::Skip;
+  if (fields.day.find(ctx.todayCode) == std::string_view::npos) return SelectionResult::Skip;
 
   // "Mo 10" without a blank after the wait is taken as "Mo 10 ".
   const float wait = readWaitNumber(fields.wait);
-  if (!(wait > 0.0f)) return {};
+  if (!(wait > 0.0f)) return SelectionResult::Skip;
 
   HostServices& host = ctx.host;
   if (wait > kLongestWait) {
     host.writeLine("");
     host.writeLine("Wartezeit ist laenger als 1 Stunde.");
     host.writeLine("Programm wird beendet!");
-    return {SelectionResult::StopRun, {}};
+    return SelectionResult::StopRun;
   }
 
   std::string_view command = trimLeadingSpaces(fields.rest);
   ++ctx.selectedCount;
   if (ctx.selectedCount == 1) host.writeLine("Es werden gestartet:");
-  ScheduleEntry entry;
   entry.waitSeconds = wait;
-  if (!command.empty() && command.front() == '+') {
-    entry.directoryMode = true;
-    command = trimLeadingSpaces(command.substr(1));
-  }
-  entry.commandText = std::string(trimTrailingSpaces(command));
+  entry.directoryMode = !command.empty() && command.front() == '+';
+  if (entry.directoryMode) command = trimLeadingSpaces(command.substr(1));
+  entry.commandText.assign(trimTrailingSpaces(command));
   host.writeLine(entry.commandText);
-  return {SelectionResult::Select, std::move(entry)};
+  return SelectionResult::Select;
 }
 
 }  // namespace wochlauf

@@ -34,6 +34,19 @@ struct LineFields {
 };
 LineFields splitLineFields(std::string_view lineText);
 
+// The part of a line the quick day test looks at: the day field, or the
+// whole line when it holds no blank. Empty for an empty, blank or comment
+// line, which names no day.
+inline std::string_view quickDayField(std::string_view line) {
+  std::size_t at = 0;
+  while (at != line.size() && line[at] == ' ') ++at;
+  if (at == line.size() || line[at] == ';') return {};
+  // Day fields are a few letters long: a plain loop beats a library search.
+  std::size_t end = at;
+  while (end != line.size() && line[end] != ' ') ++end;
+  return line.substr(at, end - at);
+}
+
 // A quick look at a line before any parsing: true when the line is certainly
 // passed over today, being empty, blank, a comment, or with a day field (the
 // whole line when it has no blank) that lacks today's two-letter code. It never says true for a
@@ -41,16 +54,9 @@ LineFields splitLineFields(std::string_view lineText);
 // selectEntry for it; false means only that selectEntry must decide.
 inline bool passedOverByDay(std::string_view line, std::string_view today) {
   if (today.size() != 2) return false;
-  const char* at = line.data();
-  const char* const end = at + line.size();
-  while (at != end && *at == ' ') ++at;
-  if (at == end || *at == ';') return true;
-  const char first = today[0];
-  const char second = today[1];
-  // Day fields are a few letters long: a plain loop beats a library search.
-  for (; at != end && *at != ' '; ++at) {
-    if (*at == first && at + 1 != end && at[1] == second) return false;
-  }
+  const std::string_view field = quickDayField(line);
+  for (std::size_t at = 0; at + 1 < field.size(); ++at)
+    if (field[at] == today[0] && field[at + 1] == today[1]) return false;
   // Either the field lacks the code, or there is no blank at all.
   return true;
 }
@@ -58,5 +64,9 @@ inline bool passedOverByDay(std::string_view line, std::string_view today) {
 // Passes the line over, selects it (counted, announced, echoed) or, for a
 // wait above an hour, ends the run after its three console lines.
 Selection selectEntry(std::string_view lineText, RunContext& ctx);
+// The same, with a selected entry written into `entry` over what it held, so
+// that a caller going through many lines keeps the room of its text. For any
+// other result `entry` is left as it was.
+SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, ScheduleEntry& entry);
 
 }  // namespace wochlauf

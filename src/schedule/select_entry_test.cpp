@@ -207,6 +207,20 @@ TEST(PassedOverByDay, PassesOverOnlyLinesThatAreNotForToday) {
   }
 }
 
+// The part the quick day test reads: the checker settles the days a line
+// does not name by the same part.
+TEST(QuickDayField, IsTheDayFieldOrTheWholeLineAndNothingForACommentOrBlankLine) {
+  const struct {
+    const char* line;
+    const char* field;
+  } cases[] = {
+      {"Mo 5 x", "Mo"},         {"   MoDi 5 x", "MoDi"}, {"DiMi", "DiMi"},
+      {"Mo\t5 x", "Mo\t5"},     {"", ""},               {"    ", ""},
+      {"  ;Mo 5 x", ""},        {"\t;Mo 5 x", "\t;Mo"},  {"Mo-Fr  5", "Mo-Fr"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quickDayField(c.line), c.field) << c.line;
+}
+
 // The run and the checker cut a line by this one rule: blanks only, a tab
 // stays inside its field.
 TEST(SplitLineFields, CutsAtTheBlanksAndSaysWhichBlanksWereThere) {

@@ -52,16 +52,24 @@ using Answers = MachineAnswers<DriveState>;
 class PosixView final : public MachineView {
  public:
   PosixView(const DriveMap& drives, const std::string& workingDirectory, Answers& answers)
-      : state_(drives, workingDirectory), answers_(answers) {}
+      : state_(drives, workingDirectory), stateKey_(state_.key()), answers_(answers) {}
 
+  // Most lines change no directory: their hit copies no state, and the key
+  // is built in a buffer that keeps its room.
   MachineAnswer look(const std::string& commandLine) override {
-    std::string key = state_.key() + '\n' + commandLine;
-    if (const Answers::Known* known = answers_.find(key)) {
-      state_ = known->after;
+    key_.assign(stateKey_).append(1, '\n').append(commandLine);
+    if (const Answers::Known* known = answers_.find(key_)) {
+      if (known->moved) {
+        state_ = known->after;
+        stateKey_ = state_.key();
+      }
       return known->answer;
     }
     MachineAnswer answer = asked(commandLine);
-    answers_.keep(std::move(key), {answer, state_});
+    std::string after = state_.key();
+    const bool moved = after != stateKey_;
+    stateKey_ = std::move(after);
+    answers_.keep(std::move(key_), {answer, state_, moved});
     return answer;
   }
 
@@ -153,6 +161,8 @@ class PosixView final : public MachineView {
   }
 
   DriveState state_;
+  std::string stateKey_;  // state_.key(), kept in step with it
+  std::string key_;
   Answers& answers_;
 };
 

@@ -111,7 +111,7 @@ class Win32View final : public MachineView {
       return known->answer;
     }
     MachineAnswer answer = asked(commandLine);
-    answers_.keep(std::move(key), {answer, DriveState{drive_, directories_}});
+    answers_.keep(std::move(key), {answer, DriveState{drive_, directories_}, true});
     return answer;
   }
 
