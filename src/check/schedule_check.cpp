@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "check/day_field.h"
 #include "check/machine_check.h"
 #include "check/misread_bytes.h"
 #include "check/text.h"
@@ -16,44 +17,6 @@
 
 namespace wochlauf::check {
 namespace {
-
-// The weekdays a field names, Monday as bit 0.
-using DayMask = unsigned;
-
-// The run's day codes, and for every pair of bytes the code it spells, made
-// once: every entry line is looked at through them. The codes are two
-// letters, as the run's quick day test takes them.
-struct CodeTable {
-  std::array<std::string_view, kDays> codes;
-  std::vector<std::uint8_t> byPair;  // 1 + the day's index, 0 for none
-  unsigned notPairs = 0;  // the days whose code is no pair, Monday as bit 0
-};
-
-std::size_t pairOf(char first, char second) {
-  return static_cast<std::size_t>(static_cast<unsigned char>(first)) << 8 |
-         static_cast<unsigned char>(second);
-}
-
-const CodeTable& codeTable() {
-  static const CodeTable table = [] {
-    CodeTable made;
-    made.byPair.assign(std::size_t{1} << 16, 0);
-    for (std::size_t i = 0; i < kDays; ++i) {
-      made.codes[i] = weekCodes()[i];
-      if (made.codes[i].size() == 2)
-        made.byPair[pairOf(made.codes[i][0], made.codes[i][1])] = static_cast<std::uint8_t>(i + 1);
-      else
-        made.notPairs |= 1u << i;
-    }
-    return made;
-  }();
-  return table;
-}
-
-int codeIndex(std::string_view two) {
-  if (two.size() != 2) return -1;
-  return codeTable().byPair[pairOf(two[0], two[1])] - 1;
-}
 
 // A tab between other characters joins two fields the user meant to keep
 // apart; tabs at a field's ends change nothing the run does.
@@ -67,74 +30,8 @@ bool innerTab(std::string_view field) {
   return false;
 }
 
-std::string dayList(DayMask days) {
-  std::string out;
-  for (std::size_t day = 0; day < kDays; ++day) {
-    if ((days & (1u << day)) == 0) continue;
-    if (!out.empty()) out += ", ";
-    out += weekCodes()[day];
-  }
-  return out;
-}
-
 std::string plural(long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// The day codes in a field, found as the run finds them: anywhere.
-DayMask codesIn(std::string_view field) {
-  const std::vector<std::uint8_t>& byPair = codeTable().byPair;
-  DayMask days = 0;
-  for (std::size_t at = 0; at + 1 < field.size(); ++at) {
-    const unsigned code = byPair[pairOf(field[at], field[at + 1])];
-    if (code != 0) days |= 1u << (code - 1);
-  }
-  return days;
-}
-
-// A word made of day codes only ("MoDiMi") names its days plainly.
-bool onlyCodes(std::string_view word) {
-  if (word.size() % 2 != 0) return false;
-  for (std::size_t at = 0; at < word.size(); at += 2)
-    if (codeIndex(word.substr(at, 2)) < 0) return false;
-  return true;
-}
-
-// English day abbreviations a user may write instead.
-int englishDay(std::string_view two) {
-  static const char* const kEnglish[kDays] = {"mo", "tu", "we", "th", "fr", "sa", "su"};
-  const std::string low = lowerAscii(two);
-  for (int i = 0; i < kDays; ++i)
-    if (low == kEnglish[i]) return i;
-  return -1;
-}
-
-// The codes that the field holds in another letter case or in English.
-std::vector<int> meantDays(std::string_view field) {
-  std::vector<int> days;
-  std::string letters;
-  auto take = [&] {
-    for (std::size_t at = 0; at + 2 <= letters.size(); at += 2) {
-      const std::string_view two = std::string_view(letters).substr(at, 2);
-      int day = -1;
-      for (int i = 0; i < kDays; ++i)
-        if (lowerAscii(two) == lowerAscii(codeTable().codes[static_cast<std::size_t>(i)]))
-          day = i;
-      if (day < 0) day = englishDay(two);
-      if (day >= 0 && std::find(days.begin(), days.end(), day) == days.end())
-        days.push_back(day);
-    }
-    letters.clear();
-  };
-  for (char c : field) {
-    if (isAsciiLetter(c))
-      letters += c;
-    else
-      take();
-  }
-  take();
-  std::sort(days.begin(), days.end());
-  return days;
 }
 
 // The run's batch marker in any letter case. Only the few bytes from each
@@ -144,12 +41,6 @@ bool markerInOtherCase(std::string_view command) {
        dot = command.find('.', dot + 1))
     if (hasBatchMarker(lowerAscii(command.substr(dot, 4)))) return true;
   return false;
-}
-
-std::string joinedCodes(const std::vector<int>& days) {
-  std::string out;
-  for (int day : days) out += weekCodes()[static_cast<std::size_t>(day)];
-  return out;
 }
 
 // The first NUL or end mark. Two library scans, the second only up to where
@@ -278,6 +169,29 @@ void ScheduleCheck::takeLines() {
   while (splitter_.next(text) == LineSplitter::Next::Line) line(text);
 }
 
+// Each weekday's run takes the line. One look at the day field settles the
+// days it does not name, as each run's quick day test would; the others'
+// runs look themselves.
+ScheduleCheck::DaysOfLine ScheduleCheck::feedDays(long number, std::string_view text) {
+  DaysOfLine days;
+  const DayMask named = codesIn(quickDayField(text)) | codesThatAreNoPairs();
+  for (std::size_t i = 0; i < kDays; ++i) {
+    LineOutcome& outcome = outcomes_[i];
+    if ((named & (1u << i)) == 0) {
+      days_[i]->passOver(outcome);
+      continue;
+    }
+    days_[i]->feed(number, text, outcome);
+    if (outcome.fate == LineFate::Step) {
+      if (days.step == nullptr) days.step = &outcome.step;
+      days.missing = days.missing || outcome.step.missing.missing != MachineAnswer::Missing::Nothing;
+    } else if (outcome.fate == LineFate::Stop) {
+      days.stopDays |= 1u << i;
+    }
+  }
+  return days;
+}
+
 void ScheduleCheck::line(std::string_view text) {
   const long number = ++lineCount_;
   editorLine_ = 1 + static_cast<long>(feedsInLines_ + splitter_.pairedLineFeeds());
@@ -307,30 +221,11 @@ void ScheduleCheck::line(std::string_view text) {
                            : bomAdvice(encoding_)));
   }
 
-  const Step* step = nullptr;  // the first day's step, if any
-  unsigned stopDays = 0;
-  bool missing = false;  // some day's step meets something missing
-  // One look at the day field settles the days it does not name, as each
-  // run's quick day test would; the others' runs look themselves.
-  const DayMask named = codesIn(quickDayField(text)) | codeTable().notPairs;
-  for (std::size_t i = 0; i < kDays; ++i) {
-    LineOutcome& outcome = outcomes_[i];
-    if ((named & (1u << i)) == 0) {
-      days_[i]->passOver(outcome);
-      continue;
-    }
-    days_[i]->feed(number, text, outcome);
-    if (outcome.fate == LineFate::Step) {
-      if (step == nullptr) step = &outcome.step;
-      missing = missing || outcome.step.missing.missing != MachineAnswer::Missing::Nothing;
-    } else if (outcome.fate == LineFate::Stop) {
-      stopDays |= 1u << i;
-    }
-  }
+  const DaysOfLine days = feedDays(number, text);
   if (entryLine) {
     ++entryLines_;
-    checkFields(number, text, step, stopDays);
-    if (missing)
+    checkFields(number, text, days.step, days.stopDays);
+    if (days.missing)
       for (MachineFinding& found : machineFindings(outcomes_))
         emit(here(), found.level, found.kind, std::move(found.text));
   }

@@ -84,6 +84,12 @@ class ScheduleCheck {
 
  private:
   void line(std::string_view text);
+  struct DaysOfLine {
+    const Step* step = nullptr;  // the first day's step, if any
+    unsigned stopDays = 0;       // the days whose run stops at the line, Monday as bit 0
+    bool missing = false;        // some day's step meets something missing
+  };
+  DaysOfLine feedDays(long number, std::string_view text);
   void followedLine(long number, std::string_view text);
   void takeLines();
   // Where the line being read stands, or the end mark.
