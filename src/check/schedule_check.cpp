@@ -174,7 +174,8 @@ void ScheduleCheck::takeLines() {
 // runs look themselves.
 ScheduleCheck::DaysOfLine ScheduleCheck::feedDays(long number, std::string_view text) {
   DaysOfLine days;
-  const DayMask named = codesIn(quickDayField(text)) | codesThatAreNoPairs();
+  days.named = codesIn(quickDayField(text));
+  const DayMask named = days.named | codesThatAreNoPairs();
   for (std::size_t i = 0; i < kDays; ++i) {
     LineOutcome& outcome = outcomes_[i];
     if ((named & (1u << i)) == 0) {
@@ -224,7 +225,7 @@ void ScheduleCheck::line(std::string_view text) {
   const DaysOfLine days = feedDays(number, text);
   if (entryLine) {
     ++entryLines_;
-    checkFields(number, text, days.step, days.stopDays);
+    checkFields(number, text, days);
     if (days.missing)
       for (MachineFinding& found : machineFindings(outcomes_))
         emit(here(), found.level, found.kind, std::move(found.text));
@@ -291,13 +292,16 @@ struct ScheduleCheck::EntryLine {
   void misreadBytes() const;
 };
 
-void ScheduleCheck::checkFields(long number, std::string_view text, const Step* step,
-                                unsigned stopDays) {
+void ScheduleCheck::checkFields(long number, std::string_view text, const DaysOfLine& ofLine) {
+  const Step* step = ofLine.step;
+  const unsigned stopDays = ofLine.stopDays;
   if (step != nullptr || stopDays != 0) ++selectable_;
   const LineFields fields = splitLineFields(text);
   const WaitNumber reading = readWaitNumberAndLength(fields.wait);
+  // The day runs' look at the day field read the very field cut here: an
+  // entry line's first blank ends both.
   const EntryLine entry{*this,    number,   trimLeadingSpaces(text), fields,
-                        step,     stopDays, codesIn(fields.day),     reading,
+                        step,     stopDays, ofLine.named,            reading,
                         step != nullptr ? step->wait : reading.value};
   // In the order of the fields, so that the findings of a line do not move.
   if (!entry.dayFieldEnds()) return;
@@ -328,6 +332,8 @@ bool ScheduleCheck::EntryLine::dayFieldEnds() const {
 
 // "tab": a tab where a blank was meant.
 void ScheduleCheck::EntryLine::tabInAField() const {
+  // One library scan of the line settles the lines without a tab.
+  if (line.find('\t') == std::string_view::npos) return;
   const bool inDay = innerTab(fields.day);
   if (!inDay && (days == 0 || !innerTab(fields.wait))) return;
   std::string said = std::string("Tabulator im ") + (inDay ? "Tagesfeld" : "Wartefeld") +
@@ -382,6 +388,8 @@ void ScheduleCheck::EntryLine::rangeInDayField() const {
 // "wort": a code inside a word ("Montag", "Sonnabend") counts as that day.
 void ScheduleCheck::EntryLine::codeInAWord() const {
   const std::string_view dayField = fields.day;
+  // The codes are letters: a field of codes alone is one plain word.
+  if (onlyCodes(dayField)) return;
   for (std::size_t at = 0; at < dayField.size();) {
     if (!isAsciiLetter(dayField[at])) {
       ++at;
@@ -466,6 +474,8 @@ void ScheduleCheck::EntryLine::emptyCommand() const {
 // "bat-gross": ".BAT" is no batch marker to the run.
 void ScheduleCheck::EntryLine::batchInOtherCase() const {
   const std::string& command = step->commandText;
+  // Without a dot no spelling of the marker stands in the command.
+  if (command.find('.') == std::string::npos) return;
   if (!hasBatchMarker(command) && markerInOtherCase(command))
     emit(Level::Warning, "bat-gross",
          "Batchdatei in " + quoted(command) +

@@ -88,6 +88,7 @@ class ScheduleCheck {
     const Step* step = nullptr;  // the first day's step, if any
     unsigned stopDays = 0;       // the days whose run stops at the line, Monday as bit 0
     bool missing = false;        // some day's step meets something missing
+    unsigned named = 0;          // the two-letter codes of its day field
   };
   DaysOfLine feedDays(long number, std::string_view text);
   void followedLine(long number, std::string_view text);
@@ -103,9 +104,7 @@ class ScheduleCheck {
   // last, since some of them are known only at its end.
   void emit(Place at, Level level, FindingKind kind, std::string text);
   void lineFeedsOnly(std::string_view text, long feeds);
-  // `step`: the first day's step for the line, if any; `stopDays`: the days
-  // whose run stops at it, Monday as bit 0.
-  void checkFields(long number, std::string_view text, const Step* step, unsigned stopDays);
+  void checkFields(long number, std::string_view text, const DaysOfLine& days);
   struct EntryLine;  // the checks of one entry line's fields
 
   FileView& files_;
