@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -34,7 +36,15 @@ class MachineAnswers {
 
  private:
   static constexpr std::size_t kLimit = 4096;
-  std::unordered_map<std::string, Known> known_;
+  // The library's own string hash makes a small table compare the key with
+  // every one it holds; a hash of our own naming it is looked up by hash
+  // from the first entry on.
+  struct KeyHash {
+    std::size_t operator()(const std::string& key) const noexcept {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+  std::unordered_map<std::string, Known, KeyHash> known_;
 };
 
 }  // namespace wochlauf
