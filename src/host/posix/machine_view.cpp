@@ -54,22 +54,21 @@ class PosixView final : public MachineView {
   PosixView(const DriveMap& drives, const std::string& workingDirectory, Answers& answers)
       : state_(drives, workingDirectory), stateKey_(state_.key()), answers_(answers) {}
 
-  // Most lines change no directory: their hit copies no state, and the key
-  // is built in a buffer that keeps its room.
+  // Most lines change no directory: their hit copies no state.
   MachineAnswer look(const std::string& commandLine) override {
-    key_.assign(stateKey_).append(1, '\n').append(commandLine);
-    if (const Answers::Known* known = answers_.find(key_)) {
+    if (const Answers::Known* known = answers_.find(place_, stateKey_, commandLine)) {
       if (known->moved) {
         state_ = known->after;
         stateKey_ = state_.key();
       }
       return known->answer;
     }
+    const std::string before = stateKey_;
     MachineAnswer answer = asked(commandLine);
     std::string after = state_.key();
     const bool moved = after != stateKey_;
     stateKey_ = std::move(after);
-    answers_.keep(std::move(key_), {answer, state_, moved});
+    answers_.keep(place_, before, commandLine, {answer, state_, moved});
     return answer;
   }
 
@@ -162,8 +161,8 @@ class PosixView final : public MachineView {
 
   DriveState state_;
   std::string stateKey_;  // state_.key(), kept in step with it
-  std::string key_;
   Answers& answers_;
+  Answers::Place place_;
 };
 
 class PosixMachine final : public HostMachine {

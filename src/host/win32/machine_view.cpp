@@ -103,15 +103,14 @@ class Win32View final : public MachineView {
     // The paths as Windows spells them: no code page folds two into one.
     std::wstring state(1, drive_);
     for (const auto& [drive, path] : directories_) state += L'\0' + std::wstring(1, drive) + path;
-    std::string key(reinterpret_cast<const char*>(state.data()), state.size() * sizeof(wchar_t));
-    key += '\n' + commandLine;
-    if (const Answers::Known* known = answers_.find(key)) {
+    const std::string key(reinterpret_cast<const char*>(state.data()), state.size() * sizeof(wchar_t));
+    if (const Answers::Known* known = answers_.find(place_, key, commandLine)) {
       drive_ = known->after.drive;
       directories_ = known->after.directories;
       return known->answer;
     }
     MachineAnswer answer = asked(commandLine);
-    answers_.keep(std::move(key), {answer, DriveState{drive_, directories_}, true});
+    answers_.keep(place_, key, commandLine, {answer, DriveState{drive_, directories_}, true});
     return answer;
   }
 
@@ -221,6 +220,7 @@ class Win32View final : public MachineView {
   }
 
   Answers& answers_;
+  Answers::Place place_;
   wchar_t drive_ = L'C';
   std::map<wchar_t, std::wstring> directories_;
 };

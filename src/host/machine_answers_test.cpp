@@ -1,0 +1,79 @@
+#include "host/machine_answers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace wochlauf {
+namespace {
+
+using Answers = MachineAnswers<std::string>;
+
+Answers::Known missingProgram(const std::string& name, const std::string& after) {
+  return {MachineAnswer{CommandOutcome::Ran, MachineAnswer::Missing::Program, name}, after, false};
+}
+
+TEST(MachineAnswers, AHitNeedsTheSameStateAndTheSameLine) {
+  Answers answers;
+  Answers::Place place;
+  answers.keep(place, "C:/a", "prog", missingProgram("prog", "C:/a"));
+  struct Case {
+    const char* state;
+    const char* line;
+    bool hit;
+  };
+  for (const Case& c : {Case{"C:/a", "prog", true}, Case{"C:/b", "prog", false},
+                        Case{"C:/a", "prog2", false}, Case{"C:/a", "", false},
+                        Case{"C:/a", "prog", true}}) {
+    const Answers::Known* known = answers.find(place, c.state, c.line);
+    EXPECT_EQ(known != nullptr, c.hit) << c.state << " " << c.line;
+    if (known != nullptr) {
+      EXPECT_EQ(known->answer.name, "prog");
+    }
+  }
+}
+
+// Two day runs' views stand in different directories and ask the same line.
+TEST(MachineAnswers, ViewsInOtherStatesKeepTheirOwnAnswers) {
+  Answers answers;
+  Answers::Place first;
+  Answers::Place second;
+  answers.keep(first, "C:/a", "cd x", missingProgram("in a", "C:/a/x"));
+  answers.keep(second, "C:/b", "cd x", missingProgram("in b", "C:/b/x"));
+  for (int round = 0; round < 2; ++round) {
+    const Answers::Known* a = answers.find(first, "C:/a", "cd x");
+    const Answers::Known* b = answers.find(second, "C:/b", "cd x");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->answer.name, "in a");
+    EXPECT_EQ(a->after, "C:/a/x");
+    EXPECT_EQ(b->answer.name, "in b");
+    EXPECT_EQ(b->after, "C:/b/x");
+  }
+}
+
+// Past its bound the memo starts afresh; a view that found its state's
+// lines before that must not reach into what was dropped.
+TEST(MachineAnswers, PastItsBoundOldLinesAreForgottenAndEveryViewLooksAgain) {
+  Answers answers;
+  Answers::Place filling;
+  Answers::Place other;
+  answers.keep(other, "C:/b", "early", missingProgram("early", "C:/b"));
+  ASSERT_NE(answers.find(other, "C:/b", "early"), nullptr);
+  const int lines = 5000;
+  for (int i = 0; i < lines; ++i)
+    answers.keep(filling, "C:/a", "line " + std::to_string(i),
+                 missingProgram(std::to_string(i), "C:/a"));
+  EXPECT_EQ(answers.find(filling, "C:/a", "line 0"), nullptr);
+  EXPECT_EQ(answers.find(other, "C:/b", "early"), nullptr);
+  const Answers::Known* last = answers.find(filling, "C:/a", "line " + std::to_string(lines - 1));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->answer.name, std::to_string(lines - 1));
+  answers.keep(other, "C:/b", "late", missingProgram("late", "C:/b"));
+  const Answers::Known* late = answers.find(other, "C:/b", "late");
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(late->answer.name, "late");
+}
+
+}  // namespace
+}  // namespace wochlauf
