@@ -66,11 +66,15 @@ ConsoleStream::Buffer::int_type ConsoleStream::Buffer::overflow(int_type c) {
   return c;
 }
 
+// A piece goes out whole, in one write, as soon as it comes: a row of the
+// week table is one write, not one for each of its parts.
 std::streamsize ConsoleStream::Buffer::xsputn(const char* bytes, std::streamsize count) {
+  converted_.clear();  // keeps its room
   splitMarked(
       std::string_view(bytes, static_cast<std::size_t>(count)), inSchedule_,
-      [&](std::string_view own) { out_ << console_.ownText(own); },
-      [&](std::string_view schedule) { out_.write(schedule.data(), static_cast<std::streamsize>(schedule.size())); });
+      [&](std::string_view own) { converted_ += console_.ownText(own); },
+      [&](std::string_view schedule) { converted_ += schedule; });
+  out_.write(converted_.data(), static_cast<std::streamsize>(converted_.size()));
   return count;
 }
 

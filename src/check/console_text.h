@@ -40,6 +40,7 @@ class ConsoleStream : public std::ostream {
     std::ostream& out_;
     HostConsole& console_;
     bool inSchedule_ = false;  // between the marks, across pieces
+    std::string converted_;    // the piece as it goes out
   };
   Buffer buffer_;
 };
