@@ -388,8 +388,9 @@ void ScheduleCheck::EntryLine::rangeInDayField() const {
 // "wort": a code inside a word ("Montag", "Sonnabend") counts as that day.
 void ScheduleCheck::EntryLine::codeInAWord() const {
   const std::string_view dayField = fields.day;
-  // The codes are letters: a field of codes alone is one plain word.
-  if (onlyCodes(dayField)) return;
+  // The codes are letters: a field of codes alone is one plain word, and a
+  // field of two bytes that names a day is its code.
+  if ((dayField.size() == 2 && days != 0) || onlyCodes(dayField)) return;
   for (std::size_t at = 0; at < dayField.size();) {
     if (!isAsciiLetter(dayField[at])) {
       ++at;

@@ -70,6 +70,7 @@ TEST(Findings, OneSmallFilePerKind) {
       {"bereich", Level::Warning, 1, "Mo-Fr 1 a\r\n"},
       {"wort", Level::Note, 1, "Montag 1 a\r\n"},
       {"wort", Level::Note, 1, "Sonnabend 1 a\r\n"},
+      {"wort", Level::Note, 1, "MoDi,Sonntag 1 a\r\n"},
       {"aus", Level::Note, 1, "Mo 0 a\r\n"},
       {"aus", Level::Note, 1, "Mo -5 a\r\n"},
       {"aus", Level::Note, 1, "Mo abc a\r\n"},
