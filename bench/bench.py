@@ -423,6 +423,10 @@ def checker_rows(size, checker, scratch, compare, add):
     try:
         lines = max(n for n in size["lines"] if n <= 1_000_000)
         folder = os.path.join(scratch, f"plan-{lines}-13")
+        # Measured alone, the group makes the schedule the scan rows share.
+        os.makedirs(folder, exist_ok=True)
+        if not os.path.exists(os.path.join(folder, "WOCHLAUF.PRG")):
+            write_schedule(os.path.join(folder, "WOCHLAUF.PRG"), lines, 13)
         log = os.path.join(scratch, "WOCHLAUF.LOG")
         if not os.path.exists(log):
             write_log(log, size["log"])
