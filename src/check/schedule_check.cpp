@@ -522,9 +522,10 @@ void ScheduleCheck::finish() {
   for (std::size_t i = 0; i < kDays; ++i) returns_[i] = days_[i]->finish();
   // The room kept for the longest line goes back: a later pass over the file
   // needs its own while this check's results are still shown.
+  // Swapped out, not assigned: a string assigned an empty one keeps its room.
   splitter_ = LineSplitter();
-  outcomes_ = Outcomes();
-  lineText_ = std::string();
+  Outcomes().swap(outcomes_);
+  std::string().swap(lineText_);
 }
 
 }  // namespace wochlauf::check
