@@ -125,8 +125,7 @@ void ScheduleCheck::followedLine(long number, std::string_view text) {
   const LineFate fate = outcomes_[static_cast<std::size_t>(onlyDay_)].fate;
   // A line the run selects or stops at is an entry line.
   if (lines_ && (fate == LineFate::Step || fate == LineFate::Stop)) {
-    lineText_.assign(text);
-    lines_(number, lineText_, true, outcomes_);
+    lines_(number, text, true, outcomes_);
   }
 }
 
@@ -230,8 +229,7 @@ void ScheduleCheck::line(std::string_view text) {
         emit(here(), found.level, found.kind, std::move(found.text));
   }
   if (lines_) {
-    lineText_.assign(text);
-    lines_(number, lineText_, entryLine, outcomes_);
+    lines_(number, text, entryLine, outcomes_);
   }
 }
 
@@ -525,7 +523,6 @@ void ScheduleCheck::finish() {
   // Swapped out, not assigned: a string assigned an empty one keeps its room.
   splitter_ = LineSplitter();
   Outcomes().swap(outcomes_);
-  std::string().swap(lineText_);
 }
 
 }  // namespace wochlauf::check
