@@ -400,6 +400,80 @@ TEST_F(LaunchEntryTest, LengthLimitsAtTheLimitAndOneAbove) {
   }
 }
 
+// An observer whose console nobody reads takes each refusal in place: it
+// sees the refused text where the launcher holds it, and the console's
+// lines are never put together.
+struct InPlaceRefusals final : LaunchObserver {
+  struct Seen {
+    Refusal::What what;
+    const char* data;
+    std::size_t size;
+    std::size_t limit;
+    std::string head;
+  };
+  std::vector<Seen> seen;
+  int shownAfterwards = 0;
+  void handedOver(const std::string&, CommandOutcome) override {}
+  void refused(const Refusal&) override { ++shownAfterwards; }
+  bool refusedInPlace(Refusal::What what, std::string_view text, std::size_t limit) override {
+    seen.push_back({what, text.data(), text.size(), limit, std::string(text.substr(0, 12))});
+    return true;
+  }
+};
+
+TEST_F(LaunchEntryTest, AnObserverTakesARefusalInPlaceOfTheConsole) {
+  const std::string giant = "ECHO " + repeat('G', 1 << 20);
+  const struct {
+    const char* what;
+    std::string command;
+    bool directoryMode;
+    Refusal::What refused;
+    std::size_t size;
+    std::size_t limit;
+    const char* head;
+    bool viewOfTheEntry;  // the text is the entry's own, not a copy
+    Lines commands;
+  } cases[] = {
+      {"giant command", giant, false, Refusal::What::Command, giant.size(), 122, "ECHO GGGGGGG",
+       true, {}},
+      {"batch", textOf(118, "C:\\B\\", ".bat"), false, Refusal::What::Batch, 118, 117,
+       "C:\\B\\XXXXXXX", true, {}},
+      {"directory", textOf(121, "C:\\") + "\\P.EXE", true, Refusal::What::Path, 121, 120,
+       "C:\\XXXXXXXXX", false, {"C:"}},
+      {"call with parameters", "C:\\T\\ABCDEF.EXE " + textOf(112, "/"), true,
+       Refusal::What::ProgramWithParameters, 123, 122, "ABCDEF.EXE /", false,
+       {"C:", "cd C:\\T"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.commands.clear();
+    host.console.clear();
+    host.files["WOCHLAUF.LOG"].clear();
+    openLog();
+    ScheduleEntry entry;
+    entry.waitSeconds = 5;
+    entry.directoryMode = c.directoryMode;
+    entry.commandText = c.command;
+    InPlaceRefusals observer;
+    ctx.launchObserver = &observer;
+    launchEntry(ctx, entry);
+    ctx.launchObserver = nullptr;
+    EXPECT_EQ(host.commands, c.commands);
+    EXPECT_TRUE(host.console.empty());
+    EXPECT_EQ(observer.shownAfterwards, 0);
+    ASSERT_EQ(observer.seen.size(), 1u);
+    const InPlaceRefusals::Seen& seen = observer.seen[0];
+    EXPECT_EQ(seen.what, c.refused);
+    EXPECT_EQ(seen.size, c.size);
+    EXPECT_EQ(seen.limit, c.limit);
+    EXPECT_EQ(seen.head, c.head);
+    if (c.viewOfTheEntry) {
+      EXPECT_EQ(static_cast<const void*>(seen.data),
+                static_cast<const void*>(entry.commandText.data()));
+    }
+  }
+}
+
 TEST_F(LaunchEntryTest, BreakIsHonouredBetweenTheStepsOfALaunch) {
   // Typed while the drive change ran: the directory change and the call
   // are not handed over any more.
