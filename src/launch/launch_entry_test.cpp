@@ -30,6 +30,14 @@ class LaunchEntryTest : public testing::StepTest<> {
     launchEntry(ctx, entry);
   }
 
+  // No command, console line or log line from a case before.
+  void startAfresh() {
+    host.commands.clear();
+    host.console.clear();
+    host.files["WOCHLAUF.LOG"].clear();
+    openLog();
+  }
+
   // The run log's lines without their time stamps ("04-12-2004 08:15:09").
   Lines logTexts() {
     Lines texts;
@@ -446,10 +454,7 @@ TEST_F(LaunchEntryTest, AnObserverTakesARefusalInPlaceOfTheConsole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    host.commands.clear();
-    host.console.clear();
-    host.files["WOCHLAUF.LOG"].clear();
-    openLog();
+    startAfresh();
     ScheduleEntry entry;
     entry.waitSeconds = 5;
     entry.directoryMode = c.directoryMode;
