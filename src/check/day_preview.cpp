@@ -17,7 +17,7 @@ void DayPreview::head() {
   out_ << "Lauf am " << title_ << ", in dieser Reihenfolge:\n";
 }
 
-void DayPreview::line(long number, const std::string& text, const Outcomes& outcomes) {
+void DayPreview::line(long number, std::string_view text, const Outcomes& outcomes) {
   const LineOutcome& outcome = outcomes[static_cast<std::size_t>(day_)];
   head();
   if (outcome.fate == LineFate::Stop) {

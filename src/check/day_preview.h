@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include <optional>
 
@@ -17,7 +18,7 @@ class DayPreview {
   // step is given the next day it starts.
   DayPreview(std::ostream& out, int dayIndex, const std::string& title,
              std::optional<Date> today = std::nullopt);
-  void line(long number, const std::string& text, const Outcomes& outcomes);
+  void line(long number, std::string_view text, const Outcomes& outcomes);
   void finish(const ScheduleCheck& check);
 
  private:

@@ -99,17 +99,20 @@ class StepReport final : public LaunchObserver {
     if (outcome == CommandOutcome::ChangeFailed) step_->programRefused = true;
   }
   void refused(const Refusal& refusal) override {
+    refusedInPlace(refusal.what, refusal.text, refusal.limit);
+  }
+  // The day run's console is not read: the refusal is kept as every view
+  // quotes it, by the start of its text, which is all that is copied.
+  bool refusedInPlace(Refusal::What what, std::string_view text, std::size_t limit) override {
     // A refused directory is not entered, and its program is not called.
     step_->programRefused = true;
-    // The refused text is quoted by its start, as every view quotes it.
-    const Refusal cut{refusal.what, startOf(refusal.text), refusal.limit};
+    const Refusal cut{what, startOf(text), limit};
     std::string shown;
     for (const std::string& line : refusalLines(ctx_, cut))
       shown += (shown.empty() ? "" : " / ") + line +
-               (shown.empty() && refusal.text.size() > kQuotedBytes
-                    ? cutLength(refusal.text.size())
-                    : "");
+               (shown.empty() && text.size() > kQuotedBytes ? cutLength(text.size()) : "");
     step_->refusals.push_back(std::move(shown));
+    return true;
   }
 
  private:
@@ -255,13 +258,17 @@ void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
   step.number = ctx.selectedCount;
   step.wait = entry.waitSeconds;
   step.directoryMode = entry.directoryMode;
-  step.commandText.assign(entry.commandText);
+  // The entry's text is not needed again: the step takes it, and the entry
+  // the step's old room, instead of a copy of a command that may be giant.
+  step.commandText.swap(entry.commandText);
   if (!step.programRefused && step.missing.missing == MachineAnswer::Missing::Nothing) ++starts_;
   waitSum_ += static_cast<double>(step.wait);
   outcome.fate = LineFate::Step;
 }
 
 std::vector<std::string> DayRun::finish() {
+  // The room of the entries' texts goes back with the check's own.
+  std::string().swap(state_->entry.commandText);
   std::vector<std::string> commands;
   if (!returns()) return commands;
   host_->recordInto(commands);

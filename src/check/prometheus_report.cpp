@@ -19,7 +19,7 @@ class PrometheusReport final : public Report {
   bool wantsLines() const override { return false; }
   void begin() override {}
   void finding(const Finding&) override {}
-  void line(long, const std::string&, bool, const Outcomes&) override {}
+  void line(long, std::string_view, bool, const Outcomes&) override {}
   void scheduleEnd(const ScheduleCheck&) override {}
   void logBegin() override {}
   void damagedLine(const DamagedLine&) override {}

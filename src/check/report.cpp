@@ -77,7 +77,7 @@ class TextReport final : public Report {
   }
 
   // With the week the day comes after it, from a pass of its own.
-  void line(long number, const std::string& text, bool entryLine,
+  void line(long number, std::string_view text, bool entryLine,
             const Outcomes& outcomes) override {
     if (table_)
       table_->line(number, text, entryLine, outcomes);
@@ -90,7 +90,7 @@ class TextReport final : public Report {
     if (!preview_) return;
     if (table_) {
       out_ << '\n';
-      dayPass_(request_.day->index, [&](long number, const std::string& text, bool,
+      dayPass_(request_.day->index, [&](long number, std::string_view text, bool,
                                         const Outcomes& outcomes) {
         preview_->line(number, text, outcomes);
       });
@@ -245,7 +245,7 @@ void TextReport::end(const ScheduleCheck& checker) {
 
 // Schedule texts by their start, as every view quotes them; a cut line
 // says its length.
-json stepJson(const Step& step, const std::string& text, std::optional<Date> next) {
+json stepJson(const Step& step, std::string_view text, std::optional<Date> next) {
   json commands = json::array();
   for (const std::string& command : step.commands) commands.push_back(startOf(command));
   json out = {{"zeile", step.line},
@@ -329,7 +329,7 @@ class JsonReport final : public Report {
     json_.close();
   }
 
-  void line(long, const std::string&, bool, const Outcomes&) override {}
+  void line(long, std::string_view, bool, const Outcomes&) override {}
 
   void scheduleEnd(const ScheduleCheck& checker) override {
     json_.close();
@@ -447,7 +447,7 @@ void JsonReport::day(int index, const ScheduleCheck& checker) {
   // the steps read so far, before the document says why it ends.
   std::exception_ptr failed;
   try {
-    dayPass_(index, [&](long, const std::string& text, bool, const Outcomes& outcomes) {
+    dayPass_(index, [&](long, std::string_view text, bool, const Outcomes& outcomes) {
       const LineOutcome& outcome = outcomes[static_cast<std::size_t>(index)];
       if (outcome.fate != LineFate::Step) return;
       json_.value(stepJson(outcome.step, text,
@@ -536,7 +536,7 @@ int gather(const Request& request, HostServices& host, Report& report) {
   });
   report.begin();
 
-  auto onLine = [&](long number, const std::string& text, bool entryLine,
+  auto onLine = [&](long number, std::string_view text, bool entryLine,
                     const Outcomes& outcomes) { report.line(number, text, entryLine, outcomes); };
   ScheduleCheck checker(
       host.currentDirectory(), host, [&](const Finding& finding) { report.finding(finding); },

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "check/dates.h"
 #include "check/log_summary.h"
@@ -55,7 +56,7 @@ class Report {
   // Both files can be read: the report may start.
   virtual void begin() = 0;
   virtual void finding(const Finding& finding) = 0;
-  virtual void line(long number, const std::string& text, bool entryLine,
+  virtual void line(long number, std::string_view text, bool entryLine,
                     const Outcomes& outcomes) = 0;
   virtual void scheduleEnd(const ScheduleCheck& checker) = 0;
   virtual void logBegin() = 0;

@@ -125,8 +125,7 @@ void ScheduleCheck::followedLine(long number, std::string_view text) {
   const LineFate fate = outcomes_[static_cast<std::size_t>(onlyDay_)].fate;
   // A line the run selects or stops at is an entry line.
   if (lines_ && (fate == LineFate::Step || fate == LineFate::Stop)) {
-    lineText_.assign(text);
-    lines_(number, lineText_, true, outcomes_);
+    lines_(number, text, true, outcomes_);
   }
 }
 
@@ -231,8 +230,7 @@ void ScheduleCheck::line(std::string_view text) {
         emit(here(), found.level, found.kind, std::move(found.text));
   }
   if (lines_) {
-    lineText_.assign(text);
-    lines_(number, lineText_, entryLine, outcomes_);
+    lines_(number, text, entryLine, outcomes_);
   }
 }
 
@@ -533,9 +531,9 @@ void ScheduleCheck::finish() {
   for (std::size_t i = 0; i < kDays; ++i) returns_[i] = days_[i]->finish();
   // The room kept for the longest line goes back: a later pass over the file
   // needs its own while this check's results are still shown.
+  // Swapped out, not assigned: a string assigned an empty one keeps its room.
   splitter_ = LineSplitter();
-  outcomes_ = Outcomes();
-  lineText_ = std::string();
+  Outcomes().swap(outcomes_);
 }
 
 }  // namespace wochlauf::check

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "check/day_run.h"
@@ -42,12 +44,40 @@ using Outcomes = std::array<LineOutcome, kDays>;
 // Monday first, as the run log's day codes.
 const std::array<WeekdayCode, kDays>& weekCodes();
 
+// Every line, in file order, with what each weekday's run does with it. The
+// line is a view into the reader's buffer, valid for the call: a giant line
+// is not copied only to be quoted by its start. A sink that takes the line
+// as a string gets a copy of its own.
+class LineSink {
+ public:
+  LineSink() = default;
+  template <class Sink>
+    requires(!std::same_as<std::remove_cvref_t<Sink>, LineSink> &&
+             std::is_invocable_v<Sink&, long, std::string_view, bool, const Outcomes&>)
+  LineSink(Sink sink) : call_(std::move(sink)) {}
+  template <class Sink>
+    requires(!std::is_invocable_v<Sink&, long, std::string_view, bool, const Outcomes&> &&
+             std::is_invocable_v<Sink&, long, const std::string&, bool, const Outcomes&>)
+  LineSink(Sink sink)
+      : call_([sink = std::move(sink)](long line, std::string_view text, bool entryLine,
+                                       const Outcomes& outcomes) mutable {
+          sink(line, std::string(text), entryLine, outcomes);
+        }) {}
+
+  explicit operator bool() const { return static_cast<bool>(call_); }
+  void operator()(long line, std::string_view text, bool entryLine,
+                  const Outcomes& outcomes) const {
+    call_(line, text, entryLine, outcomes);
+  }
+
+ private:
+  std::function<void(long, std::string_view, bool, const Outcomes&)> call_;
+};
+
 class ScheduleCheck {
  public:
   using FindingSink = std::function<void(const Finding&)>;
-  // Every line, in file order, with what each weekday's run does with it.
-  using LineSink = std::function<void(long line, const std::string& text,
-                                      bool entryLine, const Outcomes&)>;
+  using LineSink = check::LineSink;
 
   // `fileName` is only used in the texts of findings; `files` is what the
   // day runs see of the platform's files; with `machine` each day's run is
@@ -116,9 +146,8 @@ class ScheduleCheck {
   std::array<std::unique_ptr<DayRun>, kDays> days_;
   std::array<std::vector<std::string>, kDays> returns_;
   LineSplitter splitter_;
-  // Kept from line to line, so that their room is reused.
+  // Kept from line to line, so that its room is reused.
   Outcomes outcomes_;
-  std::string lineText_;
   long lineCount_ = 0;
   long entryLines_ = 0;
   int onlyDay_ = -1;  // with followOnly()

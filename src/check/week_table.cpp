@@ -46,7 +46,7 @@ std::string lead(const std::string& first, const std::string& second) {
 
 }  // namespace
 
-std::string shownCommand(const std::string& line, std::size_t width) {
+std::string shownCommand(std::string_view line, std::size_t width) {
   const LineFields fields = splitLineFields(line);
   // A line without fields is shown whole.
   const std::string_view command =
@@ -77,7 +77,7 @@ const std::string& WeekTable::nextRunLine(Date next) {
   return text;
 }
 
-void WeekTable::line(long number, const std::string& text, bool entryLine,
+void WeekTable::line(long number, std::string_view text, bool entryLine,
                      const Outcomes& outcomes) {
   if (!headed_) {
     headed_ = true;

@@ -4,6 +4,7 @@
 #include <array>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <optional>
@@ -18,7 +19,7 @@ class WeekTable {
   // From `today` on each row is followed by the next day its line starts.
   explicit WeekTable(std::ostream& out, std::optional<Date> today = std::nullopt);
   // Rows are written as the lines come, so the table needs no memory of its own.
-  void line(long number, const std::string& text, bool entryLine, const Outcomes& outcomes);
+  void line(long number, std::string_view text, bool entryLine, const Outcomes& outcomes);
   void finish(const ScheduleCheck& check);
 
  private:
@@ -38,6 +39,6 @@ class WeekTable {
 };
 
 // The command part of a schedule line as the table shows it, cut to `width`.
-std::string shownCommand(const std::string& line, std::size_t width);
+std::string shownCommand(std::string_view line, std::size_t width);
 
 }  // namespace wochlauf::check

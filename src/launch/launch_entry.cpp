@@ -1,6 +1,7 @@
 #include "launch/launch_entry.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -34,10 +35,34 @@ constexpr RefusalWording kRefusalWording[] = {
     {"Der Pfad ", "DER PFAD WURDE NICHT AUSGEFUEHRT!"},
 };
 
+// The line that names the refused text. Its room is taken at once: grown
+// piece by piece, a giant text would be copied twice on the way.
+std::string namingLine(const RunContext& ctx, Refusal::What what, std::string_view text) {
+  const char* const name = kRefusalWording[static_cast<std::size_t>(what)].name;
+  constexpr std::string_view tail = " ist zu lang.";
+  std::string line;
+  line.reserve(std::strlen(name) + text.size() + 2 + tail.size());
+  line += name;
+  line += ctx.quoteChar;
+  line += text;
+  line += ctx.quoteChar;
+  line += tail;
+  return line;
+}
+
+std::array<std::string, 3> refusalLinesOf(const RunContext& ctx, Refusal::What what,
+                                          std::string_view text, std::size_t limit) {
+  return {namingLine(ctx, what, text),
+          "Die Gesamtlaenge darf nicht mehr als " + std::to_string(limit) +
+              " Zeichen betragen!",
+          kRefusalWording[static_cast<std::size_t>(what)].verdict};
+}
+
 void refuse(RunContext& ctx, Refusal::What what, const std::string& text, std::size_t limit) {
-  const Refusal refusal{what, text, limit};
-  for (const std::string& line : refusalLines(ctx, refusal)) ctx.host.writeLine(line);
-  if (ctx.launchObserver != nullptr) ctx.launchObserver->refused(refusal);
+  LaunchObserver* const observer = ctx.launchObserver;
+  if (observer != nullptr && observer->refusedInPlace(what, text, limit)) return;
+  for (const std::string& line : refusalLinesOf(ctx, what, text, limit)) ctx.host.writeLine(line);
+  if (observer != nullptr) observer->refused(Refusal{what, text, limit});
 }
 
 // Each command handed over is a step of its own: a pending interruption is
@@ -108,12 +133,7 @@ std::string_view commandLineOf(const std::string& commandText) {
 }  // namespace
 
 std::array<std::string, 3> refusalLines(const RunContext& ctx, const Refusal& refusal) {
-  const RefusalWording& wording = kRefusalWording[static_cast<std::size_t>(refusal.what)];
-  return {wording.name + std::string(1, ctx.quoteChar) + refusal.text + ctx.quoteChar +
-              " ist zu lang.",
-          "Die Gesamtlaenge darf nicht mehr als " + std::to_string(refusal.limit) +
-              " Zeichen betragen!",
-          wording.verdict};
+  return refusalLinesOf(ctx, refusal.what, refusal.text, refusal.limit);
 }
 
 void launchEntry(RunContext& ctx, const ScheduleEntry& entry) {

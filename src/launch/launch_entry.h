@@ -33,6 +33,11 @@ class LaunchObserver {
   virtual void handedOver(const std::string& commandLine, CommandOutcome outcome) = 0;
   // After the refusal was shown; what it names is not handed over.
   virtual void refused(const Refusal& refusal) = 0;
+  // Before anything is shown: true when the observer takes the refusal in
+  // place of the console's lines and refused(), as one whose run's console
+  // nobody reads does. `text` lives for this call only, so a text of
+  // hundreds of megabytes is neither copied nor put into a line for it.
+  virtual bool refusedInPlace(Refusal::What, std::string_view, std::size_t) { return false; }
 
  protected:
   ~LaunchObserver() = default;

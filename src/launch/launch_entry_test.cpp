@@ -30,6 +30,14 @@ class LaunchEntryTest : public testing::StepTest<> {
     launchEntry(ctx, entry);
   }
 
+  // No command, console line or log line from a case before.
+  void startAfresh() {
+    host.commands.clear();
+    host.console.clear();
+    host.files["WOCHLAUF.LOG"].clear();
+    openLog();
+  }
+
   // The run log's lines without their time stamps ("04-12-2004 08:15:09").
   Lines logTexts() {
     Lines texts;
@@ -397,6 +405,77 @@ TEST_F(LaunchEntryTest, LengthLimitsAtTheLimitAndOneAbove) {
     // A refusal leaves no trace in the run log beyond the plan's five lines.
     EXPECT_EQ(logTexts().size(), c.directoryMode ? 5u : 0u);
     for (const auto& command : host.commands) EXPECT_LE(command.size(), 123u);
+  }
+}
+
+// An observer whose console nobody reads takes each refusal in place: it
+// sees the refused text where the launcher holds it, and the console's
+// lines are never put together.
+struct InPlaceRefusals final : LaunchObserver {
+  struct Seen {
+    Refusal::What what;
+    const char* data;
+    std::size_t size;
+    std::size_t limit;
+    std::string head;
+  };
+  std::vector<Seen> seen;
+  int shownAfterwards = 0;
+  void handedOver(const std::string&, CommandOutcome) override {}
+  void refused(const Refusal&) override { ++shownAfterwards; }
+  bool refusedInPlace(Refusal::What what, std::string_view text, std::size_t limit) override {
+    seen.push_back({what, text.data(), text.size(), limit, std::string(text.substr(0, 12))});
+    return true;
+  }
+};
+
+TEST_F(LaunchEntryTest, AnObserverTakesARefusalInPlaceOfTheConsole) {
+  const std::string giant = "ECHO " + repeat('G', 1 << 20);
+  const struct {
+    const char* what;
+    std::string command;
+    bool directoryMode;
+    Refusal::What refused;
+    std::size_t size;
+    std::size_t limit;
+    const char* head;
+    bool viewOfTheEntry;  // the text is the entry's own, not a copy
+    Lines commands;
+  } cases[] = {
+      {"giant command", giant, false, Refusal::What::Command, giant.size(), 122, "ECHO GGGGGGG",
+       true, {}},
+      {"batch", textOf(118, "C:\\B\\", ".bat"), false, Refusal::What::Batch, 118, 117,
+       "C:\\B\\XXXXXXX", true, {}},
+      {"directory", textOf(121, "C:\\") + "\\P.EXE", true, Refusal::What::Path, 121, 120,
+       "C:\\XXXXXXXXX", false, {"C:"}},
+      {"call with parameters", "C:\\T\\ABCDEF.EXE " + textOf(112, "/"), true,
+       Refusal::What::ProgramWithParameters, 123, 122, "ABCDEF.EXE /", false,
+       {"C:", "cd C:\\T"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startAfresh();
+    ScheduleEntry entry;
+    entry.waitSeconds = 5;
+    entry.directoryMode = c.directoryMode;
+    entry.commandText = c.command;
+    InPlaceRefusals observer;
+    ctx.launchObserver = &observer;
+    launchEntry(ctx, entry);
+    ctx.launchObserver = nullptr;
+    EXPECT_EQ(host.commands, c.commands);
+    EXPECT_TRUE(host.console.empty());
+    EXPECT_EQ(observer.shownAfterwards, 0);
+    ASSERT_EQ(observer.seen.size(), 1u);
+    const InPlaceRefusals::Seen& seen = observer.seen[0];
+    EXPECT_EQ(seen.what, c.refused);
+    EXPECT_EQ(seen.size, c.size);
+    EXPECT_EQ(seen.limit, c.limit);
+    EXPECT_EQ(seen.head, c.head);
+    if (c.viewOfTheEntry) {
+      EXPECT_EQ(static_cast<const void*>(seen.data),
+                static_cast<const void*>(entry.commandText.data()));
+    }
   }
 }
 

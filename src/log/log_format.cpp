@@ -122,9 +122,18 @@ std::string formatCount(long count) {
   return std::string(kCountColumns - digitText.size(), ' ') + digitText;
 }
 
+// The command may be giant: its room is taken once, not grown piece by piece.
 std::string entryText(long count, std::string_view command, std::string_view answer) {
-  return gapped(formatCount(count)) + kGap + kCommandMark + std::string(command) +
-         kCommandMark + std::string(answer);
+  const std::string head = gapped(formatCount(count));
+  std::string text;
+  text.reserve(head.size() + 3 + command.size() + answer.size());
+  text += head;
+  text += kGap;
+  text += kCommandMark;
+  text += command;
+  text += kCommandMark;
+  text += answer;
+  return text;
 }
 
 std::optional<long> entryNumberIn(std::string_view text) {

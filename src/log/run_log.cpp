@@ -12,15 +12,21 @@ namespace wochlauf::RunLog {
 namespace {
 
 // Each line is one write, so a run killed during a wait keeps every line
-// written before it.
-void logLine(RunContext& ctx, std::string_view text) {
-  ctx.host.writeBytes(*ctx.logFile, std::string(text) + std::string(log_format::kLineEnd));
+// written before it. Put together in room taken at once: an entry's line
+// may be giant.
+void logLine(RunContext& ctx, std::string_view stamp, std::string_view text) {
+  std::string line;
+  line.reserve(stamp.size() + text.size() + log_format::kLineEnd.size());
+  line += stamp;
+  line += text;
+  line += log_format::kLineEnd;
+  ctx.host.writeBytes(*ctx.logFile, line);
 }
 
 // Date and time are read anew for every line, the date first.
-void stampedLine(RunContext& ctx, const std::string& text) {
+void stampedLine(RunContext& ctx, std::string_view text) {
   const std::string date = ctx.host.dateText();
-  logLine(ctx, log_format::stamp(date, ctx.host.timeText()) + text);
+  logLine(ctx, log_format::stamp(date, ctx.host.timeText()), text);
 }
 
 }  // namespace
@@ -47,7 +53,7 @@ void writeNoneSelected(RunContext& ctx) { stampedLine(ctx, log_format::noneSelec
 
 void writeEnd(RunContext& ctx) {
   stampedLine(ctx, log_format::endText());
-  logLine(ctx, log_format::kBlockEnd);
+  logLine(ctx, {}, log_format::kBlockEnd);
 }
 
 }  // namespace wochlauf::RunLog

@@ -12,8 +12,12 @@ std::string Console::ownText(std::string_view cp437) const {
   return utf8_ ? cp437ToUtf8(cp437) : std::string(cp437);
 }
 
+// The room for the line end is taken with the text's: a giant line would
+// be copied twice to grow by one byte.
 void Console::writeLine(std::string_view text) {
-  std::string bytes(text);
+  std::string bytes;
+  bytes.reserve(text.size() + 1);
+  bytes += text;
   bytes.push_back('\n');
   emit(out_, bytes);
   column_ = 0;
