@@ -63,7 +63,9 @@ LogSummary::LogSummary(RunSink runs, DamageSink damage)
       damageSink_(std::move(damage)),
       lines_([this](const LogLine& read) { line(read); }) {}
 
-void LogSummary::feed(std::string_view bytes) { lines_.feed(bytes); }
+void LogSummary::feed(std::string_view bytes) {
+  lines_.feedQuick(bytes, [this](const LogLine& read) { line(read); });
+}
 
 void LogSummary::finish() {
   lines_.finish();
@@ -123,7 +125,7 @@ void LogSummary::line(const LogLine& read) {
   // A long line is known by its start and its end: a START stands at the
   // end of a torn line, the closing "$" at the end of an entry.
   const std::string_view text = read.whole() ? read.head : read.tail;
-  const std::size_t inside = startInside(text);
+  const std::size_t inside = read.mayHoldStart ? startInside(text) : std::string_view::npos;
   if (inside != std::string_view::npos) {
     damage(number, "abgerissene Zeile, in ihr beginnt der n\x84" "chste Lauf", read.head,
            read.length - (text.size() - inside));
@@ -167,11 +169,13 @@ void LogSummary::stamped(long number, std::string_view text, std::uint64_t lengt
     }
     return;
   }
-  if (log_format::isEndText(rest)) return close(true);
-  if (log_format::isNoneSelectedText(rest)) return planEnds();
-  if (const std::optional<long> entry = log_format::entryNumberIn(rest)) {
+  using log_format::TextKind;
+  const TextKind kind = log_format::kindOfText(rest);
+  if (kind.kind == TextKind::kEnd) return close(true);
+  if (kind.kind == TextKind::kNoneSelected) return planEnds();
+  if (kind.kind == TextKind::kEntry) {
     planEnds();
-    if (*entry > run_.entries) run_.entries = *entry;
+    if (kind.entry > run_.entries) run_.entries = kind.entry;
     return;
   }
   // Anything else stamped is one of the plan lines of a directory-mode

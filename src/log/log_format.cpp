@@ -136,19 +136,37 @@ std::optional<long> entryNumberIn(std::string_view text) {
     if (after == std::string_view::npos) return std::nullopt;
     count = text.substr(2, after - 2);
   } else {
-    count = text.substr(1, kCountColumns);
-    const auto first = count.find_first_not_of(' ');
-    if (first == std::string_view::npos) return std::nullopt;
-    count = count.substr(first);
     after = 1 + kCountColumns;
+    std::size_t first = 1;
+    while (first < after && text[first] == ' ') ++first;
+    if (first == after) return std::nullopt;
+    count = text.substr(first, after - first);
   }
   if (!digits(count) || count.size() > kMostCountDigits) return std::nullopt;
-  if (text.size() < after + 2 || text[after] != kGap || text[after + 1] != kCommandMark ||
-      text.find(kCommandMark, after + 2) == std::string_view::npos)
+  if (text.size() < after + 2 || text[after] != kGap || text[after + 1] != kCommandMark)
     return std::nullopt;
+  // A mark after the first: the last one is the command's or the answer's,
+  // so it is looked for from the end.
+  const std::size_t lastMark = text.rfind(kCommandMark);
+  if (lastMark == std::string_view::npos || lastMark < after + 2) return std::nullopt;
   long number = 0;
   std::from_chars(count.data(), count.data() + count.size(), number);
   return number;
+}
+
+TextKind kindOfText(std::string_view text) {
+  if (text.size() < 2 || text[0] != kGap) return {};
+  // The texts differ in their second byte already.
+  switch (text[1]) {
+    case kStartWord[0]:
+      return {isStartText(text) ? TextKind::kStart : TextKind::kOther};
+    case kEndWord[0]:
+      return {isEndText(text) ? TextKind::kEnd : TextKind::kOther};
+    default:
+      if (isNoneSelectedText(text)) return {TextKind::kNoneSelected};
+      if (const std::optional<long> entry = entryNumberIn(text)) return {TextKind::kEntry, *entry};
+      return {};
+  }
 }
 
 std::string noneSelectedText() { return gapped(formatCount(0)); }
