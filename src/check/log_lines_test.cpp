@@ -132,8 +132,9 @@ std::vector<Seen> quick(const std::string& bytes, std::size_t piece) {
   auto take = [&](const LogLine& l) {
     out.emplace_back(std::string(l.head), std::string(l.tail), l.length, l.ended);
     // A line said to hold no START inside has no 'S' where one would begin.
-    if (!l.mayHoldStart)
+    if (!l.mayHoldStart) {
       EXPECT_EQ(l.head.find('S', 21), std::string_view::npos) << l.head;
+    }
   };
   LogLines lines(take);
   for (std::size_t at = 0; at < bytes.size(); at += piece)
@@ -169,7 +170,7 @@ TEST(LogLines, TheQuickCutHandsOutWhatTheCarefulOneDoes) {
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(::testing::PrintToString(bytes.substr(0, 80)));
     const std::vector<Seen> expected = careful(bytes);
-    for (const std::size_t piece : {1, 2, 3, 5, 63, 64, 65, 200, 1 << 16})
+    for (const std::size_t piece : {1u, 2u, 3u, 5u, 63u, 64u, 65u, 200u, 1u << 16})
       EXPECT_EQ(quick(bytes, piece), expected) << "pieces of " << piece;
   }
 }
