@@ -34,21 +34,28 @@ constexpr std::size_t kGroup = 64;
 constexpr char kStartLetter = 'S';
 
 #if defined(__SSE2__)
+// Four loads of 16 bytes; padding and marks share one compare's mask.
 Group groupAt(const char* at) {
-  Group group;
   const __m128i cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128(),
                 mark = _mm_set1_epi8('\x1a'), letter = _mm_set1_epi8(kStartLetter);
-  for (unsigned part = 0; part < kGroup / 16; ++part) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-    auto bits = [&](__m128i with) {
-      return static_cast<std::uint64_t>(
-                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, with))))
-             << (16 * part);
-    };
-    group.ends |= bits(cr);
-    group.dropped |= bits(nul) | bits(mark);
-    group.letters |= bits(letter);
-  }
+  auto load = [&](int part) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+  };
+  auto bits = [](__m128i equal, int part) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal)))
+           << (16 * part);
+  };
+  const __m128i b0 = load(0), b1 = load(1), b2 = load(2), b3 = load(3);
+  auto dropped = [&](__m128i b) {
+    return _mm_or_si128(_mm_cmpeq_epi8(b, nul), _mm_cmpeq_epi8(b, mark));
+  };
+  Group group;
+  group.ends = bits(_mm_cmpeq_epi8(b0, cr), 0) | bits(_mm_cmpeq_epi8(b1, cr), 1) |
+               bits(_mm_cmpeq_epi8(b2, cr), 2) | bits(_mm_cmpeq_epi8(b3, cr), 3);
+  group.dropped = bits(dropped(b0), 0) | bits(dropped(b1), 1) | bits(dropped(b2), 2) |
+                  bits(dropped(b3), 3);
+  group.letters = bits(_mm_cmpeq_epi8(b0, letter), 0) | bits(_mm_cmpeq_epi8(b1, letter), 1) |
+                  bits(_mm_cmpeq_epi8(b2, letter), 2) | bits(_mm_cmpeq_epi8(b3, letter), 3);
   return group;
 }
 #else

@@ -64,7 +64,13 @@ LogSummary::LogSummary(RunSink runs, DamageSink damage)
       lines_([this](const LogLine& read) { line(read); }) {}
 
 void LogSummary::feed(std::string_view bytes) {
-  lines_.feedQuick(bytes, [this](const LogLine& read) { line(read); });
+  lines_.feedQuick(bytes, [this](const LogLine& read) {
+    // Most lines are short, ended and hold no START after other text.
+    if (!read.mayHoldStart && read.ended && read.whole())
+      stamped(++lineNumber_, read.head, read.length);
+    else
+      line(read);
+  });
 }
 
 void LogSummary::finish() {
@@ -147,12 +153,14 @@ void LogSummary::stamped(long number, std::string_view text, std::uint64_t lengt
     if (open_) damage(number, "leere Zeile mitten in einem Lauf", text, 0);
     return;
   }
-  if (!log_format::beginsWithStamp(text)) {
+  using log_format::TextKind;
+  const log_format::LineKind seen = log_format::kindOfLine(text);
+  if (!seen.stamped) {
     damage(number, "keine Zeitangabe am Zeilenanfang", text, length);
     return;
   }
-  const std::string_view rest = text.substr(log_format::kStampSize);
-  if (log_format::isStartText(rest)) return startRun(number, text);
+  const TextKind kind = seen.text;
+  if (kind.kind == TextKind::kStart) return startRun(number, text);
   if (!open_) {
     damage(number, "geh\x94rt zu keinem Lauf (keine START-Zeile davor)", text, length);
     return;
@@ -160,7 +168,7 @@ void LogSummary::stamped(long number, std::string_view text, std::uint64_t lengt
   if (headerLines_ < log_format::kHeaderLines) {
     ++headerLines_;
     if (headerLines_ == log_format::kHeaderLines) {
-      const auto code = log_format::dayCodeIn(rest);
+      const auto code = log_format::dayCodeIn(text.substr(log_format::kStampSize));
       runDay_ = code ? dayIndex(*code) : -1;
       if (runDay_ >= 0)
         run_.day.assign(*code);
@@ -169,8 +177,6 @@ void LogSummary::stamped(long number, std::string_view text, std::uint64_t lengt
     }
     return;
   }
-  using log_format::TextKind;
-  const TextKind kind = log_format::kindOfText(rest);
   if (kind.kind == TextKind::kEnd) return close(true);
   if (kind.kind == TextKind::kNoneSelected) return planEnds();
   if (kind.kind == TextKind::kEntry) {

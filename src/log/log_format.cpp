@@ -84,11 +84,12 @@ bool beginsWithStamp(std::string_view line) {
   static_assert(kStampShape.size() == kStampSize);
   if (line.size() < kStampSize) return false;
   // Every line of a log is held against it: eight bytes at a time.
-  return std::all_of(kStampWindows.begin(), kStampWindows.end(), [&](const StampWindow& window) {
+  auto holds = [&](const StampWindow& window) {
     std::uint64_t word;
     std::memcpy(&word, line.data() + window.offset, sizeof word);
     return window.holds(word);
-  });
+  };
+  return holds(kStampWindows[0]) && holds(kStampWindows[1]) && holds(kStampWindows[2]);
 }
 
 std::string startText(std::string_view version) {
@@ -162,23 +163,39 @@ TextKind kindOfText(std::string_view text) {
       return {isStartText(text) ? TextKind::kStart : TextKind::kOther};
     case kEndWord[0]:
       return {isEndText(text) ? TextKind::kEnd : TextKind::kOther};
-    default:
+    case kGap:
+    case kWideCount:
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+      // The count's first column: a blank, a digit or the wide count's mark.
       if (isNoneSelectedText(text)) return {TextKind::kNoneSelected};
       if (const std::optional<long> entry = entryNumberIn(text)) return {TextKind::kEntry, *entry};
+      return {};
+    default:
       return {};
   }
 }
 
+LineKind kindOfLine(std::string_view line) {
+  if (!beginsWithStamp(line)) return {};
+  return {true, kindOfText(line.substr(kStampSize))};
+}
+
 std::string noneSelectedText() { return gapped(formatCount(0)); }
 bool isNoneSelectedText(std::string_view text) {
-  static const std::string none = noneSelectedText();
-  return text == none;
+  // noneSelectedText() as a constant: every line of a log is held against it.
+  static constexpr auto kNone = [] {
+    std::array<char, 1 + kCountColumns> none{};
+    none.fill(' ');
+    none.back() = '0';
+    return none;
+  }();
+  return text == std::string_view(kNone.data(), kNone.size());
 }
 
 std::string endText() { return gapped(kEndWord); }
 bool isEndText(std::string_view text) {
-  static const std::string end = endText();
-  return text == end;
+  return text.size() == 1 + kEndWord.size() && text[0] == kGap && text.substr(1) == kEndWord;
 }
 
 }  // namespace wochlauf::log_format

@@ -70,5 +70,11 @@ struct TextKind {
   long entry = 0;  // the number, for kEntry
 };
 TextKind kindOfText(std::string_view text);
+// The same of a whole line, and whether it begins with a stamp at all.
+struct LineKind {
+  bool stamped = false;
+  TextKind text;
+};
+LineKind kindOfLine(std::string_view line);
 
 }  // namespace wochlauf::log_format
