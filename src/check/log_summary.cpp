@@ -61,7 +61,10 @@ std::size_t startInside(std::string_view text) {
 LogSummary::LogSummary(RunSink runs, DamageSink damage)
     : runSink_(std::move(runs)),
       damageSink_(std::move(damage)),
-      lines_([this](const LogLine& read) { line(read); }) {}
+      lines_([this](const LogLine& read) { line(read); }) {
+  lastSlot_.fill(-1);
+  lastEndedSlot_.fill(-1);
+}
 
 void LogSummary::feed(std::string_view bytes) {
   lines_.feedQuick(bytes, [this](const LogLine& read) {
@@ -76,6 +79,18 @@ void LogSummary::feed(std::string_view bytes) {
 void LogSummary::finish() {
   lines_.finish();
   if (open_) close(false);
+  for (std::size_t day = 0; day < kDays; ++day) {
+    for (auto [slot, out] : {std::pair{lastSlot_[day], &last_[day]},
+                             std::pair{lastEndedSlot_[day], &lastEnded_[day]}}) {
+      if (slot >= 0) *out = slots_[static_cast<std::size_t>(slot)];
+    }
+  }
+}
+
+void LogSummary::keep(int& slot) {
+  if (slot >= 0) --uses_[static_cast<std::size_t>(slot)];
+  slot = static_cast<int>(current_);
+  ++uses_[current_];
 }
 
 void LogSummary::damage(long number, const std::string& reason, std::string_view text,
@@ -84,7 +99,7 @@ void LogSummary::damage(long number, const std::string& reason, std::string_view
   if (planLines_ > 0 && planLines_ < log_format::kPlanLines && number > lastPlan_.line)
     planEnds();
   ++damaged_;
-  if (open_) run_.damaged = true;
+  if (open_) run().damaged = true;
   if (!damageSink_) return;
   DamagedLine damaged{number, reason, visible(text.substr(0, DamagedLine::kQuoted)), length};
   if (length > DamagedLine::kQuoted) damaged.start += "...";
@@ -94,9 +109,9 @@ void LogSummary::damage(long number, const std::string& reason, std::string_view
 void LogSummary::close(bool ended) {
   planEnds();
   // The run stays in place for the next one to reuse its storage.
-  const LoggedRun& run = run_;
+  LoggedRun& run = this->run();
   open_ = false;
-  run_.ended = ended;
+  run.ended = ended;
   ++runs_;
   if (!ended) {
     ++earlyEnds_;
@@ -105,8 +120,8 @@ void LogSummary::close(bool ended) {
   }
   const int day = runDay_;
   if (day >= 0) {
-    last_[static_cast<std::size_t>(day)] = run;
-    if (ended) lastEnded_[static_cast<std::size_t>(day)] = run;
+    keep(lastSlot_[static_cast<std::size_t>(day)]);
+    if (ended) keep(lastEndedSlot_[static_cast<std::size_t>(day)]);
   }
   if (runSink_) runSink_(run);
 }
@@ -114,14 +129,17 @@ void LogSummary::close(bool ended) {
 void LogSummary::startRun(long number, std::string_view stamp) {
   if (open_) close(false);
   open_ = true;
-  run_.line = number;
-  run_.begin.assign(stamp.substr(0, log_format::kStampSize));
-  run_.day.clear();
+  // A slot that no day keeps; there is always one.
+  while (uses_[current_] != 0) current_ = (current_ + 1) % kSlots;
+  LoggedRun& fresh = run();
+  fresh.line = number;
+  fresh.begin.assign(stamp.substr(0, log_format::kStampSize));
+  fresh.day.clear();
   runDay_ = -1;
-  run_.entries = 0;
-  run_.ended = false;
-  run_.damaged = false;
-  if (firstBegin_.empty()) firstBegin_ = run_.begin;
+  fresh.entries = 0;
+  fresh.ended = false;
+  fresh.damaged = false;
+  if (firstBegin_.empty()) firstBegin_ = fresh.begin;
   headerLines_ = 0;
   planLines_ = 0;
 }
@@ -171,7 +189,7 @@ void LogSummary::stamped(long number, std::string_view text, std::uint64_t lengt
       const auto code = log_format::dayCodeIn(text.substr(log_format::kStampSize));
       runDay_ = code ? dayIndex(*code) : -1;
       if (runDay_ >= 0)
-        run_.day.assign(*code);
+        run().day.assign(*code);
       else
         damage(number, "Tageszeile erwartet", text, length);
     }
@@ -181,7 +199,7 @@ void LogSummary::stamped(long number, std::string_view text, std::uint64_t lengt
   if (kind.kind == TextKind::kNoneSelected) return planEnds();
   if (kind.kind == TextKind::kEntry) {
     planEnds();
-    if (kind.entry > run_.entries) run_.entries = kind.entry;
+    if (kind.entry > run().entries) run().entries = kind.entry;
     return;
   }
   // Anything else stamped is one of the plan lines of a directory-mode
