@@ -120,7 +120,7 @@ std::size_t LogLines::wholeLines(std::string_view bytes, Batch& batch) {
           before != 0 ? base + kGroup - static_cast<std::size_t>(std::countl_zero(before))
                       : lastLetter;
       LogLine& line = batch.lines[batch.count++];
-      line.head = bytes.substr(at, end - at);
+      line.head = std::string_view(bytes.data() + at, end - at);
       line.length = end - at;
       line.mayHoldStart = letterEnd > at + kFirstInsideLetter;
       at = end + 1;
