@@ -158,6 +158,10 @@ TEST(LogLines, TheQuickCutHandsOutWhatTheCarefulOneDoes) {
       std::string(LogLines::kHeadBytes, 'S') + "\r\n" + std::string(LogLines::kHeadBytes + 1, 'x') +
           "\r\nend\r\n",
   };
+  // More lines than one batch holds, their ends at every place of a group.
+  std::string many;
+  for (int i = 0; i < 700; ++i) many += std::string(static_cast<std::size_t>(i % 70), 'S') + "\r\n";
+  cases.push_back(many);
   // Bytes from the few that matter to the cut, with a fixed seed.
   std::mt19937 random(17);
   const std::string alphabet = "aS \r\r\r\n\n\x1a"s + '\0';
