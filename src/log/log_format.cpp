@@ -99,7 +99,8 @@ std::string startText(std::string_view version) {
 bool isStartText(std::string_view text) {
   // startText("") without making it: every line of a log is held against it.
   return text.size() >= kStartWord.size() + 2 && text[0] == kGap && text[1] == kStartWord[0] &&
-         text.substr(1, kStartWord.size()) == kStartWord && text[kStartWord.size() + 1] == kGap;
+         std::memcmp(text.data() + 1, kStartWord.data(), kStartWord.size()) == 0 &&
+         text[kStartWord.size() + 1] == kGap;
 }
 
 std::string fieldText(std::string_view field) { return gapped(field); }
@@ -195,7 +196,8 @@ bool isNoneSelectedText(std::string_view text) {
 
 std::string endText() { return gapped(kEndWord); }
 bool isEndText(std::string_view text) {
-  return text.size() == 1 + kEndWord.size() && text[0] == kGap && text.substr(1) == kEndWord;
+  return text.size() == 1 + kEndWord.size() && text[0] == kGap &&
+         std::memcmp(text.data() + 1, kEndWord.data(), kEndWord.size()) == 0;
 }
 
 }  // namespace wochlauf::log_format
