@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "schedule/crlf_line_reader.h"
@@ -109,6 +111,71 @@ TEST(LogLines, KeepsTheStartAndTheEndOfAGiantLine) {
     EXPECT_EQ(heads[1], "short");
     EXPECT_EQ(tails[1], "");
     EXPECT_TRUE(got[1].whole());
+  }
+}
+
+// A line as handed out, with everything a reader may look at.
+using Seen = std::tuple<std::string, std::string, std::uint64_t, bool>;
+
+std::vector<Seen> careful(const std::string& bytes) {
+  std::vector<Seen> out;
+  LogLines lines([&](const LogLine& l) {
+    out.emplace_back(std::string(l.head), std::string(l.tail), l.length, l.ended);
+  });
+  for (const char c : bytes) lines.feed(std::string_view(&c, 1));
+  lines.finish();
+  return out;
+}
+
+std::vector<Seen> quick(const std::string& bytes, std::size_t piece) {
+  std::vector<Seen> out;
+  auto take = [&](const LogLine& l) {
+    out.emplace_back(std::string(l.head), std::string(l.tail), l.length, l.ended);
+    // A line said to hold no START inside has no 'S' where one would begin.
+    if (!l.mayHoldStart) {
+      EXPECT_EQ(l.head.find('S', 21), std::string_view::npos) << l.head;
+    }
+  };
+  LogLines lines(take);
+  for (std::size_t at = 0; at < bytes.size(); at += piece)
+    lines.feedQuick(std::string_view(bytes).substr(at, piece), take);
+  lines.finish();
+  return out;
+}
+
+// The quick cut hands out what the careful one does, byte by byte, wherever
+// the pieces of what is read end: at a CR, between CR and LF, between a CR
+// and padding before its LF, inside a 64-byte group or at its edge.
+TEST(LogLines, TheQuickCutHandsOutWhatTheCarefulOneDoes) {
+  using namespace std::string_literals;
+  std::vector<std::string> cases = {
+      "a\r\0\nb\r\n"s,
+      "a\r\x1a\nb\r\n",
+      "x\n\ry\r\n",
+      "\r\n\r\n\r",
+      "\n\n\r\n",
+      "01-02-2026 08:15:02 C: 01-02-2026 08:15:02 START 1.05\r\n",
+      std::string(LogLines::kHeadBytes, 'S') + "\r\n" + std::string(LogLines::kHeadBytes + 1, 'x') +
+          "\r\nend\r\n",
+  };
+  // More lines than one batch holds, their ends at every place of a group.
+  std::string many;
+  for (int i = 0; i < 700; ++i) many += std::string(static_cast<std::size_t>(i % 70), 'S') + "\r\n";
+  cases.push_back(many);
+  // Bytes from the few that matter to the cut, with a fixed seed.
+  std::mt19937 random(17);
+  const std::string alphabet = "aS \r\r\r\n\n\x1a"s + '\0';
+  for (int round = 0; round < 60; ++round) {
+    std::string bytes(std::uniform_int_distribution<std::size_t>(1, 400)(random), 'a');
+    for (char& c : bytes)
+      if (random() % 3 == 0) c = alphabet[random() % alphabet.size()];
+    cases.push_back(bytes);
+  }
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(::testing::PrintToString(bytes.substr(0, 80)));
+    const std::vector<Seen> expected = careful(bytes);
+    for (const std::size_t piece : {1u, 2u, 3u, 5u, 63u, 64u, 65u, 200u, 1u << 16})
+      EXPECT_EQ(quick(bytes, piece), expected) << "pieces of " << piece;
   }
 }
 

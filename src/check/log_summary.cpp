@@ -61,13 +61,36 @@ std::size_t startInside(std::string_view text) {
 LogSummary::LogSummary(RunSink runs, DamageSink damage)
     : runSink_(std::move(runs)),
       damageSink_(std::move(damage)),
-      lines_([this](const LogLine& read) { line(read); }) {}
+      lines_([this](const LogLine& read) { line(read); }) {
+  lastSlot_.fill(-1);
+  lastEndedSlot_.fill(-1);
+}
 
-void LogSummary::feed(std::string_view bytes) { lines_.feed(bytes); }
+void LogSummary::feed(std::string_view bytes) {
+  lines_.feedQuick(bytes, [this](const LogLine& read) {
+    // Most lines are short, ended and hold no START after other text.
+    if (!read.mayHoldStart && read.ended && read.whole())
+      stamped(++lineNumber_, read.head, read.length);
+    else
+      line(read);
+  });
+}
 
 void LogSummary::finish() {
   lines_.finish();
   if (open_) close(false);
+  for (std::size_t day = 0; day < kDays; ++day) {
+    for (auto [slot, out] : {std::pair{lastSlot_[day], &last_[day]},
+                             std::pair{lastEndedSlot_[day], &lastEnded_[day]}}) {
+      if (slot >= 0) *out = slots_[static_cast<std::size_t>(slot)];
+    }
+  }
+}
+
+void LogSummary::keep(int& slot) {
+  if (slot >= 0) --uses_[static_cast<std::size_t>(slot)];
+  slot = static_cast<int>(current_);
+  ++uses_[current_];
 }
 
 void LogSummary::damage(long number, const std::string& reason, std::string_view text,
@@ -76,7 +99,7 @@ void LogSummary::damage(long number, const std::string& reason, std::string_view
   if (planLines_ > 0 && planLines_ < log_format::kPlanLines && number > lastPlan_.line)
     planEnds();
   ++damaged_;
-  if (open_) run_.damaged = true;
+  if (open_) run().damaged = true;
   if (!damageSink_) return;
   DamagedLine damaged{number, reason, visible(text.substr(0, DamagedLine::kQuoted)), length};
   if (length > DamagedLine::kQuoted) damaged.start += "...";
@@ -86,9 +109,9 @@ void LogSummary::damage(long number, const std::string& reason, std::string_view
 void LogSummary::close(bool ended) {
   planEnds();
   // The run stays in place for the next one to reuse its storage.
-  const LoggedRun& run = run_;
+  LoggedRun& run = this->run();
   open_ = false;
-  run_.ended = ended;
+  run.ended = ended;
   ++runs_;
   if (!ended) {
     ++earlyEnds_;
@@ -97,8 +120,8 @@ void LogSummary::close(bool ended) {
   }
   const int day = runDay_;
   if (day >= 0) {
-    last_[static_cast<std::size_t>(day)] = run;
-    if (ended) lastEnded_[static_cast<std::size_t>(day)] = run;
+    keep(lastSlot_[static_cast<std::size_t>(day)]);
+    if (ended) keep(lastEndedSlot_[static_cast<std::size_t>(day)]);
   }
   if (runSink_) runSink_(run);
 }
@@ -106,14 +129,17 @@ void LogSummary::close(bool ended) {
 void LogSummary::startRun(long number, std::string_view stamp) {
   if (open_) close(false);
   open_ = true;
-  run_.line = number;
-  run_.begin.assign(stamp.substr(0, log_format::kStampSize));
-  run_.day.clear();
+  // A slot that no day keeps; there is always one.
+  while (uses_[current_] != 0) current_ = (current_ + 1) % kSlots;
+  LoggedRun& fresh = run();
+  fresh.line = number;
+  fresh.begin.assign(stamp.substr(0, log_format::kStampSize));
+  fresh.day.clear();
   runDay_ = -1;
-  run_.entries = 0;
-  run_.ended = false;
-  run_.damaged = false;
-  if (firstBegin_.empty()) firstBegin_ = run_.begin;
+  fresh.entries = 0;
+  fresh.ended = false;
+  fresh.damaged = false;
+  if (firstBegin_.empty()) firstBegin_ = fresh.begin;
   headerLines_ = 0;
   planLines_ = 0;
 }
@@ -123,7 +149,7 @@ void LogSummary::line(const LogLine& read) {
   // A long line is known by its start and its end: a START stands at the
   // end of a torn line, the closing "$" at the end of an entry.
   const std::string_view text = read.whole() ? read.head : read.tail;
-  const std::size_t inside = startInside(text);
+  const std::size_t inside = read.mayHoldStart ? startInside(text) : std::string_view::npos;
   if (inside != std::string_view::npos) {
     damage(number, "abgerissene Zeile, in ihr beginnt der n\x84" "chste Lauf", read.head,
            read.length - (text.size() - inside));
@@ -145,12 +171,14 @@ void LogSummary::stamped(long number, std::string_view text, std::uint64_t lengt
     if (open_) damage(number, "leere Zeile mitten in einem Lauf", text, 0);
     return;
   }
-  if (!log_format::beginsWithStamp(text)) {
+  using log_format::TextKind;
+  const log_format::LineKind seen = log_format::kindOfLine(text);
+  if (!seen.stamped) {
     damage(number, "keine Zeitangabe am Zeilenanfang", text, length);
     return;
   }
-  const std::string_view rest = text.substr(log_format::kStampSize);
-  if (log_format::isStartText(rest)) return startRun(number, text);
+  const TextKind kind = seen.text;
+  if (kind.kind == TextKind::kStart) return startRun(number, text);
   if (!open_) {
     damage(number, "geh\x94rt zu keinem Lauf (keine START-Zeile davor)", text, length);
     return;
@@ -158,20 +186,20 @@ void LogSummary::stamped(long number, std::string_view text, std::uint64_t lengt
   if (headerLines_ < log_format::kHeaderLines) {
     ++headerLines_;
     if (headerLines_ == log_format::kHeaderLines) {
-      const auto code = log_format::dayCodeIn(rest);
+      const auto code = log_format::dayCodeIn(text.substr(log_format::kStampSize));
       runDay_ = code ? dayIndex(*code) : -1;
       if (runDay_ >= 0)
-        run_.day.assign(*code);
+        run().day.assign(*code);
       else
         damage(number, "Tageszeile erwartet", text, length);
     }
     return;
   }
-  if (log_format::isEndText(rest)) return close(true);
-  if (log_format::isNoneSelectedText(rest)) return planEnds();
-  if (const std::optional<long> entry = log_format::entryNumberIn(rest)) {
+  if (kind.kind == TextKind::kEnd) return close(true);
+  if (kind.kind == TextKind::kNoneSelected) return planEnds();
+  if (kind.kind == TextKind::kEntry) {
     planEnds();
-    if (*entry > run_.entries) run_.entries = *entry;
+    if (kind.entry > run().entries) run().entries = kind.entry;
     return;
   }
   // Anything else stamped is one of the plan lines of a directory-mode

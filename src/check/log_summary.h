@@ -52,7 +52,8 @@ class LogSummary {
   static constexpr std::size_t kKeptEarly = 50;
   const std::deque<LoggedRun>& early() const { return early_; }
   using PerDay = std::array<std::optional<LoggedRun>, kDays>;
-  // The last run of each weekday, and the last one of each that reached ENDE.
+  // The last run of each weekday, and the last one of each that reached ENDE;
+  // known after finish().
   const PerDay& lastPerDay() const { return last_; }
   const PerDay& lastEndedPerDay() const { return lastEnded_; }
   // The stamp of the first run; empty without runs.
@@ -71,7 +72,16 @@ class LogSummary {
   DamageSink damageSink_;
   LogLines lines_;
   long lineNumber_ = 0;
-  LoggedRun run_;      // the run being read, while open_
+  // Each run is read into a slot and stays there while it is the last, or
+  // the last ended, of its day: closing a run copies nothing, and the days'
+  // runs are taken out of their slots at the end.
+  static constexpr std::size_t kSlots = 2 * kDays + 1;
+  std::array<LoggedRun, kSlots> slots_;
+  std::array<unsigned char, kSlots> uses_{};
+  std::array<int, kDays> lastSlot_, lastEndedSlot_;  // -1 while the day has none
+  std::size_t current_ = 0;  // the slot of the run being read, while open_
+  LoggedRun& run() { return slots_[current_]; }
+  void keep(int& slot);
   bool open_ = false;
   int runDay_ = -1;    // the index of its day, -1 while it has none
   int headerLines_ = 0;  // lines after START seen so far

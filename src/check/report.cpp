@@ -108,21 +108,29 @@ class TextReport final : public Report {
   // pieces, not one stream write each.
   void loggedRun(const LoggedRun& run) override {
     using namespace std::string_view_literals;
-    rows_ += "  "sv;
-    rows_ += run.begin;
-    rows_ += "  "sv;
     const std::string_view day = run.day.empty() ? "?"sv : std::string_view(run.day);
-    rows_ += day;
-    rows_.append(day.size() < 3 ? 3 - day.size() : 0, ' ');
-    rows_ += "  "sv;
     char count[24];
     const char* const countEnd = std::to_chars(count, count + sizeof count, run.entries).ptr;
     const auto digits = static_cast<std::size_t>(countEnd - count);
-    rows_.append(digits < 9 ? 9 - digits : 0, ' ');
-    rows_.append(count, digits);
-    rows_ += run.ended ? "  ENDE"sv : "  vorzeitig beendet"sv;
-    if (run.damaged) rows_ += ", besch\x84" "digt"sv;
-    rows_ += '\n';
+    const std::string_view end = run.ended ? "  ENDE"sv : "  vorzeitig beendet"sv;
+    const std::string_view damaged = run.damaged ? ", besch\x84" "digt"sv : ""sv;
+    const std::size_t dayPad = day.size() < 3 ? 3 - day.size() : 0;
+    const std::size_t countPad = digits < 9 ? 9 - digits : 0;
+    // One row is sized once and written in place: the appends one by one
+    // cost more than the rest of a run.
+    const std::size_t at = rows_.size();
+    rows_.resize(at + 2 + run.begin.size() + 2 + day.size() + dayPad + 2 + countPad + digits +
+                 end.size() + damaged.size() + 1, ' ');
+    char* out = rows_.data() + at + 2;
+    auto put = [&](std::string_view text) { out = std::copy(text.begin(), text.end(), out); };
+    put(run.begin);
+    out += 2;
+    put(day);
+    out += dayPad + 2 + countPad;
+    put(std::string_view(count, digits));
+    put(end);
+    put(damaged);
+    *out = '\n';
     if (rows_.size() >= kRowsPiece) flushRows();
   }
 

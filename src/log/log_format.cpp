@@ -84,11 +84,12 @@ bool beginsWithStamp(std::string_view line) {
   static_assert(kStampShape.size() == kStampSize);
   if (line.size() < kStampSize) return false;
   // Every line of a log is held against it: eight bytes at a time.
-  return std::all_of(kStampWindows.begin(), kStampWindows.end(), [&](const StampWindow& window) {
+  auto holds = [&](const StampWindow& window) {
     std::uint64_t word;
     std::memcpy(&word, line.data() + window.offset, sizeof word);
     return window.holds(word);
-  });
+  };
+  return holds(kStampWindows[0]) && holds(kStampWindows[1]) && holds(kStampWindows[2]);
 }
 
 std::string startText(std::string_view version) {
@@ -98,7 +99,8 @@ std::string startText(std::string_view version) {
 bool isStartText(std::string_view text) {
   // startText("") without making it: every line of a log is held against it.
   return text.size() >= kStartWord.size() + 2 && text[0] == kGap && text[1] == kStartWord[0] &&
-         text.substr(1, kStartWord.size()) == kStartWord && text[kStartWord.size() + 1] == kGap;
+         std::memcmp(text.data() + 1, kStartWord.data(), kStartWord.size()) == 0 &&
+         text[kStartWord.size() + 1] == kGap;
 }
 
 std::string fieldText(std::string_view field) { return gapped(field); }
@@ -145,31 +147,66 @@ std::optional<long> entryNumberIn(std::string_view text) {
     if (after == std::string_view::npos) return std::nullopt;
     count = text.substr(2, after - 2);
   } else {
-    count = text.substr(1, kCountColumns);
-    const auto first = count.find_first_not_of(' ');
-    if (first == std::string_view::npos) return std::nullopt;
-    count = count.substr(first);
     after = 1 + kCountColumns;
+    std::size_t first = 1;
+    while (first < after && text[first] == ' ') ++first;
+    if (first == after) return std::nullopt;
+    count = text.substr(first, after - first);
   }
   if (!digits(count) || count.size() > kMostCountDigits) return std::nullopt;
-  if (text.size() < after + 2 || text[after] != kGap || text[after + 1] != kCommandMark ||
-      text.find(kCommandMark, after + 2) == std::string_view::npos)
+  if (text.size() < after + 2 || text[after] != kGap || text[after + 1] != kCommandMark)
     return std::nullopt;
+  // A mark after the first: the last one is the command's or the answer's,
+  // so it is looked for from the end.
+  const std::size_t lastMark = text.rfind(kCommandMark);
+  if (lastMark == std::string_view::npos || lastMark < after + 2) return std::nullopt;
   long number = 0;
   std::from_chars(count.data(), count.data() + count.size(), number);
   return number;
 }
 
+TextKind kindOfText(std::string_view text) {
+  if (text.size() < 2 || text[0] != kGap) return {};
+  // The texts differ in their second byte already.
+  switch (text[1]) {
+    case kStartWord[0]:
+      return {isStartText(text) ? TextKind::kStart : TextKind::kOther};
+    case kEndWord[0]:
+      return {isEndText(text) ? TextKind::kEnd : TextKind::kOther};
+    case kGap:
+    case kWideCount:
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+      // The count's first column: a blank, a digit or the wide count's mark.
+      if (isNoneSelectedText(text)) return {TextKind::kNoneSelected};
+      if (const std::optional<long> entry = entryNumberIn(text)) return {TextKind::kEntry, *entry};
+      return {};
+    default:
+      return {};
+  }
+}
+
+LineKind kindOfLine(std::string_view line) {
+  if (!beginsWithStamp(line)) return {};
+  return {true, kindOfText(line.substr(kStampSize))};
+}
+
 std::string noneSelectedText() { return gapped(formatCount(0)); }
 bool isNoneSelectedText(std::string_view text) {
-  static const std::string none = noneSelectedText();
-  return text == none;
+  // noneSelectedText() as a constant: every line of a log is held against it.
+  static constexpr auto kNone = [] {
+    std::array<char, 1 + kCountColumns> none{};
+    none.fill(' ');
+    none.back() = '0';
+    return none;
+  }();
+  return text == std::string_view(kNone.data(), kNone.size());
 }
 
 std::string endText() { return gapped(kEndWord); }
 bool isEndText(std::string_view text) {
-  static const std::string end = endText();
-  return text == end;
+  return text.size() == 1 + kEndWord.size() && text[0] == kGap &&
+         std::memcmp(text.data() + 1, kEndWord.data(), kEndWord.size()) == 0;
 }
 
 }  // namespace wochlauf::log_format

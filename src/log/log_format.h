@@ -63,4 +63,18 @@ std::string endText();
 bool isEndText(std::string_view text);
 inline constexpr std::string_view kBlockEnd = "";
 
+// Which of the texts above a text after the stamp is, in one look: the
+// reader asks it of every line. The day and header fields are kOther.
+struct TextKind {
+  enum Kind { kStart, kEnd, kNoneSelected, kEntry, kOther } kind = kOther;
+  long entry = 0;  // the number, for kEntry
+};
+TextKind kindOfText(std::string_view text);
+// The same of a whole line, and whether it begins with a stamp at all.
+struct LineKind {
+  bool stamped = false;
+  TextKind text;
+};
+LineKind kindOfLine(std::string_view line);
+
 }  // namespace wochlauf::log_format

@@ -86,5 +86,40 @@ TEST(LogFormat, TheEndAndNothingSelectedAreKnownByTheirWholeText) {
     EXPECT_FALSE(isNoneSelectedText(text)) << text;
 }
 
+// The one look at a line tells each text the writer makes by its kind, and
+// a text that only begins like one of them is none of them.
+TEST(LogFormat, OneLookTellsEachWrittenTextAndNoNearMiss) {
+  const std::string at = stamp("12-21-2026", "08:00:00");
+  const struct {
+    std::string line;
+    bool stamped;
+    TextKind::Kind kind;
+    long entry;
+  } cases[] = {
+      {at + startText("1.05"), true, TextKind::kStart, 0},
+      {at + endText(), true, TextKind::kEnd, 0},
+      {at + noneSelectedText(), true, TextKind::kNoneSelected, 0},
+      {at + entryText(7, "a$b", "j"), true, TextKind::kEntry, 7},
+      {at + entryText(1000, "x", ""), true, TextKind::kEntry, 1000},
+      {at + dayText("Mo", "2026", "12", "21"), true, TextKind::kOther, 0},
+      {at + fieldText("C:"), true, TextKind::kOther, 0},
+      {at + " STARTX", true, TextKind::kOther, 0},
+      {at + " ENDE ", true, TextKind::kOther, 0},
+      {at + " ENDEN", true, TextKind::kOther, 0},
+      {at + "   0 ", true, TextKind::kOther, 0},
+      {at + "   7 $x", true, TextKind::kOther, 0},
+      {at, true, TextKind::kOther, 0},
+      {"12-21-2026 08:00:0x" + endText(), false, TextKind::kOther, 0},
+      {"", false, TextKind::kOther, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const LineKind seen = kindOfLine(c.line);
+    EXPECT_EQ(seen.stamped, c.stamped);
+    EXPECT_EQ(seen.text.kind, c.kind);
+    EXPECT_EQ(seen.text.entry, c.entry);
+  }
+}
+
 }  // namespace
 }  // namespace wochlauf::log_format
