@@ -38,7 +38,7 @@ ClockTexts localClockTexts(std::time_t seconds, long nanoseconds) {
   return clockTexts(local, nanoseconds);
 }
 
-ClockTexts currentClockTexts() {
+ClockTexts currentClockTexts(timespec* readAt) {
   // The zone is read once: a tzset at every reading would look at the zone
   // file again each time, many times a second in a countdown, and nothing
   // in a run changes TZ.
@@ -46,6 +46,7 @@ ClockTexts currentClockTexts() {
   (void)zoneRead;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
+  if (readAt != nullptr) *readAt = now;
   std::tm local{};
   localtime_r(&now.tv_sec, &local);
   return clockTexts(local, now.tv_nsec);

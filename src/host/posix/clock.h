@@ -19,8 +19,9 @@ ClockTexts clockTexts(const std::tm& local, long nanoseconds);
 // The texts of an instant in the local time zone, as TZ says at this call.
 ClockTexts localClockTexts(std::time_t seconds, long nanoseconds);
 
-// The texts of now, in the time zone found at the first reading.
-ClockTexts currentClockTexts();
+// The texts of now, in the time zone found at the first reading; the instant
+// read goes to `readAt` when one is given.
+ClockTexts currentClockTexts(timespec* readAt = nullptr);
 
 // A clock reading in nanoseconds, and back.
 constexpr long long nanosecondsOf(const timespec& t) {

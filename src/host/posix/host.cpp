@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,13 +115,23 @@ class PosixHost final : public HostServices {
     return in.st_rdev == out.st_rdev;
   }
 
-  void waitForKeyOrSecond(long secondOfDay) override { keys_.waitForKeyOrSecond(secondOfDay); }
+  // A caller picks the second by its last time reading: the wait counts
+  // from that reading, and only once, so that a caller that has not read
+  // the clock again waits from the clock as it stands.
+  void waitForKeyOrSecond(long secondOfDay) override {
+    keys_.waitForKeyOrSecond(secondOfDay, std::exchange(lastReading_, std::nullopt));
+  }
   void waitForKey() override { keys_.waitForKey(); }
   void pause(int milliseconds) override { keys_.pause(milliseconds); }
 
   // --- Clock -------------------------------------------------------------------
   std::string dateText() override { return currentClockTexts().date; }
-  std::string timeText() override { return currentClockTexts().time; }
+  std::string timeText() override {
+    timespec readAt{};
+    std::string text = currentClockTexts(&readAt).time;
+    lastReading_ = readAt;
+    return text;
+  }
 
   // --- Command line --------------------------------------------------------------
   std::string commandTail() override { return commandTail_; }
@@ -152,6 +163,7 @@ class PosixHost final : public HostServices {
   FileTable files_;
   Interpreter interpreter_;
   std::string commandTail_;
+  std::optional<timespec> lastReading_;  // the instant of the last timeText()
 };
 
 // The console's character set once the host has decided it: -1 before.

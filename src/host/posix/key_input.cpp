@@ -93,11 +93,16 @@ bool KeyInput::ended() {
   return ended_;
 }
 
-void KeyInput::waitForKeyOrSecond(long secondOfDay) {
-  // One reading for both the moment and the poll limit: a clock set back
-  // between two readings would otherwise put the limit off by as much.
+// The moment comes from the caller's reading, the limit from this one: a
+// clock set between the two would otherwise stretch the wait to the wanted
+// second by the new time, up to half a day away. Set back since, the clock
+// ends the wait at once, and the caller's next reading sees the new time;
+// set forward past the moment, likewise.
+void KeyInput::waitForKeyOrSecond(long secondOfDay, const std::optional<timespec>& readAt) {
   const timespec now = realNow();
-  const timespec moment = momentOfReading(secondOfDay, now);
+  const timespec basis = readAt.value_or(now);
+  if (nanosecondsOf(now) < nanosecondsOf(basis)) return;
+  const timespec moment = momentOfReading(secondOfDay, basis);
   waitForInput(&moment, now);
 }
 

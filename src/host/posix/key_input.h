@@ -31,7 +31,9 @@ class KeyInput {
   // that has hung up then becomes an interruption request.
   bool ended();
   // As HostServices: also wakes on the first instant of that reading.
-  void waitForKeyOrSecond(long secondOfDay);
+  // `readAt` is the clock's instant at the reading the caller chose the
+  // second by, when it has one: the wait counts from there.
+  void waitForKeyOrSecond(long secondOfDay, const std::optional<timespec>& readAt = std::nullopt);
   void waitForKey();
   void pause(int milliseconds);
 

@@ -114,6 +114,29 @@ TEST_F(PipeKeysTest, TheClockWaitSleepsAllButItsLastMoments) {
       << "more than 50 ms of processor time in a wait of one to two seconds";
 }
 
+// The caller read the clock and chose the second after its reading; then
+// the clock was set before the wait began. Counted from the new time, that
+// second would be two minutes away (or long past): either way the wait ends
+// at once, far from the minute it could take, and the caller's next
+// reading sees the new time.
+TEST_F(PipeKeysTest, AClockSetAfterTheCallersReadingEndsTheWaitAtOnce) {
+  struct Case {
+    const char* what;
+    long setBy;  // seconds the clock was set by since the caller's reading
+  };
+  for (const Case& c : {Case{"set back", -120}, Case{"set forward", 120}}) {
+    SCOPED_TRACE(c.what);
+    timespec now{};
+    ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &now), 0);
+    const long before = readingNow();
+    const timespec readAt{now.tv_sec - c.setBy, now.tv_nsec};
+    const long wanted = ((before - c.setBy + 1) % 86400 + 86400) % 86400;
+    keys.waitForKeyOrSecond(wanted, readAt);
+    EXPECT_GT(readingsUntil(readingNow(), (before + 60) % 86400), 0)
+        << "the wait went on towards the second " << wanted << " by the set clock";
+  }
+}
+
 TEST_F(PipeKeysTest, WaitsEndForAKeyTypedBeforeOrDuringThem) {
   type("x");
   keys.waitForKey();

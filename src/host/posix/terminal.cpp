@@ -23,6 +23,10 @@ termios g_key{};
 volatile std::sig_atomic_t g_keyMode = 0;
 volatile std::sig_atomic_t g_break = 0;
 volatile std::sig_atomic_t g_terminate = 0;
+// The keyboard's terminal hung up, as a wait saw it. Apart from g_terminate:
+// closing a terminal wakes its waits before the kernel sends the SIGHUP, and
+// that SIGHUP is the same request, not a second one.
+volatile std::sig_atomic_t g_hungUp = 0;
 // Raised by every stop and continue: the terminal may have a new owner.
 volatile std::sig_atomic_t g_jobEpoch = 0;
 // The self-pipe: the handlers write a byte to its write end.
@@ -222,6 +226,7 @@ void Terminal::restore() {
 SignalWatch::SignalWatch() {
   g_break = 0;
   g_terminate = 0;
+  g_hungUp = 0;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
     g_wakeRead = ends[0];
@@ -291,10 +296,10 @@ bool SignalWatch::takeBreakRequest() {
 
 bool SignalWatch::breakPending() const { return g_break != 0; }
 
-bool SignalWatch::terminationRequested() const { return g_terminate != 0; }
+bool SignalWatch::terminationRequested() const { return g_terminate != 0 || g_hungUp != 0; }
 
 void SignalWatch::reportHangUp() {
-  g_terminate = 1;
+  g_hungUp = 1;
   g_break = 1;
 }
 

@@ -57,11 +57,13 @@ class SignalWatch {
   bool takeBreakRequest();
   // A request is waiting; it stays for takeBreakRequest.
   bool breakPending() const;
-  // SIGTERM or SIGHUP arrived: the tool is asked to end, not interrupted by
-  // someone at the keyboard, so no key prompt should wait for them.
+  // SIGTERM or SIGHUP arrived, or the terminal hung up: the tool is asked to
+  // end, not interrupted by someone at the keyboard, so no key prompt should
+  // wait for them.
   bool terminationRequested() const;
   // The keyboard's terminal hung up while the tool waits for an answer: the
-  // same as the SIGHUP that does not always come.
+  // same as the SIGHUP that does not always come, and one request with the
+  // SIGHUP that comes after it.
   void reportHangUp();
 
   // Readable after every signal handled here (an interruption request, a

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,6 +144,45 @@ TEST_F(SignalWatchTest, AnInterruptionIsTakenOnceAndWakesAWait) {
   raise(SIGTERM);
   EXPECT_TRUE(watch.terminationRequested());
   EXPECT_TRUE(watch.takeBreakRequest());
+}
+
+// Closing a terminal wakes a wait on it before the kernel sends its SIGHUP:
+// the tool may see the hang-up first. That SIGHUP is the same request, not
+// a second one that takes the signal's own effect; a request after it is.
+TEST_F(SignalWatchTest, TheSigHupAfterAHangUpSeenFirstIsNoSecondRequest) {
+  struct Case {
+    const char* what;
+    bool hangUpFirst;
+    int then;      // a signal after the hang-up's SIGHUP, or 0
+    int endedBy;   // 0: the process lives on
+  };
+  const Case cases[] = {
+      {"hang-up seen, then its SIGHUP", true, 0, 0},
+      {"SIGHUP, then the hang-up seen", false, 0, 0},
+      {"hang-up, its SIGHUP, then SIGTERM", true, SIGTERM, SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SignalWatch watch;
+      if (c.hangUpFirst) watch.reportHangUp();
+      raise(SIGHUP);
+      if (!c.hangUpFirst) watch.reportHangUp();
+      if (c.then != 0) raise(c.then);
+      _exit(watch.terminationRequested() && watch.takeBreakRequest() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (c.endedBy == 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                  : "exit status " + std::to_string(WEXITSTATUS(status)));
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endedBy);
+    }
+  }
 }
 
 TEST_F(SignalWatchTest, ACommandGetsTheMaskTheToolWasStartedWith) {

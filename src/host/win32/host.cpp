@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/win32/clock.h"
@@ -103,9 +104,16 @@ class Win32Host final : public HostServices {
   bool breakRequested() override { return win32::takeBreakRequest(); }
   bool keyboardEnded() override { return keys_.ended(); }
   bool interactiveConsole() override { return keys_.isConsole() && output_.isConsole(); }
+  // A caller picks the second by its last time reading: the moment counts
+  // from that reading (once), the limit from this one. A clock set back
+  // between the two ends the wait at once rather than stretch it to the
+  // wanted second by the new time; the caller's next reading sees it.
   void waitForKeyOrSecond(long secondOfDay) override {
     const ULONGLONG now = win32::systemTimeNow();
-    const ULONGLONG moment = win32::momentOfReading(secondOfDay, now);
+    const ULONGLONG basis = lastReading_.value_or(now);
+    lastReading_.reset();
+    if (now < basis) return;
+    const ULONGLONG moment = win32::momentOfReading(secondOfDay, basis);
     if (moment <= now) return;
     // With the alarm, the wait's own limit is a backstop for an alarm that
     // the clock being set back has moved away: a second after the alarm,
@@ -124,7 +132,9 @@ class Win32Host final : public HostServices {
     return win32::dateTextOf(win32::localTimeOf(win32::systemTimeNow()));
   }
   std::string timeText() override {
-    return win32::timeTextOf(win32::localTimeOf(win32::systemTimeNow()));
+    const ULONGLONG now = win32::systemTimeNow();
+    lastReading_ = now;
+    return win32::timeTextOf(win32::localTimeOf(now));
   }
 
   std::string commandTail() override { return win32::commandTailOf(toOem(GetCommandLineW())); }
@@ -184,6 +194,7 @@ class Win32Host final : public HostServices {
   HANDLE errorOutput_;
   bool errorIsConsole_ = false;
   win32::FileTable files_;
+  std::optional<ULONGLONG> lastReading_;  // the instant of the last timeText()
 };
 
 }  // namespace

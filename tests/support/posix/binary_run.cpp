@@ -193,6 +193,10 @@ void install(const ChildEnd& end, int target) {
   sigemptyset(&mask);
   for (int sig : options.blocked) sigaddset(&mask, sig);
   sigprocmask(SIG_SETMASK, &mask, nullptr);
+  // As from a terminal, whoever started the tests: a shell without job
+  // control leaves SIGINT and SIGQUIT ignored for its background commands,
+  // nohup SIGHUP, and the tool keeps what it was started with ignored.
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU}) signal(sig, SIG_DFL);
   signal(SIGPIPE, options.pipeIgnored ? SIG_IGN : SIG_DFL);
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
