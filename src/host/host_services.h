@@ -120,6 +120,8 @@ class HostKeyboard {
   // or went past it (host/clock_reading.h). A clock set forward past it
   // ends the wait then; one set back, at the latest about a second after
   // the moment the wait was to end, so that the caller sees the new reading.
+  // The wait counts from the caller's last timeText() reading: a clock set
+  // back between that reading and the wait ends the wait at once.
   // waitForKey has no limit, but returns at once when keyboard input has
   // ended. A wait may also end early (a signal of job control, a console
   // event that is no key): callers loop.
