@@ -31,6 +31,17 @@ check() {
   else
     failed=$((failed + 1))
     echo "FAIL $what"
+    # What the tool wrote, so that a failure seen once can be told apart.
+    if [ "$1" = contains ] && [ -f "$2" ]; then
+      local beside
+      beside="$(dirname "$2")/err.txt"
+      echo "     $2 ($(wc -c <"$2") bytes) begins:"
+      head -c 300 "$2" | od -c | head -8 | sed 's/^/     /'
+      if [ -f "$beside" ] && [ "$beside" != "$2" ]; then
+        echo "     $beside ($(wc -c <"$beside") bytes) begins:"
+        head -c 300 "$beside" | od -c | head -8 | sed 's/^/     /'
+      fi
+    fi
   fi
 }
 checks_summary() {

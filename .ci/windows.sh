@@ -29,6 +29,9 @@ cleanup() {
 trap cleanup EXIT
 step "Preparing a wine prefix"
 timeout 300 wineboot -i >/dev/null 2>&1 </dev/null || { echo "wineboot failed"; exit 1; }
+# One wine server for the whole script: a program started just as the last
+# one's server shuts down would otherwise race it.
+wineserver -p
 
 # --- Build and unit tests ------------------------------------------------------
 step "Cross-building into build-mingw"
