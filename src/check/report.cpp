@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <exception>
-#include <sstream>
 #include <string_view>
 #include <variant>
 #include <vector>

@@ -224,7 +224,7 @@ void ScheduleCheck::line(std::string_view text) {
   const DaysOfLine days = feedDays(number, text);
   if (entryLine) {
     ++entryLines_;
-    checkFields(number, text, days);
+    checkFields(text, days);
     if (days.missing)
       for (MachineFinding& found : machineFindings(outcomes_))
         emit(here(), found.level, found.kind, std::move(found.text));
@@ -257,7 +257,6 @@ void ScheduleCheck::lineFeedsOnly(std::string_view text, long feeds) {
 // kind of finding.
 struct ScheduleCheck::EntryLine {
   ScheduleCheck& check;
-  long number;
   std::string_view line;  // without its leading blanks
   LineFields fields;
   const Step* step;    // the first day's step, if any
@@ -290,7 +289,7 @@ struct ScheduleCheck::EntryLine {
   void misreadBytes() const;
 };
 
-void ScheduleCheck::checkFields(long number, std::string_view text, const DaysOfLine& ofLine) {
+void ScheduleCheck::checkFields(std::string_view text, const DaysOfLine& ofLine) {
   const Step* step = ofLine.step;
   const unsigned stopDays = ofLine.stopDays;
   if (step != nullptr || stopDays != 0) ++selectable_;
@@ -298,8 +297,8 @@ void ScheduleCheck::checkFields(long number, std::string_view text, const DaysOf
   const WaitNumber reading = readWaitNumberAndLength(fields.wait);
   // The day runs' look at the day field read the very field cut here: an
   // entry line's first blank ends both.
-  const EntryLine entry{*this,    number,   trimLeadingSpaces(text), fields,
-                        step,     stopDays, ofLine.named,            reading,
+  const EntryLine entry{*this,    trimLeadingSpaces(text), fields,  step,
+                        stopDays, ofLine.named,            reading,
                         step != nullptr ? step->wait : reading.value};
   // In the order of the fields, so that the findings of a line do not move.
   if (!entry.dayFieldEnds()) return;

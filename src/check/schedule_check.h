@@ -134,7 +134,7 @@ class ScheduleCheck {
   // last, since some of them are known only at its end.
   void emit(Place at, Level level, FindingKind kind, std::string text);
   void lineFeedsOnly(std::string_view text, long feeds);
-  void checkFields(long number, std::string_view text, const DaysOfLine& days);
+  void checkFields(std::string_view text, const DaysOfLine& days);
   struct EntryLine;  // the checks of one entry line's fields
 
   FileView& files_;
