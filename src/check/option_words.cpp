@@ -10,27 +10,12 @@
 namespace wochlauf::check {
 namespace {
 
-// A flag takes no value; an optional value comes only after "="; a needed
-// value may also be the next word, as it cannot be mistaken for the file.
-enum class Takes { Nothing, ValueAfterEquals, Value };
-
-struct OptionWord {
-  std::string_view name;
-  Takes takes;
-};
-
 constexpr OptionWord kOptions[] = {
     {"--tag", Takes::ValueAfterEquals}, {"--protokoll", Takes::ValueAfterEquals},
     {"--woche", Takes::Nothing},        {"--json", Takes::Nothing},
     {"--ohne-system", Takes::Nothing},  {"--seit", Takes::Value},
     {"--format", Takes::Value},
 };
-
-const OptionWord* optionNamed(std::string_view name) {
-  for (const OptionWord& option : kOptions)
-    if (option.name == name) return &option;
-  return nullptr;
-}
 
 bool digitsAt(std::string_view text, std::initializer_list<std::size_t> places) {
   for (std::size_t place : places)
@@ -85,6 +70,14 @@ std::optional<std::string> faultOfValue(const OptionWord& option, std::string_vi
 }
 
 }  // namespace
+
+std::span<const OptionWord> checkerOptions() { return kOptions; }
+
+const OptionWord* optionNamed(std::string_view name) {
+  for (const OptionWord& option : kOptions)
+    if (option.name == name) return &option;
+  return nullptr;
+}
 
 std::optional<std::string> optionWordsFault(const std::vector<std::string>& args) {
   std::set<std::string_view> seen;

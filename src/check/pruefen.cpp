@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <optional>
+#include <stdexcept>
+#include <string_view>
 
 #include "check/console_text.h"
 #include "check/dates.h"
@@ -98,6 +100,28 @@ void settleFormat(Options& options) {
     throw UsageError{"--format=prometheus zeigt nur das Protokoll, ohne --tag und --woche"};
 }
 
+// An option set up as the word pass reads it: a flag, a value only after
+// "=" (the flag's default between the braces), or a value of its own.
+template <class Target>
+CLI::Option* added(CLI::App& app, std::string_view name, Target& target) {
+  const OptionWord* word = optionNamed(name);
+  if (word == nullptr) throw std::logic_error("option not in the list: " + std::string(name));
+  switch (word->takes) {
+    case Takes::Nothing: return app.add_flag(std::string(name), target);
+    case Takes::ValueAfterEquals: return app.add_flag(std::string(name) + "{}", target);
+    case Takes::Value: break;
+  }
+  return app.add_option(std::string(name), target);
+}
+
+// An option of the list left out of the setup would pass the word pass and
+// then be refused by the parser as unknown.
+void requireEveryOption(CLI::App& app) {
+  for (const OptionWord& word : checkerOptions())
+    if (app.get_option_no_throw(std::string(word.name)) == nullptr)
+      throw std::logic_error("option without a parser setting: " + std::string(word.name));
+}
+
 // Parses the options; help and version are answered here (nullopt then).
 std::optional<Options> parse(const std::vector<std::string>& args, std::ostream& out) {
   CLI::App app;
@@ -123,13 +147,14 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   if (auto fault = optionWordsFault(rest)) throw UsageError{*fault};
   // A flag standing alone takes the default between the braces: the empty
   // text, as an empty value was refused above.
-  CLI::Option* tagOption = app.add_flag("--tag{}", tag);
-  app.add_flag("--woche", options.week);
-  CLI::Option* logOption = app.add_flag("--protokoll{}", log);
-  app.add_flag("--json", options.asJson);
-  CLI::Option* sinceOption = app.add_option("--seit", options.since);
-  app.add_option("--format", options.format);
-  app.add_flag("--ohne-system", options.withoutSystem);
+  CLI::Option* tagOption = added(app, "--tag", tag);
+  added(app, "--woche", options.week);
+  CLI::Option* logOption = added(app, "--protokoll", log);
+  added(app, "--json", options.asJson);
+  CLI::Option* sinceOption = added(app, "--seit", options.since);
+  added(app, "--format", options.format);
+  added(app, "--ohne-system", options.withoutSystem);
+  requireEveryOption(app);
   app.add_option("DATEI", options.file);
   // CLI11 takes the arguments off the back of the vector it is given, so they
   // go in last first.
