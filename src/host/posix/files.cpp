@@ -17,6 +17,7 @@
 
 #include "host/append_position.h"
 #include "host/file_failure.h"
+#include "host/posix/terminal.h"
 
 namespace wochlauf::posix {
 
@@ -251,8 +252,11 @@ void takeFileSizeLimitAsError() {
   action.sa_handler = onFileSizeLimit;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  if (sigaction(SIGXFSZ, &action, &before) == 0 && before.sa_handler == SIG_IGN) {
+  if (sigaction(SIGXFSZ, &action, &before) != 0) return;
+  if (before.sa_handler == SIG_IGN) {
     sigaction(SIGXFSZ, &before, nullptr);
+  } else {
+    noteOwnHandler(SIGXFSZ);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 namespace wochlauf::posix {
 namespace {
 
+using testing::EnvVar;
 using testing::ScratchDir;
 
 TEST(RunToEnd, StartsTheProgramWithItsWordsAndWaitsForItsEnd) {
@@ -46,6 +48,42 @@ TEST(RunToEnd, AProgramThatCannotStartIsAHostFailureNamingWhatFailed) {
     }
     // The hook after a child runs also when none started: the one before did.
     EXPECT_EQ(after, 1);
+  }
+}
+
+TEST(RunToEnd, AProgramWithoutASlashIsLookedUpOnPathAsAShellWould) {
+  ScratchDir dir;
+  dir.mkdir("leer");
+  dir.mkdir("gesperrt");
+  dir.mkdir("da");
+  const std::string script = "#!/bin/sh\necho \"$0\" > " + dir / "lief.txt" + "\n";
+  dir.write("gesperrt/prog", script);  // not executable
+  dir.write("da/prog", script, true);
+  const struct {
+    std::string path;
+    std::string ran;     // the program that ran, as its $0 says, "" for none
+    std::string reason;  // the failure's reason, "" when it started
+  } cases[] = {
+      {dir / "leer" + ":" + dir / "da", dir / "da/prog\n", ""},
+      // An unrunnable one on the way is passed over for a later one...
+      {dir / "gesperrt" + ":" + dir / "da", dir / "da/prog\n", ""},
+      // ...and is what the failure names when no other is found.
+      {dir / "gesperrt" + ":" + dir / "leer", "", "Keine Berechtigung"},
+      {dir / "leer", "", "Datei oder Verzeichnis nicht vorhanden"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::remove((dir / "lief.txt").c_str());
+    EnvVar path("PATH", c.path);
+    std::string reason;
+    try {
+      runToEnd("prog", {"prog"}, "prog", ChildHooks{});
+    } catch (const HostFailure& failure) {
+      const std::string text = failure.what();
+      reason = text.substr(text.rfind(": ") + 2);
+    }
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(dir.exists("lief.txt") ? dir.read("lief.txt") : "", c.ran);
   }
 }
 
