@@ -410,6 +410,7 @@ void FileTable::closeAll() noexcept {
   } catch (const HostFailure&) {
     // Nothing more can be done about it on the way out.
   }
+  closeReleasedScratch();
 }
 
 bool FileTable::claimScratch(const std::string& name) {
@@ -448,12 +449,24 @@ void FileTable::releaseScratch() {
   struct stat named{};
   int error = 0;
   // Only the file this run made: whatever replaced it is not ours to delete.
-  if (lstat(scratch.name.c_str(), &named) == 0 && named.st_dev == scratch.device &&
-      named.st_ino == scratch.inode && ::unlink(scratch.name.c_str()) != 0) {
-    error = errno;
+  const bool ours = lstat(scratch.name.c_str(), &named) == 0 && named.st_dev == scratch.device &&
+                    named.st_ino == scratch.inode;
+  if (ours && ::unlink(scratch.name.c_str()) != 0) error = errno;
+  if (ours && error == 0) {
+    // Gone from the directory, still held under our lock. Its last close
+    // frees the inode, which on a journalling file system costs as much as
+    // the unlink: done once the next command is on its way.
+    closeReleasedScratch();
+    released_ = scratch.fd;
+    return;
   }
   ::close(scratch.fd);
   if (error != 0) fail(scratch.name, FileAction::Delete, error);
+}
+
+void FileTable::closeReleasedScratch() noexcept {
+  if (released_ < 0) return;
+  ::close(std::exchange(released_, -1));
 }
 
 }  // namespace wochlauf::posix

@@ -129,6 +129,7 @@ void runToEnd(const std::string& program, const std::vector<std::string>& argv,
     throw HostFailure("Der Befehl \"" + text + "\" kann nicht ausgefuehrt werden, " + program +
                       " startet nicht: " + reasonOf(error));
   }
+  if (hooks.started) hooks.started();
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     // An interruption request during the command is honoured after it.

@@ -18,12 +18,14 @@ using testing::ScratchDir;
 TEST(RunToEnd, StartsTheProgramWithItsWordsAndWaitsForItsEnd) {
   ScratchDir dir;
   std::vector<std::string> seen;
-  const ChildHooks hooks{[&] { seen.push_back("before"); }, [&] { seen.push_back("after"); }};
-  // The child is slow to write: its file is complete only if the call waited.
+  // The child is slow to write: its file is complete only if the call
+  // waited, and not there yet when it has only started.
+  const ChildHooks hooks{[&] { seen.push_back("before"); }, [&] { seen.push_back("after"); },
+                         [&] { seen.push_back(dir.exists("out.txt") ? "late" : "started"); }};
   runToEnd("sh", {"sh", "-c", "sleep 0.2; printf '%s|%s' \"$0\" \"$1\" > out.txt", "a b", "c"},
            "the line", hooks);
   EXPECT_EQ(dir.read("out.txt"), "a b|c");
-  EXPECT_EQ(seen, (std::vector<std::string>{"before", "after"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"before", "started", "after"}));
 }
 
 TEST(RunToEnd, AProgramThatCannotStartIsAHostFailureNamingWhatFailed) {
@@ -41,7 +43,8 @@ TEST(RunToEnd, AProgramThatCannotStartIsAHostFailureNamingWhatFailed) {
     SCOPED_TRACE(c.text);
     int after = 0;
     try {
-      runToEnd(dir / "kein-sh", {"kein-sh"}, c.text, ChildHooks{{}, [&] { ++after; }});
+      runToEnd(dir / "kein-sh", {"kein-sh"}, c.text,
+               ChildHooks{{}, [&] { ++after; }, [] { ADD_FAILURE() << "started"; }});
       ADD_FAILURE() << "no HostFailure";
     } catch (const HostFailure& failure) {
       EXPECT_EQ(std::string(failure.what()), c.message);
