@@ -454,8 +454,8 @@ void FileTable::releaseScratch() {
   if (ours && ::unlink(scratch.name.c_str()) != 0) error = errno;
   if (ours && error == 0) {
     // Gone from the directory, still held under our lock. Its last close
-    // frees the inode, which on a journalling file system costs as much as
-    // the unlink: done once the next command is on its way.
+    // frees the inode, which on a journalling file system costs more than
+    // the unlink did: that waits until the next command is on its way.
     closeReleasedScratch();
     released_ = scratch.fd;
     return;
