@@ -1,6 +1,6 @@
 #include "host/posix/clock.h"
 
-#include <cstdio>
+#include <string>
 
 #include "host/clock_reading.h"
 
@@ -8,6 +8,24 @@ namespace wochlauf::posix {
 namespace {
 
 constexpr long kHalfSecond = 500'000'000L;
+
+// `value` with at least `width` characters, zeros after a minus sign, as
+// printf's "%0*ld" writes it. By hand: the texts are made for every log
+// line and every countdown tick, and the formatting engine of the C
+// library costs more than all the rest of a reading.
+void appendPadded(std::string& out, long value, int width) {
+  char digits[24];
+  int n = 0;
+  unsigned long rest = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                 : static_cast<unsigned long>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) out.push_back('-');
+  for (int pad = width - n - (value < 0 ? 1 : 0); pad > 0; --pad) out.push_back('0');
+  while (n > 0) out.push_back(digits[--n]);
+}
 
 long roundedSecond(const std::tm& local, long nanoseconds) {
   long second = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
@@ -22,13 +40,18 @@ long roundedSecond(const std::tm& local, long nanoseconds) {
 ClockTexts clockTexts(const std::tm& local, long nanoseconds) {
   const long second = roundedSecond(local, nanoseconds);
 
-  char date[64];
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
-                local.tm_year + 1900);
-  char time[64];
-  std::snprintf(time, sizeof time, "%02ld:%02ld:%02ld", second / 3600, second / 60 % 60,
-                second % 60);
-  return {date, time};
+  ClockTexts texts;
+  appendPadded(texts.date, local.tm_mon + 1L, 2);
+  texts.date.push_back('-');
+  appendPadded(texts.date, local.tm_mday, 2);
+  texts.date.push_back('-');
+  appendPadded(texts.date, local.tm_year + 1900L, 4);
+  appendPadded(texts.time, second / 3600, 2);
+  texts.time.push_back(':');
+  appendPadded(texts.time, second / 60 % 60, 2);
+  texts.time.push_back(':');
+  appendPadded(texts.time, second % 60, 2);
+  return texts;
 }
 
 ClockTexts localClockTexts(std::time_t seconds, long nanoseconds) {

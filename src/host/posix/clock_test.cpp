@@ -38,6 +38,9 @@ TEST(ClockTexts, RoundToTheNearestSecondHalfUp) {
       {at(2003, 12, 31, 23, 59, 59), 500'000'000, "12-31-2003", "24:00:00"},
       {at(2004, 1, 1, 0, 0, 0), 0, "01-01-2004", "00:00:00"},
       {at(999, 1, 2, 0, 0, 0), 0, "01-02-0999", "00:00:00"},
+      // Beyond the fields' widths, as printf would write them.
+      {at(12345, 1, 2, 0, 0, 0), 0, "01-02-12345", "00:00:00"},
+      {at(-5, 1, 2, 0, 0, 0), 0, "01-02--005", "00:00:00"},
   };
   for (const auto& c : cases) {
     const ClockTexts texts = clockTexts(c.local, c.nanoseconds);

@@ -17,6 +17,7 @@
 
 #include "host/append_position.h"
 #include "host/file_failure.h"
+#include "host/posix/terminal.h"
 
 namespace wochlauf::posix {
 
@@ -251,8 +252,11 @@ void takeFileSizeLimitAsError() {
   action.sa_handler = onFileSizeLimit;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  if (sigaction(SIGXFSZ, &action, &before) == 0 && before.sa_handler == SIG_IGN) {
+  if (sigaction(SIGXFSZ, &action, &before) != 0) return;
+  if (before.sa_handler == SIG_IGN) {
     sigaction(SIGXFSZ, &before, nullptr);
+  } else {
+    noteOwnHandler(SIGXFSZ);
   }
 }
 
@@ -406,6 +410,7 @@ void FileTable::closeAll() noexcept {
   } catch (const HostFailure&) {
     // Nothing more can be done about it on the way out.
   }
+  closeReleasedScratch();
 }
 
 bool FileTable::claimScratch(const std::string& name) {
@@ -444,12 +449,24 @@ void FileTable::releaseScratch() {
   struct stat named{};
   int error = 0;
   // Only the file this run made: whatever replaced it is not ours to delete.
-  if (lstat(scratch.name.c_str(), &named) == 0 && named.st_dev == scratch.device &&
-      named.st_ino == scratch.inode && ::unlink(scratch.name.c_str()) != 0) {
-    error = errno;
+  const bool ours = lstat(scratch.name.c_str(), &named) == 0 && named.st_dev == scratch.device &&
+                    named.st_ino == scratch.inode;
+  if (ours && ::unlink(scratch.name.c_str()) != 0) error = errno;
+  if (ours && error == 0) {
+    // Gone from the directory, still held under our lock. Its last close
+    // frees the inode, which on a journalling file system costs more than
+    // the unlink did: that waits until the next command is on its way.
+    closeReleasedScratch();
+    released_ = scratch.fd;
+    return;
   }
   ::close(scratch.fd);
   if (error != 0) fail(scratch.name, FileAction::Delete, error);
+}
+
+void FileTable::closeReleasedScratch() noexcept {
+  if (released_ < 0) return;
+  ::close(std::exchange(released_, -1));
 }
 
 }  // namespace wochlauf::posix

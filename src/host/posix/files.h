@@ -68,7 +68,10 @@ class FileTable {
   void closeAll() noexcept;
 
   bool claimScratch(const std::string& name);
+  // Removes the scratch file. The descriptor of a removed one stays open
+  // until closeReleasedScratch (or closeAll).
   void releaseScratch();
+  void closeReleasedScratch() noexcept;
 
  private:
   struct OpenFile {
@@ -94,6 +97,7 @@ class FileTable {
     dev_t device = 0;
     ino_t inode = 0;
   } scratch_;
+  int released_ = -1;  // the removed scratch file's descriptor
 };
 
 }  // namespace wochlauf::posix

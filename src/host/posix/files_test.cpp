@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <sys/file.h>
@@ -267,6 +268,35 @@ TEST(FileTable, AScratchFileInUseIsNeitherTakenNorDeleted) {
   dir.write("wochlauf.dum", "fremd");
   other.closeAll();
   EXPECT_EQ(dir.read("wochlauf.dum"), "fremd");
+}
+
+std::size_t openDescriptors() {
+  const auto fds = std::filesystem::directory_iterator("/proc/self/fd");
+  return static_cast<std::size_t>(std::distance(fds, std::filesystem::directory_iterator()));
+}
+
+TEST(FileTable, ARemovedScratchFileIsClosedWithTheNextCommandOrAtTheEnd) {
+  ScratchDir dir;
+  const std::size_t before = openDescriptors();
+  {
+    FileTable files;
+    // Each claim after a release leaves one removed file open, never more.
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(files.claimScratch("wochlauf.dum"));
+      files.releaseScratch();
+      EXPECT_FALSE(dir.exists("wochlauf.dum"));
+      EXPECT_EQ(openDescriptors(), before + 1);
+    }
+    files.closeReleasedScratch();
+    EXPECT_EQ(openDescriptors(), before);
+    ASSERT_TRUE(files.claimScratch("wochlauf.dum"));
+    files.releaseScratch();
+    files.closeAll();
+    EXPECT_EQ(openDescriptors(), before);
+    ASSERT_TRUE(files.claimScratch("wochlauf.dum"));
+    files.releaseScratch();
+  }
+  EXPECT_EQ(openDescriptors(), before) << "the table's end closes it";
 }
 
 TEST(Reasons, EveryCodeOfTheFileAndDirectoryOperationsHasAGermanReason) {

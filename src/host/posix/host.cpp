@@ -77,7 +77,8 @@ class PosixHost final : public HostServices {
                                    [this] { console_.startOfLine(); },
                                    [this](const std::string& line) { console_.writeError(line); },
                                    [this](const std::string& line) { console_.writeLine(line); },
-                                   options.consoleFd}),
+                                   options.consoleFd,
+                                   [this] { files_.closeReleasedScratch(); }}),
         commandTail_(options.commandTail) {}
 
   ~PosixHost() override {

@@ -388,7 +388,7 @@ std::string Interpreter::shellText(const std::string& text) const {
 
 void Interpreter::spawn(const std::string& program, const std::vector<std::string>& argv,
                         const std::string& text) {
-  runToEnd(program, argv, text, ChildHooks{io_.beforeChild, io_.afterChild});
+  runToEnd(program, argv, text, ChildHooks{io_.beforeChild, io_.afterChild, io_.childStarted});
 }
 
 }  // namespace wochlauf::posix

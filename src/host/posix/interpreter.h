@@ -34,6 +34,8 @@ struct InterpreterIo {
   std::function<void(const std::string&)> output;
   // Where a dir without redirection writes its listing.
   int consoleFd = 1;
+  // Called once a child process runs its program, while it is still going.
+  std::function<void()> childStarted;
 };
 
 // One line of a directory listing.

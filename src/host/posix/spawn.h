@@ -8,11 +8,13 @@
 
 namespace wochlauf::posix {
 
-// Around each child: before it starts (the terminal goes back to normal) and
-// after it ended or failed to start (the console's column is unknown).
+// Around each child: before it starts (the terminal goes back to normal),
+// after it ended or failed to start (the console's column is unknown), and
+// once it runs its program, before the wait for its end.
 struct ChildHooks {
   std::function<void()> before;
   std::function<void()> after;
+  std::function<void()> started;
 };
 
 // Starts `program` (looked up on PATH when it holds no slash) with `argv`

@@ -160,6 +160,8 @@ struct sigaction g_previous[kWatchedCount];
 bool g_startKnown = false;
 sigset_t g_startMask;
 sigset_t g_ignoredByUs;
+// The signals the tool catches outside SignalWatch.
+bool g_otherHandler[NSIG] = {};
 
 }  // namespace
 
@@ -276,14 +278,29 @@ SignalWatch::~SignalWatch() {
   g_startKnown = false;
 }
 
+void noteOwnHandler(int sig) {
+  if (sig > 0 && sig < NSIG) g_otherHandler[sig] = true;
+}
+
 ChildSignals childSignals() {
   ChildSignals child{};
   if (g_startKnown) {
     child.mask = g_startMask;
     child.defaults = g_ignoredByUs;
+    // The caught ones too: a watched signal left ignored as it was found
+    // is the only one without a handler of ours.
+    for (std::size_t i = 0; i < kWatchedCount; ++i) {
+      const bool leftIgnored = g_previous[i].sa_handler == SIG_IGN && kWatched[i].keepIgnored;
+      if (kWatched[i].handler != nullptr && !leftIgnored) {
+        sigaddset(&child.defaults, kWatched[i].sig);
+      }
+    }
   } else {
     sigprocmask(SIG_SETMASK, nullptr, &child.mask);
     sigemptyset(&child.defaults);
+  }
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (g_otherHandler[sig]) sigaddset(&child.defaults, sig);
   }
   return child;
 }

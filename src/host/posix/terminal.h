@@ -77,11 +77,16 @@ class SignalWatch {
 // What a started command gets of the tool's signal set-up: the signal mask
 // the tool was started with (not the tool's own, nor an empty one), and the
 // default action for the signals that the tool ignores but whoever started
-// it did not. Without a SignalWatch: the current mask and no defaults.
+// it did not. `defaults` also holds every signal the tool catches: the child
+// sets them back before its exec, while it still shares the tool's memory.
+// Without a SignalWatch: the current mask, and only the other handlers.
 struct ChildSignals {
   sigset_t mask;
   sigset_t defaults;
 };
 ChildSignals childSignals();
+
+// A handler the host installs outside SignalWatch, for the child to drop.
+void noteOwnHandler(int sig);
 
 }  // namespace wochlauf::posix

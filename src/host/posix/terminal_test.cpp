@@ -203,12 +203,32 @@ TEST_F(SignalWatchTest, ACommandGetsTheMaskTheToolWasStartedWith) {
     EXPECT_EQ(sigismember(&child.mask, SIGINT), 1);
     EXPECT_EQ(sigismember(&child.mask, SIGUSR1), 1);
     EXPECT_EQ(sigismember(&child.defaults, SIGPIPE), 1);
-    EXPECT_EQ(sigismember(&child.defaults, SIGINT), 0);
+    // Caught here: the child drops the handler before it runs anything.
+    EXPECT_EQ(sigismember(&child.defaults, SIGINT), 1);
+    EXPECT_EQ(sigismember(&child.defaults, SIGUSR1), 0);
   }
   // Without a watch: the mask as it is now, no defaults.
   const ChildSignals plain = childSignals();
   EXPECT_EQ(sigismember(&plain.mask, SIGUSR1), 1);
   EXPECT_EQ(sigismember(&plain.defaults, SIGPIPE), 0);
+  EXPECT_EQ(sigismember(&plain.defaults, SIGINT), 0);
+}
+
+TEST_F(SignalWatchTest, ASignalIgnoredAtTheStartStaysIgnoredForCommandsWhereTheToolLeavesIt) {
+  // SIGQUIT ignored (nohup, a background job) is left so; SIGTERM is caught
+  // all the same, so the command must not inherit the tool's handler.
+  struct sigaction ignore{}, quitBefore{}, termBefore{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGQUIT, &ignore, &quitBefore);
+  sigaction(SIGTERM, &ignore, &termBefore);
+  {
+    SignalWatch watch;
+    const ChildSignals child = childSignals();
+    EXPECT_EQ(sigismember(&child.defaults, SIGQUIT), 0);
+    EXPECT_EQ(sigismember(&child.defaults, SIGTERM), 1);
+  }
+  sigaction(SIGQUIT, &quitBefore, nullptr);
+  sigaction(SIGTERM, &termBefore, nullptr);
 }
 
 }  // namespace
