@@ -241,7 +241,7 @@ bool DayRun::returns() const { return !stopped() && entries() > 0; }
 void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome) {
   RunContext& ctx = state_->ctx;
   ScheduleEntry& entry = state_->entry;
-  const SelectionResult result = selectEntryInto(line, ctx, entry);
+  const SelectionResult result = selectEntryInto(line, ctx, entry, reading_);
   if (result == SelectionResult::Skip) return;
   if (result == SelectionResult::StopRun) {
     stopLine_ = lineNumber;

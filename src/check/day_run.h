@@ -78,6 +78,10 @@ class DayRun {
   // directory, empty when the run stopped or selected nothing.
   std::vector<std::string> finish();
 
+  // The fields and the wait of the line fed last, as the selection read
+  // them; to be trusted only for a line whose fate was Step or Stop.
+  const LineReading& lastReading() const { return reading_; }
+
   const WeekdayCode& day() const { return day_; }
   bool stopped() const { return stopLine_ != 0; }
   long stopLine() const { return stopLine_; }
@@ -96,6 +100,7 @@ class DayRun {
   WeekdayCode day_;
   std::unique_ptr<Recorder> host_;
   std::unique_ptr<State> state_;
+  LineReading reading_;
   long stopLine_ = 0;
   long starts_ = 0;
   double waitSum_ = 0;

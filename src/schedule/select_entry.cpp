@@ -43,11 +43,21 @@ Selection selectEntry(std::string_view lineText, RunContext& ctx) {
 }
 
 SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, ScheduleEntry& entry) {
+  LineReading reading;
+  return selectEntryInto(lineText, ctx, entry, reading);
+}
+
+SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, ScheduleEntry& entry,
+                                LineReading& reading) {
+  reading.split = false;
+  reading.waitRead = false;
   const std::string_view line = trimLeadingSpaces(lineText);
   if (line.empty() || line.front() == ';') return SelectionResult::Skip;
 
   // A line without any blank has no wait field: it is passed over.
-  const LineFields fields = splitLineFields(line);
+  reading.fields = splitLineFields(line);
+  reading.split = true;
+  const LineFields& fields = reading.fields;
   if (!fields.blankAfterDay) return SelectionResult::Skip;
   // Every field contains the empty text: a day without a code (the system
   // date was invalid) names no line.
@@ -55,7 +65,9 @@ SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, Sche
   if (fields.day.find(ctx.todayCode) == std::string_view::npos) return SelectionResult::Skip;
 
   // "Mo 10" without a blank after the wait is taken as "Mo 10 ".
-  const float wait = readWaitNumber(fields.wait);
+  reading.wait = readWaitNumberAndLength(fields.wait);
+  reading.waitRead = true;
+  const float wait = reading.wait.value;
   if (!(wait > 0.0f)) return SelectionResult::Skip;
 
   HostServices& host = ctx.host;
