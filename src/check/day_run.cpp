@@ -63,8 +63,18 @@ class DayRun::Recorder final : public HostInterpreter {
   NameQuoting nameQuoting() override { return platformNameQuoting(); }
   std::string currentDirectory() override { return directory_; }
 
-  // The last thing found missing since the call before, taken out.
-  MachineAnswer takeMissing() { return std::exchange(missing_, MachineAnswer{}); }
+  // The last thing found missing since the call before, taken out into
+  // `into`. Mostly nothing was: then no text is moved.
+  void takeMissingInto(MachineAnswer& into) {
+    if (missing_.missing == MachineAnswer::Missing::Nothing) {
+      if (into.missing != MachineAnswer::Missing::Nothing) into = MachineAnswer{};
+      return;
+    }
+    into = std::exchange(missing_, MachineAnswer{});
+  }
+  void forgetMissing() {
+    if (missing_.missing != MachineAnswer::Missing::Nothing) missing_ = MachineAnswer{};
+  }
 
  private:
   std::string directory_;
@@ -217,6 +227,9 @@ namespace {
 // The run log's file id for the launch plan lines; the recorder drops them.
 constexpr FileId kDroppedLog = 1;
 
+// The longest text a string holds without room of its own.
+const std::size_t kTextInString = std::string().capacity();
+
 }  // namespace
 
 DayRun::DayRun(WeekdayCode day, const std::string& startDirectory, FileView& files,
@@ -250,17 +263,22 @@ void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
   }
   Step& step = outcome.step;
   state_->report.start(step);
-  host_->takeMissing();
+  host_->forgetMissing();
   launchEntry(ctx, entry);
   state_->report.end();
-  step.missing = host_->takeMissing();
+  host_->takeMissingInto(step.missing);
   step.line = lineNumber;
   step.number = ctx.selectedCount;
   step.wait = entry.waitSeconds;
   step.directoryMode = entry.directoryMode;
   // The entry's text is not needed again: the step takes it, and the entry
   // the step's old room, instead of a copy of a command that may be giant.
-  step.commandText.swap(entry.commandText);
+  // A text held in the string itself is copied: a swap of two such strings
+  // copies three.
+  if (entry.commandText.size() <= kTextInString)
+    step.commandText.assign(entry.commandText);
+  else
+    step.commandText.swap(entry.commandText);
   if (!step.programRefused && step.missing.missing == MachineAnswer::Missing::Nothing) ++starts_;
   waitSum_ += static_cast<double>(step.wait);
   outcome.fate = LineFate::Step;

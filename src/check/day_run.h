@@ -69,6 +69,16 @@ class DayRun {
     if (passedOverByDay(line, day_)) return;
     select(lineNumber, line, outcome);
   }
+  // A line whose day field the caller found with this run's code: the quick
+  // day test would let it through, so the selection looks at it at once.
+  void feedNamed(long lineNumber, std::string_view line, LineOutcome& outcome) {
+    if (stopped()) {
+      outcome.fate = LineFate::Unreached;
+      return;
+    }
+    outcome.fate = LineFate::Passed;
+    select(lineNumber, line, outcome);
+  }
   // A line whose day field the caller found without this run's code: what
   // feed() would make of it, without looking again.
   void passOver(LineOutcome& outcome) const {

@@ -126,7 +126,8 @@ ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FileView& files,
       startDirectory_(startDirectory),
       findings_(std::move(findings)),
       lines_(std::move(lines)),
-      fileName_(std::move(fileName)) {
+      fileName_(std::move(fileName)),
+      notPairs_(codesThatAreNoPairs()) {
   for (int i = 0; i < kDays; ++i)
     days_[static_cast<std::size_t>(i)] =
         std::make_unique<DayRun>(weekCodes()[static_cast<std::size_t>(i)], startDirectory, files,
@@ -200,14 +201,18 @@ void ScheduleCheck::takeLines() {
 ScheduleCheck::DaysOfLine ScheduleCheck::feedDays(long number, std::string_view text) {
   DaysOfLine days;
   days.named = codesIn(quickDayField(text));
-  const DayMask named = days.named | codesThatAreNoPairs();
+  const DayMask named = days.named | notPairs_;
   for (std::size_t i = 0; i < kDays; ++i) {
     LineOutcome& outcome = outcomes_[i];
     if ((named & (1u << i)) == 0) {
       days_[i]->passOver(outcome);
       continue;
     }
-    days_[i]->feed(number, text, outcome);
+    // A code that is no pair is not found by codesIn(): its run looks itself.
+    if ((notPairs_ & (1u << i)) != 0)
+      days_[i]->feed(number, text, outcome);
+    else
+      days_[i]->feedNamed(number, text, outcome);
     if (outcome.fate == LineFate::Step) {
       if (days.step == nullptr) days.step = &outcome.step;
       days.missing = days.missing || outcome.step.missing.missing != MachineAnswer::Missing::Nothing;

@@ -145,6 +145,7 @@ class ScheduleCheck {
   FindingSink findings_;
   LineSink lines_;
   std::string fileName_;
+  unsigned notPairs_;  // codesThatAreNoPairs()
   std::array<std::unique_ptr<DayRun>, kDays> days_;
   std::array<std::vector<std::string>, kDays> returns_;
   LineSplitter splitter_;
