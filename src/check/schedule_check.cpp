@@ -305,6 +305,22 @@ struct ScheduleCheck::EntryLine {
     check.emit(check.here(), level, kind, std::move(text));
   }
 
+  // Most lines are plain: one code, a whole number, a command handed over
+  // as it stands, none of the bytes some check looks for. Each condition is
+  // what lets the check named beside it find nothing, so a plain line skips
+  // them all.
+  bool plain() const {
+    return kinds == 0 &&                                  // tab, bereich, bat-gross, kodierung
+           fields.blankAfterDay && fields.blankAfterWait &&  // kein-feld
+           fields.day.size() == 2 && days != 0 &&         // kein-tag, wort
+           wait > 0.0f && stopDays == 0 &&                // aus, stopp
+           reading.length == fields.wait.size() &&        // zahl
+           step != nullptr && step->refusals.empty() &&   // nie-erreicht, zu-lang
+           !step->directoryMode &&                        // plus-ohne-pfad
+           std::none_of(step->commands.begin(), step->commands.end(),
+                        [](const std::string& handed) { return handed.empty(); });  // leer
+  }
+
   // The checks that say false end the line's checks: what the later ones
   // look at does not exist then.
   bool dayFieldEnds() const;
@@ -339,6 +355,7 @@ void ScheduleCheck::checkFields(std::string_view text, unsigned kinds, const Day
   const EntryLine entry{*this,        trimLeadingSpaces(text), kinds,   fields,
                         step,         stopDays,                ofLine.named, reading,
                         step != nullptr ? step->wait : reading.value};
+  if (entry.plain()) return;
   // In the order of the fields, so that the findings of a line do not move.
   if (!entry.dayFieldEnds()) return;
   entry.tabInAField();
