@@ -9,13 +9,6 @@
 namespace wochlauf {
 namespace {
 
-// The fields are a few bytes long: a plain loop beats a library scan.
-std::size_t blankIn(std::string_view text) {
-  for (std::size_t at = 0; at < text.size(); ++at)
-    if (text[at] == ' ') return at;
-  return std::string_view::npos;
-}
-
 constexpr float kLongestWait = 3600.0f;
 
 // The day field holds the day's code anywhere. Codes are two letters and
@@ -30,18 +23,25 @@ bool namesDay(std::string_view field, std::string_view code) {
 }  // namespace
 
 LineFields splitLineFields(std::string_view lineText) {
+  // The fields are a few bytes long: plain loops over the bytes beat both a
+  // library scan and views cut from views, each cut checked again.
   LineFields fields;
-  const std::string_view line = trimLeadingSpaces(lineText);
-  const std::size_t dayEnd = blankIn(line);
-  fields.day = line.substr(0, dayEnd);
-  if (dayEnd == std::string_view::npos) return fields;
+  const char* const end = lineText.data() + lineText.size();
+  const char* day = lineText.data();
+  while (day != end && *day == ' ') ++day;
+  const char* dayEnd = day;
+  while (dayEnd != end && *dayEnd != ' ') ++dayEnd;
+  fields.day = std::string_view(day, static_cast<std::size_t>(dayEnd - day));
+  if (dayEnd == end) return fields;
   fields.blankAfterDay = true;
-  const std::string_view afterDay = trimLeadingSpaces(line.substr(dayEnd + 1));
-  const std::size_t waitEnd = blankIn(afterDay);
-  fields.wait = afterDay.substr(0, waitEnd);
-  if (waitEnd == std::string_view::npos) return fields;
+  const char* wait = dayEnd + 1;
+  while (wait != end && *wait == ' ') ++wait;
+  const char* waitEnd = wait;
+  while (waitEnd != end && *waitEnd != ' ') ++waitEnd;
+  fields.wait = std::string_view(wait, static_cast<std::size_t>(waitEnd - wait));
+  if (waitEnd == end) return fields;
   fields.blankAfterWait = true;
-  fields.rest = afterDay.substr(waitEnd + 1);
+  fields.rest = std::string_view(waitEnd + 1, static_cast<std::size_t>(end - waitEnd - 1));
   return fields;
 }
 
