@@ -154,17 +154,17 @@ class NoKeys final : public HostKeyboard {
   void pause(int) override {}
 };
 
-// The run log stamps its lines with the clock; they are dropped, so any
-// reading does.
+// A day run keeps no run log, whose lines alone are stamped with the clock:
+// any reading does.
 class StoppedClock final : public HostClock {
  public:
   std::string dateText() override { return "01-01-2001"; }
   std::string timeText() override { return "00:00:00"; }
 };
 
-// The platform's files, looked at but never changed: the run log's lines
-// are dropped, and the probe gets no scratch file, so it takes the
-// recorder's currentDirectory().
+// The platform's files, looked at but never changed: no run log is opened,
+// and the probe gets no scratch file, so it takes the recorder's
+// currentDirectory().
 class ReadOnlyFiles final : public HostFiles {
  public:
   explicit ReadOnlyFiles(FileView& view) : view_(view) {}
@@ -177,8 +177,7 @@ class ReadOnlyFiles final : public HostFiles {
   std::size_t readBytes(FileId file, char* buffer, std::size_t capacity) override {
     return view_.readBytes(file, buffer, capacity);
   }
-  // Only a file opened here: the others (the dropped run log) are no file
-  // of the platform, whose own files stay open.
+  // Only a file opened here: the platform's own files stay open.
   void closeFile(FileId file) override {
     if (opened_.erase(file) != 0) view_.closeFile(file);
   }
@@ -224,9 +223,6 @@ struct DayRun::State {
 
 namespace {
 
-// The run log's file id for the launch plan lines; the recorder drops them.
-constexpr FileId kDroppedLog = 1;
-
 // The longest text a string holds without room of its own.
 const std::size_t kTextInString = std::string().capacity();
 
@@ -240,8 +236,8 @@ DayRun::DayRun(WeekdayCode day, const std::string& startDirectory, FileView& fil
   RunContext& ctx = state_->ctx;
   probeStartDirectory(ctx);
   ctx.launchObserver = &state_->report;
+  // No log file: the launcher's plan lines are not even put together.
   ctx.todayCode = day_;
-  ctx.logFile = kDroppedLog;
 }
 
 DayRun::~DayRun() = default;
