@@ -236,8 +236,9 @@ DayRun::DayRun(WeekdayCode day, const std::string& startDirectory, FileView& fil
   RunContext& ctx = state_->ctx;
   probeStartDirectory(ctx);
   ctx.launchObserver = &state_->report;
-  // No log file: the launcher's plan lines are not even put together.
   ctx.todayCode = day_;
+  // ctx.logFile stays empty: the launcher's plan lines are not even put
+  // together.
 }
 
 DayRun::~DayRun() = default;
