@@ -63,8 +63,18 @@ class DayRun::Recorder final : public HostInterpreter {
   NameQuoting nameQuoting() override { return platformNameQuoting(); }
   std::string currentDirectory() override { return directory_; }
 
-  // The last thing found missing since the call before, taken out.
-  MachineAnswer takeMissing() { return std::exchange(missing_, MachineAnswer{}); }
+  // The last thing found missing since the call before, taken out into
+  // `into`. Mostly nothing was: then no text is moved.
+  void takeMissingInto(MachineAnswer& into) {
+    if (missing_.missing == MachineAnswer::Missing::Nothing) {
+      if (into.missing != MachineAnswer::Missing::Nothing) into = MachineAnswer{};
+      return;
+    }
+    into = std::exchange(missing_, MachineAnswer{});
+  }
+  void forgetMissing() {
+    if (missing_.missing != MachineAnswer::Missing::Nothing) missing_ = MachineAnswer{};
+  }
 
  private:
   std::string directory_;
@@ -144,17 +154,17 @@ class NoKeys final : public HostKeyboard {
   void pause(int) override {}
 };
 
-// The run log stamps its lines with the clock; they are dropped, so any
-// reading does.
+// A day run keeps no run log, whose lines alone are stamped with the clock:
+// any reading does.
 class StoppedClock final : public HostClock {
  public:
   std::string dateText() override { return "01-01-2001"; }
   std::string timeText() override { return "00:00:00"; }
 };
 
-// The platform's files, looked at but never changed: the run log's lines
-// are dropped, and the probe gets no scratch file, so it takes the
-// recorder's currentDirectory().
+// The platform's files, looked at but never changed: no run log is opened,
+// and the probe gets no scratch file, so it takes the recorder's
+// currentDirectory().
 class ReadOnlyFiles final : public HostFiles {
  public:
   explicit ReadOnlyFiles(FileView& view) : view_(view) {}
@@ -167,8 +177,7 @@ class ReadOnlyFiles final : public HostFiles {
   std::size_t readBytes(FileId file, char* buffer, std::size_t capacity) override {
     return view_.readBytes(file, buffer, capacity);
   }
-  // Only a file opened here: the others (the dropped run log) are no file
-  // of the platform, whose own files stay open.
+  // Only a file opened here: the platform's own files stay open.
   void closeFile(FileId file) override {
     if (opened_.erase(file) != 0) view_.closeFile(file);
   }
@@ -214,8 +223,8 @@ struct DayRun::State {
 
 namespace {
 
-// The run log's file id for the launch plan lines; the recorder drops them.
-constexpr FileId kDroppedLog = 1;
+// The longest text a string holds without room of its own.
+const std::size_t kTextInString = std::string().capacity();
 
 }  // namespace
 
@@ -228,7 +237,8 @@ DayRun::DayRun(WeekdayCode day, const std::string& startDirectory, FileView& fil
   probeStartDirectory(ctx);
   ctx.launchObserver = &state_->report;
   ctx.todayCode = day_;
-  ctx.logFile = kDroppedLog;
+  // ctx.logFile stays empty: the launcher's plan lines are not even put
+  // together.
 }
 
 DayRun::~DayRun() = default;
@@ -241,7 +251,7 @@ bool DayRun::returns() const { return !stopped() && entries() > 0; }
 void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome) {
   RunContext& ctx = state_->ctx;
   ScheduleEntry& entry = state_->entry;
-  const SelectionResult result = selectEntryInto(line, ctx, entry);
+  const SelectionResult result = selectEntryInto(line, ctx, entry, reading_);
   if (result == SelectionResult::Skip) return;
   if (result == SelectionResult::StopRun) {
     stopLine_ = lineNumber;
@@ -250,17 +260,22 @@ void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
   }
   Step& step = outcome.step;
   state_->report.start(step);
-  host_->takeMissing();
+  host_->forgetMissing();
   launchEntry(ctx, entry);
   state_->report.end();
-  step.missing = host_->takeMissing();
+  host_->takeMissingInto(step.missing);
   step.line = lineNumber;
   step.number = ctx.selectedCount;
   step.wait = entry.waitSeconds;
   step.directoryMode = entry.directoryMode;
   // The entry's text is not needed again: the step takes it, and the entry
   // the step's old room, instead of a copy of a command that may be giant.
-  step.commandText.swap(entry.commandText);
+  // A text held in the string itself is copied: a swap of two such strings
+  // copies three.
+  if (entry.commandText.size() <= kTextInString)
+    step.commandText.assign(entry.commandText);
+  else
+    step.commandText.swap(entry.commandText);
   if (!step.programRefused && step.missing.missing == MachineAnswer::Missing::Nothing) ++starts_;
   waitSum_ += static_cast<double>(step.wait);
   outcome.fate = LineFate::Step;

@@ -69,6 +69,16 @@ class DayRun {
     if (passedOverByDay(line, day_)) return;
     select(lineNumber, line, outcome);
   }
+  // A line whose day field the caller found with this run's code: the quick
+  // day test would let it through, so the selection looks at it at once.
+  void feedNamed(long lineNumber, std::string_view line, LineOutcome& outcome) {
+    if (stopped()) {
+      outcome.fate = LineFate::Unreached;
+      return;
+    }
+    outcome.fate = LineFate::Passed;
+    select(lineNumber, line, outcome);
+  }
   // A line whose day field the caller found without this run's code: what
   // feed() would make of it, without looking again.
   void passOver(LineOutcome& outcome) const {
@@ -77,6 +87,10 @@ class DayRun {
   // The end of the schedule: the commands of the return to the start
   // directory, empty when the run stopped or selected nothing.
   std::vector<std::string> finish();
+
+  // The fields and the wait of the line fed last, as the selection read
+  // them; to be trusted only for a line whose fate was Step or Stop.
+  const LineReading& lastReading() const { return reading_; }
 
   const WeekdayCode& day() const { return day_; }
   bool stopped() const { return stopLine_ != 0; }
@@ -96,6 +110,7 @@ class DayRun {
   WeekdayCode day_;
   std::unique_ptr<Recorder> host_;
   std::unique_ptr<State> state_;
+  LineReading reading_;
   long stopLine_ = 0;
   long starts_ = 0;
   double waitSum_ = 0;

@@ -30,6 +30,32 @@ bool innerTab(std::string_view field) {
   return false;
 }
 
+// The bytes that some check of a line looks for. Each check whose finding
+// needs such a byte is passed over for a line without one: one pass over the
+// line then settles what would otherwise be a scan of its own per check.
+enum ByteKind : unsigned {
+  kTab = 1u << 0,
+  kLineFeed = 1u << 1,
+  kDot = 1u << 2,   // a batch marker begins with one
+  kDash = 1u << 3,  // a range of days
+  kHigh = 1u << 4,  // no ASCII: an encoding may read it otherwise
+};
+
+unsigned byteKindsIn(std::string_view text) {
+  static constexpr std::array<std::uint8_t, 256> kKinds = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    kinds['\t'] = kTab;
+    kinds['\n'] = kLineFeed;
+    kinds['.'] = kDot;
+    kinds['-'] = kDash;
+    for (std::size_t byte = 0x80; byte < kinds.size(); ++byte) kinds[byte] = kHigh;
+    return kinds;
+  }();
+  unsigned kinds = 0;
+  for (const char c : text) kinds |= kKinds[static_cast<unsigned char>(c)];
+  return kinds;
+}
+
 std::string plural(long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -100,7 +126,8 @@ ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FileView& files,
       startDirectory_(startDirectory),
       findings_(std::move(findings)),
       lines_(std::move(lines)),
-      fileName_(std::move(fileName)) {
+      fileName_(std::move(fileName)),
+      notPairs_(codesThatAreNoPairs()) {
   for (int i = 0; i < kDays; ++i)
     days_[static_cast<std::size_t>(i)] =
         std::make_unique<DayRun>(weekCodes()[static_cast<std::size_t>(i)], startDirectory, files,
@@ -174,20 +201,27 @@ void ScheduleCheck::takeLines() {
 ScheduleCheck::DaysOfLine ScheduleCheck::feedDays(long number, std::string_view text) {
   DaysOfLine days;
   days.named = codesIn(quickDayField(text));
-  const DayMask named = days.named | codesThatAreNoPairs();
+  const DayMask named = days.named | notPairs_;
   for (std::size_t i = 0; i < kDays; ++i) {
     LineOutcome& outcome = outcomes_[i];
     if ((named & (1u << i)) == 0) {
       days_[i]->passOver(outcome);
       continue;
     }
-    days_[i]->feed(number, text, outcome);
+    // A code that is no pair is not found by codesIn(): its run looks itself.
+    if ((notPairs_ & (1u << i)) != 0)
+      days_[i]->feed(number, text, outcome);
+    else
+      days_[i]->feedNamed(number, text, outcome);
     if (outcome.fate == LineFate::Step) {
       if (days.step == nullptr) days.step = &outcome.step;
       days.missing = days.missing || outcome.step.missing.missing != MachineAnswer::Missing::Nothing;
     } else if (outcome.fate == LineFate::Stop) {
       days.stopDays |= 1u << i;
+    } else {
+      continue;
     }
+    if (days.reading == nullptr) days.reading = &days_[i]->lastReading();
   }
   return days;
 }
@@ -203,8 +237,8 @@ void ScheduleCheck::line(std::string_view text) {
              " in dieser Zeile; der Lauf l\x84sst sie weg.");
     nulsInLine_ = 0;
   }
-  // A line feed is rare: the library's scan settles most lines.
-  const long feeds = text.find('\n') == std::string_view::npos
+  const unsigned kinds = byteKindsIn(text);
+  const long feeds = (kinds & kLineFeed) == 0
                          ? 0
                          : static_cast<long>(std::count(text.begin(), text.end(), '\n'));
   if (feeds > 0 && !lfSeen_) lineFeedsOnly(text, feeds);
@@ -224,7 +258,7 @@ void ScheduleCheck::line(std::string_view text) {
   const DaysOfLine days = feedDays(number, text);
   if (entryLine) {
     ++entryLines_;
-    checkFields(text, days);
+    checkFields(text, kinds, days);
     if (days.missing)
       for (MachineFinding& found : machineFindings(outcomes_))
         emit(here(), found.level, found.kind, std::move(found.text));
@@ -258,6 +292,7 @@ void ScheduleCheck::lineFeedsOnly(std::string_view text, long feeds) {
 struct ScheduleCheck::EntryLine {
   ScheduleCheck& check;
   std::string_view line;  // without its leading blanks
+  unsigned kinds;         // byteKindsIn() of the line
   LineFields fields;
   const Step* step;    // the first day's step, if any
   unsigned stopDays;   // the days whose run stops here
@@ -268,6 +303,22 @@ struct ScheduleCheck::EntryLine {
 
   void emit(Level level, FindingKind kind, std::string text) const {
     check.emit(check.here(), level, kind, std::move(text));
+  }
+
+  // Most lines are plain: one code, a whole number, a command handed over
+  // as it stands, none of the bytes some check looks for. Each condition is
+  // what lets the check named beside it find nothing, so a plain line skips
+  // them all.
+  bool plain() const {
+    return kinds == 0 &&                                  // tab, bereich, bat-gross, kodierung
+           fields.blankAfterDay && fields.blankAfterWait &&  // kein-feld
+           fields.day.size() == 2 && days != 0 &&         // kein-tag, wort
+           wait > 0.0f && stopDays == 0 &&                // aus, stopp
+           reading.length == fields.wait.size() &&        // zahl
+           step != nullptr && step->refusals.empty() &&   // nie-erreicht, zu-lang
+           !step->directoryMode &&                        // plus-ohne-pfad
+           std::none_of(step->commands.begin(), step->commands.end(),
+                        [](const std::string& handed) { return handed.empty(); });  // leer
   }
 
   // The checks that say false end the line's checks: what the later ones
@@ -289,17 +340,22 @@ struct ScheduleCheck::EntryLine {
   void misreadBytes() const;
 };
 
-void ScheduleCheck::checkFields(std::string_view text, const DaysOfLine& ofLine) {
+void ScheduleCheck::checkFields(std::string_view text, unsigned kinds, const DaysOfLine& ofLine) {
   const Step* step = ofLine.step;
   const unsigned stopDays = ofLine.stopDays;
   if (step != nullptr || stopDays != 0) ++selectable_;
-  const LineFields fields = splitLineFields(text);
-  const WaitNumber reading = readWaitNumberAndLength(fields.wait);
+  // A day's run that selected the line or stopped at it has cut its fields
+  // and read its wait already; the others leave it to the checks.
+  const LineFields fields =
+      ofLine.reading != nullptr ? ofLine.reading->fields : splitLineFields(text);
+  const WaitNumber reading =
+      ofLine.reading != nullptr ? ofLine.reading->wait : readWaitNumberAndLength(fields.wait);
   // The day runs' look at the day field read the very field cut here: an
   // entry line's first blank ends both.
-  const EntryLine entry{*this,    trimLeadingSpaces(text), fields,  step,
-                        stopDays, ofLine.named,            reading,
+  const EntryLine entry{*this,        trimLeadingSpaces(text), kinds,   fields,
+                        step,         stopDays,                ofLine.named, reading,
                         step != nullptr ? step->wait : reading.value};
+  if (entry.plain()) return;
   // In the order of the fields, so that the findings of a line do not move.
   if (!entry.dayFieldEnds()) return;
   entry.tabInAField();
@@ -329,8 +385,7 @@ bool ScheduleCheck::EntryLine::dayFieldEnds() const {
 
 // "tab": a tab where a blank was meant.
 void ScheduleCheck::EntryLine::tabInAField() const {
-  // One library scan of the line settles the lines without a tab.
-  if (line.find('\t') == std::string_view::npos) return;
+  if ((kinds & kTab) == 0) return;
   const bool inDay = innerTab(fields.day);
   if (!inDay && (days == 0 || !innerTab(fields.wait))) return;
   std::string said = std::string("Tabulator im ") + (inDay ? "Tagesfeld" : "Wartefeld") +
@@ -366,6 +421,7 @@ bool ScheduleCheck::EntryLine::namesADay() const {
 
 // "bereich": "Mo-Fr", when the run looks for codes, not for ranges.
 void ScheduleCheck::EntryLine::rangeInDayField() const {
+  if ((kinds & kDash) == 0) return;
   const std::string_view dayField = fields.day;
   for (std::size_t at = 2; at + 3 <= dayField.size(); ++at) {
     if (dayField[at] != '-') continue;
@@ -417,7 +473,8 @@ bool ScheduleCheck::EntryLine::switchedOn() const {
 // "zahl": the run read the wait field only in part ("10s", "1,5"). The &H and
 // &O notations are not judged; a field with a tab inside has had its finding.
 void ScheduleCheck::EntryLine::numberReadInPart() const {
-  if (reading.radix || reading.length == fields.wait.size() || innerTab(fields.wait))
+  if (reading.radix || reading.length == fields.wait.size() ||
+      ((kinds & kTab) != 0 && innerTab(fields.wait)))
     return;
   emit(Level::Note, "zahl",
        "Wartezeit " + quoted(fields.wait) + " liest der Lauf nur bis zum ersten Zeichen, "
@@ -471,9 +528,9 @@ void ScheduleCheck::EntryLine::emptyCommand() const {
 
 // "bat-gross": ".BAT" is no batch marker to the run.
 void ScheduleCheck::EntryLine::batchInOtherCase() const {
-  const std::string& command = step->commandText;
   // Without a dot no spelling of the marker stands in the command.
-  if (command.find('.') == std::string::npos) return;
+  if ((kinds & kDot) == 0) return;
+  const std::string& command = step->commandText;
   if (!hasBatchMarker(command) && markerInOtherCase(command))
     emit(Level::Warning, "bat-gross",
          "Batchdatei in " + quoted(command) +
@@ -497,6 +554,8 @@ void ScheduleCheck::EntryLine::plusWithoutPath() const {
 // "kodierung": bytes the interpreter reads as other characters than the
 // editor that wrote them showed.
 void ScheduleCheck::EntryLine::misreadBytes() const {
+  // Plain ASCII reads alike in every encoding.
+  if ((kinds & kHigh) == 0) return;
   const std::string said = misreadText(check.encoding_, step->commandText, check.fileName_);
   if (!said.empty()) emit(Level::Warning, "kodierung", said);
 }

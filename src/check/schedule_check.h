@@ -119,6 +119,8 @@ class ScheduleCheck {
     unsigned stopDays = 0;       // the days whose run stops at the line, Monday as bit 0
     bool missing = false;        // some day's step meets something missing
     unsigned named = 0;          // the two-letter codes of its day field
+    // The fields as a day's run read them, when one selected or stopped.
+    const LineReading* reading = nullptr;
   };
   DaysOfLine feedDays(long number, std::string_view text);
   void followedLine(long number, std::string_view text);
@@ -134,7 +136,7 @@ class ScheduleCheck {
   // last, since some of them are known only at its end.
   void emit(Place at, Level level, FindingKind kind, std::string text);
   void lineFeedsOnly(std::string_view text, long feeds);
-  void checkFields(std::string_view text, const DaysOfLine& days);
+  void checkFields(std::string_view text, unsigned kinds, const DaysOfLine& days);
   struct EntryLine;  // the checks of one entry line's fields
 
   FileView& files_;
@@ -143,6 +145,7 @@ class ScheduleCheck {
   FindingSink findings_;
   LineSink lines_;
   std::string fileName_;
+  unsigned notPairs_;  // codesThatAreNoPairs()
   std::array<std::unique_ptr<DayRun>, kDays> days_;
   std::array<std::vector<std::string>, kDays> returns_;
   LineSplitter splitter_;

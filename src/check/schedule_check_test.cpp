@@ -272,6 +272,32 @@ TEST(Findings, NameTheEditorsLineBesideTheRuns) {
   }
 }
 
+// Most lines are plain and pass the checks at a glance; one change of any
+// kind a check looks for must bring that check's finding back.
+TEST(Findings, OneChangeFromAPlainLineIsSeen) {
+  const std::string plain = "Di 5 echo 0";
+  const PlacesCase cases[] = {
+      {"the plain line", plain, ""},
+      {"a tab inside the wait", "Di 5\t5 echo 0", "1/1 tab\n"},
+      {"a dash between codes", "Di-So 5 echo 0", "1/1 bereich\n"},
+      {"a dot before BAT", "Di 5 echo 0.BAT", "1/1 bat-gross\n"},
+      {"a byte beyond ASCII", "Di 5 echo \x84", "1/1 kodierung\n"},
+      {"no blank after the day", "Di5", "1/1 kein-feld\n0/0 keine-eintraege\n"},
+      {"no blank after the wait", "Di 5", "1/1 kein-feld\n1/1 leer\n"},
+      {"no code", "Tu 5 echo 0", "1/1 kein-tag\n0/0 keine-eintraege\n"},
+      {"a code in a word", "Dienstag 5 echo 0", "1/1 wort\n"},
+      {"switched off", "Di 0 echo 0", "1/1 aus\n0/0 keine-eintraege\n"},
+      {"a wait read in part", "Di 5s echo 0", "1/1 zahl\n"},
+      {"a stop", "Di 4000 echo 0", "1/1 stopp\n"},
+      {"after a stop", "Di 4000 a\r\n" + plain, "1/1 stopp\n2/2 nie-erreicht\n"},
+      {"a command too long", "Di 5 " + std::string(123, 'x'), "1/1 zu-lang\n"},
+      {"a plus without a path", "Di 5 +echo 0", "1/1 plus-ohne-pfad\n"},
+      {"an empty command", "Di 5    ", "1/1 leer\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(placesOf(findingsOf(c.bytes + "\r\n", 0, ScheduleEncoding::Utf8)), c.places) << c.name;
+}
+
 // Edges where a finding is easily given or lost by one comparison.
 TEST(Findings, AtTheirEdgesGiveExactlyTheseFindings) {
   const PlacesCase cases[] = {

@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "host/machine_view.h"
 
@@ -28,15 +30,98 @@ class MachineAnswers {
   };
 
  private:
-  // The library's own string hash makes a small table compare the key with
-  // every one it holds; a hash of our own naming it is looked up by hash
-  // from the first entry on.
-  struct KeyHash {
+  static std::uint64_t word64(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  }
+  static std::uint32_t word32(const char* at) {
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  }
+  static std::uint64_t mixed(std::uint64_t hash, std::uint64_t word) {
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 29);
+  }
+  // A line's hash, read eight bytes at a time: a command line is a few
+  // dozen bytes, and the library's hash costs more than the lookup itself.
+  static std::uint64_t hashOf(std::string_view text) {
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
+    const char* at = text.data();
+    std::size_t left = text.size();
+    for (; left > 8; left -= 8, at += 8) hash = mixed(hash, word64(at));
+    // The last bytes in at most two reads, which may overlap: a hit still
+    // compares the text, so a hash need only spread the lines.
+    std::uint64_t tail = 0;
+    if (left == 8) {
+      tail = word64(at);
+    } else if (left >= 4) {
+      tail = word32(at) | static_cast<std::uint64_t>(word32(at + left - 4)) << 32;
+    } else if (left > 0) {
+      tail = static_cast<std::uint64_t>(static_cast<unsigned char>(at[0])) |
+             static_cast<std::uint64_t>(static_cast<unsigned char>(at[left / 2])) << 8 |
+             static_cast<std::uint64_t>(static_cast<unsigned char>(at[left - 1])) << 16;
+    }
+    hash = mixed(hash, tail);
+    return hash ^ (hash >> 32);
+  }
+
+  // The lines asked in one state: open addressing in a power-of-two table,
+  // each slot with its line's hash, so a miss compares no text and a hit
+  // compares one.
+  class Lines {
+   public:
+    const Known* find(std::string_view line, std::uint64_t hash) const {
+      if (slots_.empty()) return nullptr;
+      for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+        const Slot& slot = slots_[at];
+        if (!slot.known) return nullptr;
+        if (slot.hash == hash && slot.line == line) return &*slot.known;
+      }
+    }
+    // True when the line was not held before.
+    bool insertOrAssign(std::string line, std::uint64_t hash, Known known) {
+      if (2 * (used_ + 1) > slots_.size()) grow();
+      for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+        Slot& slot = slots_[at];
+        if (slot.known && (slot.hash != hash || slot.line != line)) continue;
+        const bool added = !slot.known;
+        slot.hash = hash;
+        slot.line = std::move(line);
+        slot.known.emplace(std::move(known));
+        used_ += added ? 1 : 0;
+        return added;
+      }
+    }
+
+   private:
+    // Empty while it holds no line.
+    struct Slot {
+      std::uint64_t hash = 0;
+      std::string line;
+      std::optional<Known> known;
+    };
+    std::size_t mask() const { return slots_.size() - 1; }
+    void grow() {
+      std::vector<Slot> old(slots_.empty() ? 8 : 2 * slots_.size());
+      old.swap(slots_);
+      for (Slot& slot : old) {
+        if (!slot.known) continue;
+        std::size_t at = slot.hash & mask();
+        while (slots_[at].known) at = (at + 1) & mask();
+        slots_[at] = std::move(slot);
+      }
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+  };
+
+  struct StateHash {
     std::size_t operator()(const std::string& key) const noexcept {
-      return std::hash<std::string_view>{}(key);
+      return static_cast<std::size_t>(hashOf(key));
     }
   };
-  using Lines = std::unordered_map<std::string, Known, KeyHash>;
 
  public:
   // Where a view last found the lines asked in its state. Most lines leave
@@ -50,9 +135,7 @@ class MachineAnswers {
   };
 
   const Known* find(Place& place, const std::string& state, const std::string& line) {
-    const Lines& lines = linesOf(place, state);
-    const auto it = lines.find(line);
-    return it == lines.end() ? nullptr : &it->second;
+    return linesOf(place, state).find(line, hashOf(line));
   }
   void keep(Place& place, const std::string& state, std::string line, Known known) {
     if (size_ >= kLimit) {
@@ -60,7 +143,8 @@ class MachineAnswers {
       size_ = 0;
       ++generation_;
     }
-    if (linesOf(place, state).insert_or_assign(std::move(line), std::move(known)).second) ++size_;
+    const std::uint64_t hash = hashOf(line);
+    if (linesOf(place, state).insertOrAssign(std::move(line), hash, std::move(known))) ++size_;
   }
 
  private:
@@ -75,7 +159,7 @@ class MachineAnswers {
   }
 
   static constexpr std::size_t kLimit = 4096;  // lines, over all states
-  std::unordered_map<std::string, Lines, KeyHash> states_;
+  std::unordered_map<std::string, Lines, StateHash> states_;
   std::size_t size_ = 0;
   std::uint64_t generation_ = 1;
 };

@@ -43,6 +43,9 @@ void writeEntry(RunContext& ctx, const ScheduleEntry& entry, const std::string& 
 }
 
 void writeLaunchPlan(RunContext& ctx, const LaunchPlan& plan) {
+  // A run opens its log before it launches anything; a context without one
+  // keeps no lines (the checker's day runs), so none are put together.
+  if (!ctx.logFile) return;
   const std::array fields{&plan.programDrive, &plan.programDirectory, &plan.programName,
                           &plan.programPart, &plan.parameters};
   static_assert(std::tuple_size_v<decltype(fields)> == log_format::kPlanLines);

@@ -15,6 +15,7 @@ struct LaunchPlan;
 namespace RunLog {
 void writeHeader(RunContext& ctx);
 void writeEntry(RunContext& ctx, const ScheduleEntry& entry, const std::string& answer);
+// Nothing without ctx.logFile.
 void writeLaunchPlan(RunContext& ctx, const LaunchPlan& plan);
 void writeNoneSelected(RunContext& ctx);
 void writeEnd(RunContext& ctx);

@@ -55,6 +55,16 @@ TEST_F(RunLogTest, EveryLineFormWithCrLfAndItsOwnStamp) {
             "\r\n");
 }
 
+// The checker's day runs launch with no log: the plan's lines are neither
+// stamped nor written anywhere.
+TEST_F(RunLogTest, WithoutALogFileALaunchPlanIsNotEvenStamped) {
+  host.tickPerTimeRead = 1;
+  const auto before = host.now;
+  RunLog::writeLaunchPlan(ctx, LaunchPlan{"\\X.EXE", "/A", "\\", "C:", "X.EXE"});
+  EXPECT_EQ(host.now, before);
+  EXPECT_TRUE(host.files.empty());
+}
+
 TEST_F(RunLogTest, StampIsReadAnewForEveryLineAndFollowsMidnight) {
   host.setClock(2004, 4, 12, 23, 59, 59);
   host.tickPerTimeRead = 1;  // every line a second later

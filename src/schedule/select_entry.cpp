@@ -9,30 +9,39 @@
 namespace wochlauf {
 namespace {
 
-// The fields are a few bytes long: a plain loop beats a library scan.
-std::size_t blankIn(std::string_view text) {
-  for (std::size_t at = 0; at < text.size(); ++at)
-    if (text[at] == ' ') return at;
-  return std::string_view::npos;
-}
-
 constexpr float kLongestWait = 3600.0f;
+
+// The day field holds the day's code anywhere. Codes are two letters and
+// fields a few: a plain loop beats the library's search for them.
+bool namesDay(std::string_view field, std::string_view code) {
+  if (code.size() != 2) return field.find(code) != std::string_view::npos;
+  for (std::size_t at = 0; at + 1 < field.size(); ++at)
+    if (field[at] == code[0] && field[at + 1] == code[1]) return true;
+  return false;
+}
 
 }  // namespace
 
 LineFields splitLineFields(std::string_view lineText) {
+  // The fields are a few bytes long: plain loops over the bytes beat both a
+  // library scan and views cut from views, each cut checked again.
   LineFields fields;
-  const std::string_view line = trimLeadingSpaces(lineText);
-  const std::size_t dayEnd = blankIn(line);
-  fields.day = line.substr(0, dayEnd);
-  if (dayEnd == std::string_view::npos) return fields;
+  const char* const end = lineText.data() + lineText.size();
+  const char* day = lineText.data();
+  while (day != end && *day == ' ') ++day;
+  const char* dayEnd = day;
+  while (dayEnd != end && *dayEnd != ' ') ++dayEnd;
+  fields.day = std::string_view(day, static_cast<std::size_t>(dayEnd - day));
+  if (dayEnd == end) return fields;
   fields.blankAfterDay = true;
-  const std::string_view afterDay = trimLeadingSpaces(line.substr(dayEnd + 1));
-  const std::size_t waitEnd = blankIn(afterDay);
-  fields.wait = afterDay.substr(0, waitEnd);
-  if (waitEnd == std::string_view::npos) return fields;
+  const char* wait = dayEnd + 1;
+  while (wait != end && *wait == ' ') ++wait;
+  const char* waitEnd = wait;
+  while (waitEnd != end && *waitEnd != ' ') ++waitEnd;
+  fields.wait = std::string_view(wait, static_cast<std::size_t>(waitEnd - wait));
+  if (waitEnd == end) return fields;
   fields.blankAfterWait = true;
-  fields.rest = afterDay.substr(waitEnd + 1);
+  fields.rest = std::string_view(waitEnd + 1, static_cast<std::size_t>(end - waitEnd - 1));
   return fields;
 }
 
@@ -43,19 +52,31 @@ Selection selectEntry(std::string_view lineText, RunContext& ctx) {
 }
 
 SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, ScheduleEntry& entry) {
+  LineReading reading;
+  return selectEntryInto(lineText, ctx, entry, reading);
+}
+
+SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, ScheduleEntry& entry,
+                                LineReading& reading) {
+  reading.split = false;
+  reading.waitRead = false;
   const std::string_view line = trimLeadingSpaces(lineText);
   if (line.empty() || line.front() == ';') return SelectionResult::Skip;
 
   // A line without any blank has no wait field: it is passed over.
-  const LineFields fields = splitLineFields(line);
+  reading.fields = splitLineFields(line);
+  reading.split = true;
+  const LineFields& fields = reading.fields;
   if (!fields.blankAfterDay) return SelectionResult::Skip;
   // Every field contains the empty text: a day without a code (the system
   // date was invalid) names no line.
   if (ctx.todayCode.empty()) return SelectionResult::Skip;
-  if (fields.day.find(ctx.todayCode) == std::string_view::npos) return SelectionResult::Skip;
+  if (!namesDay(fields.day, ctx.todayCode)) return SelectionResult::Skip;
 
   // "Mo 10" without a blank after the wait is taken as "Mo 10 ".
-  const float wait = readWaitNumber(fields.wait);
+  reading.wait = readWaitNumberAndLength(fields.wait);
+  reading.waitRead = true;
+  const float wait = reading.wait.value;
   if (!(wait > 0.0f)) return SelectionResult::Skip;
 
   HostServices& host = ctx.host;

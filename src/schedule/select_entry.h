@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "schedule/wait_number.h"
+
 namespace wochlauf {
 
 struct RunContext;
@@ -61,6 +63,16 @@ inline bool passedOverByDay(std::string_view line, std::string_view today) {
   return true;
 }
 
+// What the selection read of a line on its way to its verdict: a caller that
+// looks at the same line's fields afterwards takes them from here instead of
+// cutting and reading them again.
+struct LineReading {
+  LineFields fields;  // of this line once `split`
+  WaitNumber wait;    // of fields.wait once `waitRead`
+  bool split = false;
+  bool waitRead = false;
+};
+
 // Passes the line over, selects it (counted, announced, echoed) or, for a
 // wait above an hour, ends the run after its three console lines.
 Selection selectEntry(std::string_view lineText, RunContext& ctx);
@@ -68,5 +80,9 @@ Selection selectEntry(std::string_view lineText, RunContext& ctx);
 // that a caller going through many lines keeps the room of its text. For any
 // other result `entry` is left as it was.
 SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, ScheduleEntry& entry);
+// The same, with what was read of the line on the way left in `reading`. A
+// line that was selected or ended the run has been split and its wait read.
+SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, ScheduleEntry& entry,
+                                LineReading& reading);
 
 }  // namespace wochlauf
