@@ -52,8 +52,19 @@ Group groupAt(const char* at) {
   Group group;
   group.ends = bits(_mm_cmpeq_epi8(b0, cr), 0) | bits(_mm_cmpeq_epi8(b1, cr), 1) |
                bits(_mm_cmpeq_epi8(b2, cr), 2) | bits(_mm_cmpeq_epi8(b3, cr), 3);
-  group.dropped = bits(dropped(b0), 0) | bits(dropped(b1), 1) | bits(dropped(b2), 2) |
-                  bits(dropped(b3), 3);
+  // Padding and marks are rare: whether the group holds any is asked of the
+  // bytes' lane minimum (a marked byte xor the mark is zero) first.
+  auto least = [](__m128i a, __m128i b, __m128i c, __m128i d) {
+    return _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+  };
+  const __m128i anyNul = _mm_cmpeq_epi8(least(b0, b1, b2, b3), nul);
+  const __m128i anyMark = _mm_cmpeq_epi8(
+      least(_mm_xor_si128(b0, mark), _mm_xor_si128(b1, mark), _mm_xor_si128(b2, mark),
+            _mm_xor_si128(b3, mark)),
+      nul);
+  if (_mm_movemask_epi8(_mm_or_si128(anyNul, anyMark)) != 0)
+    group.dropped = bits(dropped(b0), 0) | bits(dropped(b1), 1) | bits(dropped(b2), 2) |
+                    bits(dropped(b3), 3);
   group.letters = bits(_mm_cmpeq_epi8(b0, letter), 0) | bits(_mm_cmpeq_epi8(b1, letter), 1) |
                   bits(_mm_cmpeq_epi8(b2, letter), 2) | bits(_mm_cmpeq_epi8(b3, letter), 3);
   return group;
