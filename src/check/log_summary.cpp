@@ -72,6 +72,69 @@ LogSummary::LogSummary(RunSink runs, DamageSink damage)
   lastEndedSlot_.fill(-1);
 }
 
+// The lines of one block carry the stamp of its START line, or one a second
+// or so later: a line that begins with the last stamp found good needs no new
+// look at its shape. Three words, the last overlapping the second.
+inline bool LogSummary::knownStamp(std::string_view text) const {
+  static_assert(log_format::kStampSize > 16 && log_format::kStampSize <= 24);
+  if (text.size() < log_format::kStampSize) return false;
+  auto differs = [&](std::size_t at) {
+    std::uint64_t seen, known;
+    std::memcpy(&seen, text.data() + at, sizeof seen);
+    std::memcpy(&known, stamp_.data() + at, sizeof known);
+    return seen ^ known;
+  };
+  return (differs(0) | differs(8) | differs(log_format::kStampSize - 8)) == 0;
+}
+
+// Asked of nearly every line: the rare turns are calls of their own.
+inline void LogSummary::stamped(long number, std::string_view text, std::uint64_t length) {
+  // The empty line that closes a block; blank lines between blocks harm nothing.
+  if (text == log_format::kBlockEnd) {
+    if (open_) damage(number, "leere Zeile mitten in einem Lauf", text, 0);
+    return;
+  }
+  if (!knownStamp(text) && !newStamp(number, text, length)) return;
+  const std::string_view after = text.substr(log_format::kStampSize);
+  if (log_format::isStartText(after)) return startRun(number, text);
+  if (!open_) {
+    damage(number, "geh\x94rt zu keinem Lauf (keine START-Zeile davor)", text, length);
+    return;
+  }
+  // Within the header only a START has a kind that counts.
+  if (headerLines_ < log_format::kHeaderLines) {
+    if (++headerLines_ == log_format::kHeaderLines) dayLine(number, text, length);
+    return;
+  }
+  using log_format::TextKind;
+  const TextKind kind = log_format::kindOfText(after);
+  if (kind.kind == TextKind::kEnd) return close(true);
+  if (kind.kind == TextKind::kOther) return planLine(number, text, length);
+  if (planLines_ > 0) planEnds();
+  if (kind.kind == TextKind::kEntry && kind.entry > run().entries) run().entries = kind.entry;
+}
+
+bool LogSummary::newStamp(long number, std::string_view text, std::uint64_t length) {
+  if (!log_format::beginsWithStamp(text)) {
+    damage(number, "keine Zeitangabe am Zeilenanfang", text, length);
+    return false;
+  }
+  std::memcpy(stamp_.data(), text.data(), stamp_.size());
+  return true;
+}
+
+// Anything else stamped is one of the plan lines of a directory-mode start,
+// which come all together right after their entry line.
+void LogSummary::planLine(long number, std::string_view text, std::uint64_t length) {
+  if (++planLines_ > log_format::kPlanLines) {
+    damage(number, "weder Eintrag noch Programmzeile", text, length);
+    return;
+  }
+  lastPlan_.line = number;
+  lastPlan_.start.assign(text.substr(0, DamagedLine::kQuoted));
+  lastPlan_.length = length;
+}
+
 void LogSummary::feed(std::string_view bytes) {
   lines_.feedQuick(bytes, [this](const LogLine& read) {
     // Most lines are short, ended and hold no START after other text.
@@ -173,71 +236,16 @@ void LogSummary::line(const LogLine& read) {
   stamped(number, std::string(read.head) + std::string(read.tail), read.length);
 }
 
-// The lines of one block carry the stamp of its START line, or one a second
-// or so later: a line that begins with the last stamp found good needs no new
-// look at its shape. Three words, the last overlapping the second.
-bool LogSummary::knownStamp(std::string_view text) const {
-  static_assert(log_format::kStampSize > 16 && log_format::kStampSize <= 24);
-  if (text.size() < log_format::kStampSize) return false;
-  auto differs = [&](std::size_t at) {
-    std::uint64_t seen, known;
-    std::memcpy(&seen, text.data() + at, sizeof seen);
-    std::memcpy(&known, stamp_.data() + at, sizeof known);
-    return seen ^ known;
-  };
-  return (differs(0) | differs(8) | differs(log_format::kStampSize - 8)) == 0;
-}
-
-void LogSummary::stamped(long number, std::string_view text, std::uint64_t length) {
-  // The empty line that closes a block; blank lines between blocks harm nothing.
-  if (text == log_format::kBlockEnd) {
-    if (open_) damage(number, "leere Zeile mitten in einem Lauf", text, 0);
-    return;
-  }
-  if (!knownStamp(text)) {
-    if (!log_format::beginsWithStamp(text)) {
-      damage(number, "keine Zeitangabe am Zeilenanfang", text, length);
-      return;
-    }
-    std::memcpy(stamp_.data(), text.data(), stamp_.size());
-  }
-  const std::string_view after = text.substr(log_format::kStampSize);
-  if (log_format::isStartText(after)) return startRun(number, text);
-  if (!open_) {
-    damage(number, "geh\x94rt zu keinem Lauf (keine START-Zeile davor)", text, length);
-    return;
-  }
-  // Within the header only a START has a kind that counts.
-  if (headerLines_ < log_format::kHeaderLines) return headerLine(number, text, length);
-  using log_format::TextKind;
-  const TextKind kind = log_format::kindOfText(after);
-  if (kind.kind == TextKind::kEnd) return close(true);
-  if (kind.kind == TextKind::kNoneSelected) return planEnds();
-  if (kind.kind == TextKind::kEntry) {
-    planEnds();
-    if (kind.entry > run().entries) run().entries = kind.entry;
-    return;
-  }
-  // Anything else stamped is one of the plan lines of a directory-mode
-  // start, which come all together right after their entry line.
-  if (++planLines_ > log_format::kPlanLines) {
-    damage(number, "weder Eintrag noch Programmzeile", text, length);
-    return;
-  }
-  lastPlan_ = {number, "", std::string(text.substr(0, DamagedLine::kQuoted)), length};
-}
-
-void LogSummary::headerLine(long number, std::string_view text, std::uint64_t length) {
-  if (++headerLines_ < log_format::kHeaderLines) return;
+void LogSummary::dayLine(long number, std::string_view text, std::uint64_t length) {
   const auto code = log_format::dayCodeIn(text.substr(log_format::kStampSize));
   runDay_ = code ? dayIndex(*code) : -1;
   if (runDay_ >= 0) {
     // As the stamp: the slot's string has its size from an earlier run.
     run().day.resize(code->size());
     std::memcpy(run().day.data(), code->data(), code->size());
-  }
-  else
+  } else {
     damage(number, "Tageszeile erwartet", text, length);
+  }
 }
 
 // A directory-mode start writes all its plan lines; fewer mean that the last

@@ -64,7 +64,9 @@ class LogSummary {
   void line(const LogLine& line);
   void stamped(long number, std::string_view text, std::uint64_t length);
   bool knownStamp(std::string_view text) const;
-  void headerLine(long number, std::string_view text, std::uint64_t length);
+  bool newStamp(long number, std::string_view text, std::uint64_t length);
+  void dayLine(long number, std::string_view text, std::uint64_t length);
+  void planLine(long number, std::string_view text, std::uint64_t length);
   void startRun(long number, std::string_view stamp);
   void close(bool ended);
   void planEnds();

@@ -123,6 +123,9 @@ std::string entryText(long count, std::string_view command, std::string_view ans
   return text;
 }
 
+namespace {
+
+// entryNumberOf() of a count wider than its columns.
 std::optional<long> wideEntryNumberIn(std::string_view text) {
   if (text.size() < 2 + kCountColumns || text[0] != kGap || text[1] != kWideCount)
     return std::nullopt;
@@ -137,6 +140,39 @@ std::optional<long> wideEntryNumberIn(std::string_view text) {
   long number = 0;
   std::from_chars(count.data(), count.data() + count.size(), number);
   return number;
+}
+
+// The number of an entry line's text as a plain number, kNoEntry for any
+// other text: the reader asks it of every entry line, and an optional handed
+// back costs it more than the look.
+constexpr long kNoEntry = -1;
+long entryNumberOf(std::string_view text) {
+  if (text.size() < 2 + kCountColumns || text[0] != kGap) return kNoEntry;
+  if (text[1] == kWideCount) return wideEntryNumberIn(text).value_or(kNoEntry);
+  // The count stands right-aligned in its columns, blanks before it.
+  constexpr std::size_t after = 1 + kCountColumns;
+  std::size_t at = 1;
+  while (at < after && text[at] == ' ') ++at;
+  if (at == after) return kNoEntry;
+  long number = 0;
+  for (; at < after; ++at) {
+    if (text[at] < '0' || text[at] > '9') return kNoEntry;
+    number = number * 10 + (text[at] - '0');
+  }
+  if (text.size() < after + 2 || text[after] != kGap || text[after + 1] != kCommandMark)
+    return kNoEntry;
+  // A mark after the first: the last one is the command's or the answer's,
+  // so it is looked for from the end.
+  if (text.rfind(kCommandMark) == after + 1) return kNoEntry;
+  return number;
+}
+
+}  // namespace
+
+TextKind countKindOf(std::string_view text) {
+  if (isNoneSelectedText(text)) return {TextKind::kNoneSelected};
+  if (const long entry = entryNumberOf(text); entry != kNoEntry) return {TextKind::kEntry, entry};
+  return {};
 }
 
 std::optional<long> entryNumberIn(std::string_view text) {

@@ -75,12 +75,6 @@ std::string formatCount(long count);
 std::string entryText(long count, std::string_view command, std::string_view answer);
 // The number of an entry line's text; nullopt for any other text.
 std::optional<long> entryNumberIn(std::string_view text);
-// The same as a plain number, kNoEntry for any other text: the reader asks
-// it of every line, and an optional handed back costs it more than the look.
-inline constexpr long kNoEntry = -1;
-inline long entryNumberOf(std::string_view text);
-// The same of a count wider than its columns.
-std::optional<long> wideEntryNumberIn(std::string_view text);
 
 // "   0": the run selected nothing.
 std::string noneSelectedText();
@@ -106,6 +100,8 @@ struct TextKind {
   long entry = 0;  // the number, for kEntry
 };
 inline TextKind kindOfText(std::string_view text);
+// kindOfText() of a text whose second byte may begin a count.
+TextKind countKindOf(std::string_view text);
 // The same of a whole line, and whether it begins with a stamp at all.
 struct LineKind {
   bool stamped = false;
@@ -113,29 +109,7 @@ struct LineKind {
 };
 LineKind kindOfLine(std::string_view line);
 
-// Asked of every line of a log: here, so that a reader's loop holds them inline.
-inline long entryNumberOf(std::string_view text) {
-  using namespace marks;
-  if (text.size() < 2 + kCountColumns || text[0] != kGap) return kNoEntry;
-  if (text[1] == kWideCount) return wideEntryNumberIn(text).value_or(kNoEntry);
-  // The count stands right-aligned in its columns, blanks before it.
-  constexpr std::size_t after = 1 + kCountColumns;
-  std::size_t at = 1;
-  while (at < after && text[at] == ' ') ++at;
-  if (at == after) return kNoEntry;
-  long number = 0;
-  for (; at < after; ++at) {
-    if (text[at] < '0' || text[at] > '9') return kNoEntry;
-    number = number * 10 + (text[at] - '0');
-  }
-  if (text.size() < after + 2 || text[after] != kGap || text[after + 1] != kCommandMark)
-    return kNoEntry;
-  // A mark after the first: the last one is the command's or the answer's,
-  // so it is looked for from the end.
-  if (text.rfind(kCommandMark) == after + 1) return kNoEntry;
-  return number;
-}
-
+// Asked of every line of a log: here, so that a reader's loop holds it inline.
 inline TextKind kindOfText(std::string_view text) {
   using namespace marks;
   if (text.size() < 2 || text[0] != kGap) return {};
@@ -150,10 +124,7 @@ inline TextKind kindOfText(std::string_view text) {
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9':
       // The count's first column: a blank, a digit or the wide count's mark.
-      if (isNoneSelectedText(text)) return {TextKind::kNoneSelected};
-      if (const long entry = entryNumberOf(text); entry != kNoEntry)
-        return {TextKind::kEntry, entry};
-      return {};
+      return countKindOf(text);
     default:
       return {};
   }
