@@ -88,7 +88,7 @@ inline bool LogSummary::knownStamp(std::string_view text) const {
 }
 
 // Asked of nearly every line: the rare turns are calls of their own.
-inline void LogSummary::stamped(long number, std::string_view text, std::uint64_t length) {
+[[gnu::always_inline]] inline void LogSummary::stamped(long number, std::string_view text, std::uint64_t length) {
   // The empty line that closes a block; blank lines between blocks harm nothing.
   if (text == log_format::kBlockEnd) {
     if (open_) damage(number, "leere Zeile mitten in einem Lauf", text, 0);
@@ -138,10 +138,13 @@ void LogSummary::planLine(long number, std::string_view text, std::uint64_t leng
 void LogSummary::feed(std::string_view bytes) {
   lines_.feedQuick(bytes, [this](const LogLine& read) {
     // Most lines are short, ended and hold no START after other text.
-    if (!read.mayHoldStart && read.ended && read.whole())
+    if (!read.mayHoldStart && read.ended && read.whole()) {
       stamped(++lineNumber_, read.head, read.length);
-    else
-      line(read);
+    } else {
+      // A copy: the line the cut made then never leaves its registers.
+      const LogLine copy = read;
+      line(copy);
+    }
   });
 }
 
@@ -199,7 +202,7 @@ void LogSummary::startRun(long number, std::string_view stamp) {
   if (open_) close(false);
   open_ = true;
   // A slot that no day keeps; there is always one.
-  while (uses_[current_] != 0) current_ = (current_ + 1) % kSlots;
+  while (uses_[current_] != 0) current_ = current_ + 1 < kSlots ? current_ + 1 : 0;
   LoggedRun& fresh = run();
   fresh.line = number;
   // Sized once for the slot's first run; a run's stamp is then only copied.

@@ -149,16 +149,19 @@ constexpr long kNoEntry = -1;
 long entryNumberOf(std::string_view text) {
   if (text.size() < 2 + kCountColumns || text[0] != kGap) return kNoEntry;
   if (text[1] == kWideCount) return wideEntryNumberIn(text).value_or(kNoEntry);
-  // The count stands right-aligned in its columns, blanks before it.
+  // The count stands right-aligned in its columns, blanks before it: the
+  // three are told apart without a loop.
+  static_assert(kCountColumns == 3);
   constexpr std::size_t after = 1 + kCountColumns;
-  std::size_t at = 1;
-  while (at < after && text[at] == ' ') ++at;
-  if (at == after) return kNoEntry;
-  long number = 0;
-  for (; at < after; ++at) {
-    if (text[at] < '0' || text[at] > '9') return kNoEntry;
-    number = number * 10 + (text[at] - '0');
-  }
+  const char first = text[1], second = text[2], third = text[3];
+  if (!isDigit(third)) return kNoEntry;
+  long number = third - '0';
+  if (isDigit(first) && isDigit(second))
+    number += 100 * (first - '0') + 10 * (second - '0');
+  else if (first == ' ' && isDigit(second))
+    number += 10 * (second - '0');
+  else if (first != ' ' || second != ' ')
+    return kNoEntry;
   if (text.size() < after + 2 || text[after] != kGap || text[after + 1] != kCommandMark)
     return kNoEntry;
   // A mark after the first: the last one is the command's or the answer's,
