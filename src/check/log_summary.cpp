@@ -87,8 +87,11 @@ inline bool LogSummary::knownStamp(std::string_view text) const {
   return (differs(0) | differs(8) | differs(log_format::kStampSize - 8)) == 0;
 }
 
-// Asked of nearly every line: the rare turns are calls of their own.
-[[gnu::always_inline]] inline void LogSummary::stamped(long number, std::string_view text, std::uint64_t length) {
+// Asked of nearly every line: the rare turns are calls of their own, and the
+// rest stands in the loop that cuts the lines, which a compiler left to
+// itself would not do for a function of this size.
+[[gnu::always_inline]] inline void LogSummary::stamped(long number, std::string_view text,
+                                                       std::uint64_t length) {
   // The empty line that closes a block; blank lines between blocks harm nothing.
   if (text == log_format::kBlockEnd) {
     if (open_) damage(number, "leere Zeile mitten in einem Lauf", text, 0);
