@@ -12,20 +12,24 @@ namespace {
 
 // Asked twice a run: the codes are taken once, as pairs of bytes.
 int dayIndex(std::string_view code) {
-  static const std::array<std::uint16_t, kDays> codes = [] {
-    std::array<std::uint16_t, kDays> pairs{};
+  using Pair = std::uint16_t;
+  static_assert(sizeof(Pair) == log_format::kDayCodeSize);
+  static const std::array<Pair, kDays> codes = [] {
+    std::array<Pair, kDays> pairs{};
     for (std::size_t i = 0; i < kDays; ++i)
       if (weekCodes()[i].size() == sizeof pairs[i])
         std::memcpy(&pairs[i], weekCodes()[i].data(), sizeof pairs[i]);
     return pairs;
   }();
-  if (code.size() != sizeof codes[0]) return -1;
-  std::uint16_t pair;
+  if (code.size() != sizeof(Pair)) return -1;
+  Pair pair;
   std::memcpy(&pair, code.data(), sizeof pair);
-  // Every code is held against it: a loop that stopped at the day found
-  // would guess wrong whenever the day changes, which is every run.
+  // Every code is held against it, unrolled: a loop that stopped at the day
+  // found would guess wrong whenever the day changes, which is every run.
   int found = -1;
-  for (std::size_t i = 0; i < kDays; ++i) found = pair == codes[i] ? static_cast<int>(i) : found;
+  [&]<std::size_t... i>(std::index_sequence<i...>) {
+    ((found = pair == codes[i] ? static_cast<int>(i) : found), ...);
+  }(std::make_index_sequence<kDays>{});
   return found;
 }
 
@@ -247,8 +251,8 @@ void LogSummary::dayLine(long number, std::string_view text, std::uint64_t lengt
   runDay_ = code ? dayIndex(*code) : -1;
   if (runDay_ >= 0) {
     // As the stamp: the slot's string has its size from an earlier run.
-    run().day.resize(code->size());
-    std::memcpy(run().day.data(), code->data(), code->size());
+    run().day.resize(log_format::kDayCodeSize);
+    std::memcpy(run().day.data(), code->data(), log_format::kDayCodeSize);
   } else {
     damage(number, "Tageszeile erwartet", text, length);
   }

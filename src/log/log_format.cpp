@@ -17,7 +17,7 @@ constexpr std::size_t kMostCountDigits = 9;
 // '0' stands for any digit.
 constexpr std::string_view kStampShape = "00-00-0000 00:00:00";
 constexpr std::string_view kDateShape = "0000-00-00";
-constexpr std::size_t kCodeSize = 2;
+constexpr std::size_t kCodeSize = kDayCodeSize;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

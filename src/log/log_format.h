@@ -64,6 +64,7 @@ std::string dayText(std::string_view code, std::string_view year, std::string_vi
                     std::string_view day);
 // The two letters where the day code stands, when the text has the day line's
 // shape; whether they name a day is the reader's question.
+inline constexpr std::size_t kDayCodeSize = 2;
 std::optional<std::string_view> dayCodeIn(std::string_view text);
 inline constexpr int kHeaderLines = 3;  // drive, directory, day
 inline constexpr std::size_t kPlanLines = 5;   // drive, directory, name, program, parameters
