@@ -24,20 +24,14 @@ std::size_t plainPrefix(std::string_view bytes) {
   return end;
 }
 
-// Of 64 bytes, one bit each: where a line ends (CR), where a byte is
-// dropped (NUL, ^Z) and where an 'S' stands, which a START inside a line
-// needs.
-struct Group {
-  std::uint64_t ends = 0, dropped = 0, letters = 0;
-};
-constexpr std::size_t kGroup = 64;
+using Group = LogLines::Group;
+constexpr std::size_t kGroup = LogLines::kGroup;
 constexpr char kStartLetter = 'S';
 
 #if defined(__SSE2__)
-// Four loads of 16 bytes; padding and marks share one compare's mask.
-Group groupAt(const char* at) {
-  const __m128i cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128(),
-                mark = _mm_set1_epi8('\x1a'), letter = _mm_set1_epi8(kStartLetter);
+// Four loads of 16 bytes.
+inline Group groupAt(const char* at) {
+  const __m128i cr = _mm_set1_epi8('\r'), letter = _mm_set1_epi8(kStartLetter);
   auto load = [&](int part) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
   };
@@ -46,95 +40,41 @@ Group groupAt(const char* at) {
            << (16 * part);
   };
   const __m128i b0 = load(0), b1 = load(1), b2 = load(2), b3 = load(3);
-  auto dropped = [&](__m128i b) {
-    return _mm_or_si128(_mm_cmpeq_epi8(b, nul), _mm_cmpeq_epi8(b, mark));
-  };
   Group group;
   group.ends = bits(_mm_cmpeq_epi8(b0, cr), 0) | bits(_mm_cmpeq_epi8(b1, cr), 1) |
                bits(_mm_cmpeq_epi8(b2, cr), 2) | bits(_mm_cmpeq_epi8(b3, cr), 3);
-  group.dropped = bits(dropped(b0), 0) | bits(dropped(b1), 1) | bits(dropped(b2), 2) |
-                  bits(dropped(b3), 3);
   group.letters = bits(_mm_cmpeq_epi8(b0, letter), 0) | bits(_mm_cmpeq_epi8(b1, letter), 1) |
                   bits(_mm_cmpeq_epi8(b2, letter), 2) | bits(_mm_cmpeq_epi8(b3, letter), 3);
   return group;
 }
 #else
-Group groupAt(const char* at) {
+inline Group groupAt(const char* at) {
   Group group;
   for (std::size_t i = 0; i < kGroup; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
     if (at[i] == '\r') group.ends |= bit;
-    if (at[i] == '\0' || at[i] == '\x1a') group.dropped |= bit;
     if (at[i] == kStartLetter) group.letters |= bit;
   }
   return group;
 }
 #endif
 
-// The group from `base`, its bits past the bytes' end cleared.
-Group groupIn(std::string_view bytes, std::size_t base) {
-  if (bytes.size() - base >= kGroup) return groupAt(bytes.data() + base);
+}  // namespace
+
+std::size_t LogLines::groupsIn(std::string_view bytes, std::size_t base, Group* groups) {
+  std::size_t count = 0;
+  for (; count < kGroupsAtOnce && bytes.size() - base >= kGroup; ++count, base += kGroup)
+    groups[count] = groupAt(bytes.data() + base);
+  if (count == kGroupsAtOnce || base == bytes.size()) return count;
+  // The last bytes, padded to a group.
   char padded[kGroup];
   std::memset(padded, ' ', sizeof padded);
   std::memcpy(padded, bytes.data() + base, bytes.size() - base);
-  Group group = groupAt(padded);
+  Group& group = groups[count] = groupAt(padded);
   const std::uint64_t inside = (std::uint64_t{1} << (bytes.size() - base)) - 1;
   group.ends &= inside;
-  group.dropped &= inside;
   group.letters &= inside;
-  return group;
-}
-
-// The first byte of a START inside a line stands after a stamp, its blank
-// and at least one more byte; its 'S' one further.
-constexpr std::size_t kFirstInsideLetter = 21;
-
-}  // namespace
-
-std::size_t LogLines::wholeLines(std::string_view bytes, Batch& batch) {
-  batch.count = 0;
-  if (length_ > 0 || bytes.empty()) return 0;
-  std::size_t at = 0;  // where the next line begins
-  // An LF after dropped bytes still belongs to the CR before them.
-  auto droppedAt = [&](std::size_t i) { return bytes[i] == '\0' || bytes[i] == '\x1a'; };
-  if (afterLineEndCr_) {
-    if (droppedAt(0)) return 0;
-    afterLineEndCr_ = false;
-    if (bytes[0] == '\n') at = 1;
-  }
-  std::size_t dropped = bytes.size();  // the first dropped byte
-  std::size_t lastLetter = 0;          // one past the last 'S' of the groups before
-  for (std::size_t base = 0; base < bytes.size(); base += kGroup) {
-    const Group group = groupIn(bytes, base);
-    if (group.dropped != 0 && dropped == bytes.size())
-      dropped = base + static_cast<std::size_t>(std::countr_zero(group.dropped));
-    for (std::uint64_t ends = group.ends; ends != 0; ends &= ends - 1) {
-      const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
-      if (end < at) continue;
-      // The careful way: a dropped byte or a CR that an LF makes a character
-      // (or a line too long for the head).
-      if (end > dropped || end - at > kHeadBytes || (end > at && bytes[end - 1] == '\n'))
-        return at;
-      const std::uint64_t before = group.letters & ((std::uint64_t{1} << (end - base)) - 1);
-      const std::size_t letterEnd =
-          before != 0 ? base + kGroup - static_cast<std::size_t>(std::countl_zero(before))
-                      : lastLetter;
-      LogLine& line = batch.lines[batch.count++];
-      line.head = std::string_view(bytes.data() + at, end - at);
-      line.length = end - at;
-      line.mayHoldStart = letterEnd > at + kFirstInsideLetter;
-      at = end + 1;
-      if (at == bytes.size() || droppedAt(at)) {
-        afterLineEndCr_ = true;
-        return at;
-      }
-      if (bytes[at] == '\n') ++at;
-      if (batch.count == kBatch) return at;
-    }
-    if (group.letters != 0)
-      lastLetter = base + kGroup - static_cast<std::size_t>(std::countl_zero(group.letters));
-  }
-  return at;
+  return count + 1;
 }
 
 void LogLines::feed(std::string_view bytes) {

@@ -7,6 +7,8 @@
 // bytes are kept, with its length.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,7 +37,7 @@ class LogLines {
   explicit LogLines(Sink sink) : sink_(std::move(sink)) {}
   void feed(std::string_view bytes);
   // As feed(), but the lines that stand whole in `bytes` go to `onLine`
-  // straight from a batch: a log's lines are short, and the careful way
+  // straight from the cut: a log's lines are short, and the careful way
   // costs each of them more than its bytes do. Only what the quick cut
   // leaves (padding, marks, giant lines, a line end torn by the piece's
   // edge) goes the careful way, to the sink.
@@ -44,15 +46,23 @@ class LogLines {
   // The end of the file: hands out a last line that no line end closed.
   void finish();
 
- private:
-  static constexpr std::size_t kBatch = 256;
-  struct Batch {
-    LogLine lines[kBatch];
-    std::size_t count = 0;
+  // Of 64 bytes, one bit each: where a line ends (CR) and where an 'S'
+  // stands, which a START inside a line needs.
+  struct Group {
+    std::uint64_t ends = 0, letters = 0;
   };
+  static constexpr std::size_t kGroup = 64;
+  static constexpr std::size_t kGroupsAtOnce = 64;
+
+ private:
+  // The groups of `bytes` from `base`, at most kGroupsAtOnce of them, the
+  // bits past the bytes' end cleared. Returns how many.
+  static std::size_t groupsIn(std::string_view bytes, std::size_t base, Group* groups);
   // The lines at the start of `bytes` that the careful way would hand out
-  // as they stand there. Returns the bytes used.
-  std::size_t wholeLines(std::string_view bytes, Batch& batch);
+  // as they stand there, up to `stop`, the first byte that is dropped (or the
+  // end). Returns the bytes used.
+  template <typename OnLine>
+  std::size_t wholeLines(std::string_view bytes, std::size_t stop, OnLine& onLine);
   std::size_t wholeLine(std::string_view bytes, std::size_t nextDropped);
   std::size_t piece(std::string_view bytes);
   void characters(std::string_view text);
@@ -69,17 +79,75 @@ class LogLines {
 };
 
 template <typename OnLine>
+std::size_t LogLines::wholeLines(std::string_view bytes, std::size_t stop, OnLine& onLine) {
+  if (length_ > 0 || bytes.empty()) return 0;
+  std::size_t at = 0;  // where the next line begins
+  if (afterLineEndCr_) {
+    // An LF after dropped bytes still belongs to the CR before them.
+    if (stop == 0) return 0;
+    afterLineEndCr_ = false;
+    if (bytes[0] == '\n') at = 1;
+  }
+  // The first byte of a START inside a line stands after a stamp, its blank
+  // and at least one more byte; its 'S' one further.
+  constexpr std::size_t kFirstInsideLetter = 21;
+  const std::string_view plain = bytes.substr(0, stop);
+  std::size_t lastLetter = 0;  // one past the last 'S' of the groups before
+  Group groups[kGroupsAtOnce];
+  for (std::size_t from = 0; from < plain.size(); from += kGroup * kGroupsAtOnce) {
+    const std::size_t count = groupsIn(plain, from, groups);
+    for (std::size_t g = 0; g < count; ++g) {
+      const Group& group = groups[g];
+      const std::size_t base = from + g * kGroup;
+      for (std::uint64_t ends = group.ends; ends != 0; ends &= ends - 1) {
+        const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
+        // The careful way: a CR that an LF makes a character, or a line too
+        // long for the head.
+        if (end - at > kHeadBytes || (end > at && bytes[end - 1] == '\n')) return at;
+        const std::uint64_t before = group.letters & ((std::uint64_t{1} << (end - base)) - 1);
+        const std::size_t letterEnd =
+            before != 0 ? base + kGroup - static_cast<std::size_t>(std::countl_zero(before))
+                        : lastLetter;
+        LogLine line;
+        line.head = std::string_view(bytes.data() + at, end - at);
+        line.length = end - at;
+        line.mayHoldStart = letterEnd > at + kFirstInsideLetter;
+        onLine(line);
+        at = end + 1;
+        if (at == stop) {  // the end, or a dropped byte where an LF could be
+          afterLineEndCr_ = true;
+          return at;
+        }
+        if (bytes[at] == '\n') ++at;
+      }
+      if (group.letters != 0)
+        lastLetter = base + kGroup - static_cast<std::size_t>(std::countl_zero(group.letters));
+    }
+  }
+  return at;
+}
+
+template <typename OnLine>
 void LogLines::feedQuick(std::string_view bytes, OnLine&& onLine) {
-  Batch batch;
+  // Padding and old end marks are rare: where the next of each stands is
+  // looked up once and again only when passed.
+  std::size_t nextNul = bytes.find('\0'), nextMark = bytes.find('\x1a');
+  auto use = [&](std::size_t used) {
+    bytes.remove_prefix(used);
+    for (const char dropped : {'\0', '\x1a'}) {
+      std::size_t& next = dropped == '\0' ? nextNul : nextMark;
+      if (next == std::string_view::npos) continue;
+      next = next >= used ? next - used : bytes.find(dropped);
+    }
+  };
   while (!bytes.empty()) {
-    bytes.remove_prefix(wholeLines(bytes, batch));
-    for (std::size_t i = 0; i < batch.count; ++i) onLine(batch.lines[i]);
-    if (batch.count == kBatch || bytes.empty()) continue;
+    use(wholeLines(bytes, std::min({nextNul, nextMark, bytes.size()}), onLine));
+    if (bytes.empty()) break;
     // What stopped the quick cut goes the careful way, to the next CR.
     const std::size_t cr = bytes.find('\r');
     const std::size_t step = cr == std::string_view::npos ? bytes.size() : cr + 1;
     feed(bytes.substr(0, step));
-    bytes.remove_prefix(step);
+    use(step);
   }
 }
 

@@ -10,17 +10,27 @@
 namespace wochlauf::check {
 namespace {
 
-// Asked twice a run: the codes are taken once, as views of the checker's own.
+// Asked twice a run: the codes are taken once, as pairs of bytes.
 int dayIndex(std::string_view code) {
-  static const std::array<std::string_view, kDays> codes = [] {
-    std::array<std::string_view, kDays> views;
-    for (std::size_t i = 0; i < kDays; ++i) views[i] = weekCodes()[i];
-    return views;
+  using Pair = std::uint16_t;
+  static_assert(sizeof(Pair) == log_format::kDayCodeSize);
+  static const std::array<Pair, kDays> codes = [] {
+    std::array<Pair, kDays> pairs{};
+    for (std::size_t i = 0; i < kDays; ++i)
+      if (weekCodes()[i].size() == sizeof pairs[i])
+        std::memcpy(&pairs[i], weekCodes()[i].data(), sizeof pairs[i]);
+    return pairs;
   }();
-  for (std::size_t i = 0; i < kDays; ++i)
-    if (code.size() == codes[i].size() && code[0] == codes[i][0] && code == codes[i])
-      return static_cast<int>(i);
-  return -1;
+  if (code.size() != sizeof(Pair)) return -1;
+  Pair pair;
+  std::memcpy(&pair, code.data(), sizeof pair);
+  // Every code is held against it, unrolled: a loop that stopped at the day
+  // found would guess wrong whenever the day changes, which is every run.
+  int found = -1;
+  [&]<std::size_t... i>(std::index_sequence<i...>) {
+    ((found = pair == codes[i] ? static_cast<int>(i) : found), ...);
+  }(std::make_index_sequence<kDays>{});
+  return found;
 }
 
 // The place of the last blank, npos without one. Asked of every line: the
@@ -66,13 +76,82 @@ LogSummary::LogSummary(RunSink runs, DamageSink damage)
   lastEndedSlot_.fill(-1);
 }
 
+// The lines of one block carry the stamp of its START line, or one a second
+// or so later: a line that begins with the last stamp found good needs no new
+// look at its shape. Three words, the last overlapping the second.
+inline bool LogSummary::knownStamp(std::string_view text) const {
+  static_assert(log_format::kStampSize > 16 && log_format::kStampSize <= 24);
+  if (text.size() < log_format::kStampSize) return false;
+  auto differs = [&](std::size_t at) {
+    std::uint64_t seen, known;
+    std::memcpy(&seen, text.data() + at, sizeof seen);
+    std::memcpy(&known, stamp_.data() + at, sizeof known);
+    return seen ^ known;
+  };
+  return (differs(0) | differs(8) | differs(log_format::kStampSize - 8)) == 0;
+}
+
+// Asked of nearly every line: the rare turns are calls of their own, and the
+// rest stands in the loop that cuts the lines, which a compiler left to
+// itself would not do for a function of this size.
+[[gnu::always_inline]] inline void LogSummary::stamped(long number, std::string_view text,
+                                                       std::uint64_t length) {
+  // The empty line that closes a block; blank lines between blocks harm nothing.
+  if (text == log_format::kBlockEnd) {
+    if (open_) damage(number, "leere Zeile mitten in einem Lauf", text, 0);
+    return;
+  }
+  if (!knownStamp(text) && !newStamp(number, text, length)) return;
+  const std::string_view after = text.substr(log_format::kStampSize);
+  if (log_format::isStartText(after)) return startRun(number, text);
+  if (!open_) {
+    damage(number, "geh\x94rt zu keinem Lauf (keine START-Zeile davor)", text, length);
+    return;
+  }
+  // Within the header only a START has a kind that counts.
+  if (headerLines_ < log_format::kHeaderLines) {
+    if (++headerLines_ == log_format::kHeaderLines) dayLine(number, text, length);
+    return;
+  }
+  using log_format::TextKind;
+  const TextKind kind = log_format::kindOfText(after);
+  if (kind.kind == TextKind::kEnd) return close(true);
+  if (kind.kind == TextKind::kOther) return planLine(number, text, length);
+  if (planLines_ > 0) planEnds();
+  if (kind.kind == TextKind::kEntry && kind.entry > run().entries) run().entries = kind.entry;
+}
+
+bool LogSummary::newStamp(long number, std::string_view text, std::uint64_t length) {
+  if (!log_format::beginsWithStamp(text)) {
+    damage(number, "keine Zeitangabe am Zeilenanfang", text, length);
+    return false;
+  }
+  std::memcpy(stamp_.data(), text.data(), stamp_.size());
+  return true;
+}
+
+// Anything else stamped is one of the plan lines of a directory-mode start,
+// which come all together right after their entry line.
+void LogSummary::planLine(long number, std::string_view text, std::uint64_t length) {
+  if (++planLines_ > log_format::kPlanLines) {
+    damage(number, "weder Eintrag noch Programmzeile", text, length);
+    return;
+  }
+  lastPlan_.line = number;
+  lastPlan_.start.assign(text.substr(0, DamagedLine::kQuoted));
+  lastPlan_.length = length;
+}
+
 void LogSummary::feed(std::string_view bytes) {
   lines_.feedQuick(bytes, [this](const LogLine& read) {
     // Most lines are short, ended and hold no START after other text.
-    if (!read.mayHoldStart && read.ended && read.whole())
+    if (!read.mayHoldStart && read.ended && read.whole()) {
       stamped(++lineNumber_, read.head, read.length);
-    else
-      line(read);
+    } else {
+      // A copy: the line the cut made then never leaves its registers.
+      const LogLine copy = read;
+      line(copy);
+    }
   });
 }
 
@@ -130,10 +209,12 @@ void LogSummary::startRun(long number, std::string_view stamp) {
   if (open_) close(false);
   open_ = true;
   // A slot that no day keeps; there is always one.
-  while (uses_[current_] != 0) current_ = (current_ + 1) % kSlots;
+  while (uses_[current_] != 0) current_ = current_ + 1 < kSlots ? current_ + 1 : 0;
   LoggedRun& fresh = run();
   fresh.line = number;
-  fresh.begin.assign(stamp.substr(0, log_format::kStampSize));
+  // Sized once for the slot's first run; a run's stamp is then only copied.
+  fresh.begin.resize(log_format::kStampSize);
+  std::memcpy(fresh.begin.data(), stamp.data(), log_format::kStampSize);
   fresh.day.clear();
   runDay_ = -1;
   fresh.entries = 0;
@@ -165,50 +246,16 @@ void LogSummary::line(const LogLine& read) {
   stamped(number, std::string(read.head) + std::string(read.tail), read.length);
 }
 
-void LogSummary::stamped(long number, std::string_view text, std::uint64_t length) {
-  // The empty line that closes a block; blank lines between blocks harm nothing.
-  if (text == log_format::kBlockEnd) {
-    if (open_) damage(number, "leere Zeile mitten in einem Lauf", text, 0);
-    return;
+void LogSummary::dayLine(long number, std::string_view text, std::uint64_t length) {
+  const auto code = log_format::dayCodeIn(text.substr(log_format::kStampSize));
+  runDay_ = code ? dayIndex(*code) : -1;
+  if (runDay_ >= 0) {
+    // As the stamp: the slot's string has its size from an earlier run.
+    run().day.resize(log_format::kDayCodeSize);
+    std::memcpy(run().day.data(), code->data(), log_format::kDayCodeSize);
+  } else {
+    damage(number, "Tageszeile erwartet", text, length);
   }
-  using log_format::TextKind;
-  const log_format::LineKind seen = log_format::kindOfLine(text);
-  if (!seen.stamped) {
-    damage(number, "keine Zeitangabe am Zeilenanfang", text, length);
-    return;
-  }
-  const TextKind kind = seen.text;
-  if (kind.kind == TextKind::kStart) return startRun(number, text);
-  if (!open_) {
-    damage(number, "geh\x94rt zu keinem Lauf (keine START-Zeile davor)", text, length);
-    return;
-  }
-  if (headerLines_ < log_format::kHeaderLines) {
-    ++headerLines_;
-    if (headerLines_ == log_format::kHeaderLines) {
-      const auto code = log_format::dayCodeIn(text.substr(log_format::kStampSize));
-      runDay_ = code ? dayIndex(*code) : -1;
-      if (runDay_ >= 0)
-        run().day.assign(*code);
-      else
-        damage(number, "Tageszeile erwartet", text, length);
-    }
-    return;
-  }
-  if (kind.kind == TextKind::kEnd) return close(true);
-  if (kind.kind == TextKind::kNoneSelected) return planEnds();
-  if (kind.kind == TextKind::kEntry) {
-    planEnds();
-    if (kind.entry > run().entries) run().entries = kind.entry;
-    return;
-  }
-  // Anything else stamped is one of the plan lines of a directory-mode
-  // start, which come all together right after their entry line.
-  if (++planLines_ > log_format::kPlanLines) {
-    damage(number, "weder Eintrag noch Programmzeile", text, length);
-    return;
-  }
-  lastPlan_ = {number, "", std::string(text.substr(0, DamagedLine::kQuoted)), length};
 }
 
 // A directory-mode start writes all its plan lines; fewer mean that the last

@@ -14,6 +14,7 @@
 
 #include "check/log_lines.h"
 #include "check/schedule_check.h"
+#include "log/log_format.h"
 
 namespace wochlauf::check {
 
@@ -62,6 +63,10 @@ class LogSummary {
  private:
   void line(const LogLine& line);
   void stamped(long number, std::string_view text, std::uint64_t length);
+  bool knownStamp(std::string_view text) const;
+  bool newStamp(long number, std::string_view text, std::uint64_t length);
+  void dayLine(long number, std::string_view text, std::uint64_t length);
+  void planLine(long number, std::string_view text, std::uint64_t length);
   void startRun(long number, std::string_view stamp);
   void close(bool ended);
   void planEnds();
@@ -72,6 +77,9 @@ class LogSummary {
   DamageSink damageSink_;
   LogLines lines_;
   long lineNumber_ = 0;
+  // The stamp of the last line whose stamp had its shape; at first NULs,
+  // which no line holds.
+  std::array<char, log_format::kStampSize> stamp_{};
   // Each run is read into a slot and stays there while it is the last, or
   // the last ended, of its day: closing a run copies nothing, and the days'
   // runs are taken out of their slots at the end.

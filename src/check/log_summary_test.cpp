@@ -223,6 +223,82 @@ std::string mondayRun(bool end) { return block(kMonday, "Mo 2026-12-21", {"   1 
 std::string tuesdayRun() { return block(kTuesday, "Di 2026-12-22", {"   1 $b$"}, true); }
 
 // Every run is found, however the one before it was cut off.
+// The lines of a block share its stamp, and a line that begins with the
+// stamp of the line before is read without a new look at the stamp's shape:
+// a stamp that differs from it in one byte, or the same stamp before a text
+// of no kind, is still read as closely as any line.
+TEST(LogSummary, ALineWithTheStampBeforeItIsReadAsCloselyAsAny) {
+  const std::string stamp = kMonday;
+  const std::string good = stamp + "   2 $b$";
+  for (std::size_t at = 0; at < stamp.size(); ++at) {
+    for (const char byte : {'0', '9', 'x', ' ', '-', ':', 'S', '\n'}) {
+      std::string line = good;
+      line[at] = byte;
+      const bool digitPlace = stamp[at] >= '0' && stamp[at] <= '9';
+      const bool fits = digitPlace ? byte >= '0' && byte <= '9' : byte == stamp[at];
+      SCOPED_TRACE(line);
+      // Twice: the second follows a line of the very same start.
+      const Summary s = summaryOf(block(stamp, "Mo 2026-12-21", {"   1 $a$"}, false) + line +
+                                  "\r\n" + line + "\r\n" + stamp + " ENDE\r\n\r\n");
+      ASSERT_EQ(s.runs.size(), 1u);
+      EXPECT_TRUE(s.runs[0].ended);
+      EXPECT_EQ(s.runs[0].entries, fits ? 2 : 1);
+      using Damaged = std::vector<std::pair<long, std::string>>;
+      const std::string reason = "keine Zeitangabe am Zeilenanfang";
+      EXPECT_EQ(s.damaged, fits ? Damaged() : Damaged({{6, reason}, {7, reason}}));
+    }
+  }
+
+  const std::string incomplete = "unvollst\x84ndig: 1 von 5 Programmzeilen";
+  const struct {
+    std::string line;
+    std::vector<std::pair<long, std::string>> damaged;
+  } cases[] = {
+      {stamp, {{6, incomplete}}},  // the stamp alone
+      {stamp + " ", {{6, incomplete}}},
+      {stamp.substr(0, 18), {{6, "keine Zeitangabe am Zeilenanfang"}}},
+      {stamp + " STARTX 1.05", {{6, incomplete}}},
+      {stamp + " ENDE ", {{6, incomplete}}},
+      {stamp + "   7 $x", {{6, incomplete}}},
+      {stamp + "  1a $x$", {{6, incomplete}}},
+      {stamp + " %1000$a$", {{6, incomplete}}},
+      {stamp + "   0 ", {{6, incomplete}}},
+      {stamp + " Mo 2026-12-21", {{6, incomplete}}},
+      {"", {{6, "leere Zeile mitten in einem Lauf"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Summary s = summaryOf(block(stamp, "Mo 2026-12-21", {"   1 $a$"}, false) + c.line +
+                                "\r\n" + stamp + " ENDE\r\n\r\n");
+    ASSERT_EQ(s.runs.size(), 1u);
+    EXPECT_EQ(s.runs[0].entries, 1);
+    EXPECT_EQ(s.damaged, c.damaged);
+  }
+}
+
+// Two runs may carry the same stamp, and a block's stamp may move on a
+// second between its lines: each run is still its own, with all its entries.
+TEST(LogSummary, RunsOfOneStampAndAStampThatMovesWithinABlock) {
+  const std::string later = "12-21-2026 08:00:01";
+  const std::string moved = block(kMonday, "Mo 2026-12-21", {}, false) + later + "   1 $a$\r\n" +
+                            later + "   2 $b$\r\n" + later + " ENDE\r\n\r\n";
+  const Summary s = summaryOf(mondayRun(true) + mondayRun(false) + moved + mondayRun(true));
+  ASSERT_EQ(s.runs.size(), 4u);
+  EXPECT_TRUE(s.damaged.empty());
+  const struct {
+    long line, entries;
+    bool ended;
+  } expected[] = {{1, 1, true}, {8, 1, false}, {13, 2, true}, {21, 1, true}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s.runs[i].line, expected[i].line);
+    EXPECT_EQ(s.runs[i].begin, kMonday);
+    EXPECT_EQ(s.runs[i].day, "Mo");
+    EXPECT_EQ(s.runs[i].entries, expected[i].entries);
+    EXPECT_EQ(s.runs[i].ended, expected[i].ended);
+  }
+}
+
 TEST(LogSummary, FindsEveryRunPastMarksAndTornLines) {
   const struct {
     const char* name;

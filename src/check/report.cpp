@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <string_view>
 #include <variant>
@@ -17,6 +18,7 @@
 #include "check/text.h"
 #include "check/week_table.h"
 #include "host/platform_host.h"
+#include "log/log_format.h"
 
 namespace wochlauf::check {
 namespace {
@@ -35,10 +37,11 @@ auto onFile(const std::string& name, Step step) {
 
 // Reads a whole file through the host in pieces, so memory stays flat.
 template <typename Feed>
-void readThrough(HostServices& host, const std::string& name, Feed feed) {
+void readThrough(HostServices& host, const std::string& name, Feed feed,
+                 std::size_t piece = std::size_t{1} << 16) {
   const FileId file = onFile(name, [&] { return host.openForReading(name); });
   try {
-    std::string buffer(1 << 16, '\0');
+    std::string buffer(piece, '\0');
     for (;;) {
       const std::size_t got =
           onFile(name, [&] { return host.readBytes(file, buffer.data(), buffer.size()); });
@@ -106,29 +109,47 @@ class TextReport final : public Report {
   // pieces, not one stream write each.
   void loggedRun(const LoggedRun& run) override {
     using namespace std::string_view_literals;
+    constexpr std::string_view ended = "  ENDE"sv, early = "  vorzeitig beendet"sv,
+                               damaged = ", besch\x84" "digt"sv;
+    // The row is made on the stack, its parts copied at sizes known here
+    // where they can be: a copy of a size known only at run time is a call.
+    const std::string_view begin = run.begin;
     const std::string_view day = run.day.empty() ? "?"sv : std::string_view(run.day);
     char count[24];
-    const char* const countEnd = std::to_chars(count, count + sizeof count, run.entries).ptr;
-    const auto digits = static_cast<std::size_t>(countEnd - count);
-    const std::string_view end = run.ended ? "  ENDE"sv : "  vorzeitig beendet"sv;
-    const std::string_view damaged = run.damaged ? ", besch\x84" "digt"sv : ""sv;
-    const std::size_t dayPad = day.size() < 3 ? 3 - day.size() : 0;
-    const std::size_t countPad = digits < 9 ? 9 - digits : 0;
-    // One row is sized once and written in place: the appends one by one
-    // cost more than the rest of a run.
-    const std::size_t at = rows_.size();
-    rows_.resize(at + 2 + run.begin.size() + 2 + day.size() + dayPad + 2 + countPad + digits +
-                 end.size() + damaged.size() + 1, ' ');
-    char* out = rows_.data() + at + 2;
-    auto put = [&](std::string_view text) { out = std::copy(text.begin(), text.end(), out); };
-    put(run.begin);
-    out += 2;
-    put(day);
-    out += dayPad + 2 + countPad;
-    put(std::string_view(count, digits));
-    put(end);
-    put(damaged);
-    *out = '\n';
+    const auto digits = static_cast<std::size_t>(
+        std::to_chars(count, count + sizeof count, run.entries).ptr - count);
+    const std::size_t most = 2 + begin.size() + 2 + day.size() + 3 + 2 + 9 + sizeof count +
+                             early.size() + damaged.size() + 1;
+    char onStack[128];
+    std::string spill;  // for texts longer than any the log gives
+    if (most > sizeof onStack) spill.resize(most);
+    char* const row = spill.empty() ? onStack : spill.data();
+    char* out = row;
+    auto blanks = [&](std::size_t n) { out = std::fill_n(out, n, ' '); };
+    blanks(2);
+    if (begin.size() == log_format::kStampSize)
+      std::memcpy(out, begin.data(), log_format::kStampSize);
+    else
+      std::memcpy(out, begin.data(), begin.size());
+    out += begin.size();
+    blanks(2);
+    out = std::copy(day.begin(), day.end(), out);
+    blanks((day.size() < 3 ? 3 - day.size() : 0) + 2 + (digits < 9 ? 9 - digits : 0));
+    std::memcpy(out, count, sizeof count);  // the row has the room
+    out += digits;
+    if (run.ended) {
+      std::memcpy(out, ended.data(), ended.size());
+      out += ended.size();
+    } else {
+      std::memcpy(out, early.data(), early.size());
+      out += early.size();
+    }
+    if (run.damaged) {
+      std::memcpy(out, damaged.data(), damaged.size());
+      out += damaged.size();
+    }
+    *out++ = '\n';
+    rows_.append(row, static_cast<std::size_t>(out - row));
     if (rows_.size() >= kRowsPiece) flushRows();
   }
 
@@ -498,6 +519,10 @@ void JsonReport::end(const ScheduleCheck& checker) {
 
 namespace {
 
+// A log may be years of runs, read at the speed of a copy: fewer, larger
+// reads cost the kernel less, and the piece still stays in the cache.
+constexpr std::size_t kLogPiece = std::size_t{1} << 18;
+
 // A report that wants the damaged lines first gets them from a pass of their
 // own: either list may be as long as the log, and neither is kept. A run that
 // appends in between adds to the second pass only.
@@ -509,13 +534,13 @@ void gatherLog(const Request& request, HostServices& host, const ScheduleCheck& 
   const bool twice = report.damageBeforeRuns();
   if (twice) {
     LogSummary damage({}, onDamage);
-    readThrough(host, name, [&](std::string_view bytes) { damage.feed(bytes); });
+    readThrough(host, name, [&](std::string_view bytes) { damage.feed(bytes); }, kLogPiece);
     damage.finish();
   }
   report.runsBegin();
   LogSummary summary([&](const LoggedRun& run) { report.loggedRun(run); },
                      twice ? LogSummary::DamageSink() : LogSummary::DamageSink(onDamage));
-  readThrough(host, name, [&](std::string_view bytes) { summary.feed(bytes); });
+  readThrough(host, name, [&](std::string_view bytes) { summary.feed(bytes); }, kLogPiece);
   summary.finish();
   report.logEnd(summary, missedDays(checker, summary, request.today, request.since));
 }

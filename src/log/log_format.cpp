@@ -10,22 +10,14 @@
 namespace wochlauf::log_format {
 namespace {
 
-// Every text after the stamp begins with this blank; the START and ENDE
-// words, the date and the entry's parts are set apart by it too.
-constexpr char kGap = ' ';
-constexpr std::string_view kStartWord = "START";
-constexpr std::string_view kEndWord = "ENDE";
-// A count that no longer fits the three columns is written whole behind it.
-constexpr char kWideCount = '%';
-constexpr std::size_t kCountColumns = 3;
-// Before and after the command of an entry line.
-constexpr char kCommandMark = '$';
+using namespace marks;
+
 // The most digits a reader takes for an entry's number.
 constexpr std::size_t kMostCountDigits = 9;
 // '0' stands for any digit.
 constexpr std::string_view kStampShape = "00-00-0000 00:00:00";
 constexpr std::string_view kDateShape = "0000-00-00";
-constexpr std::size_t kCodeSize = 2;
+constexpr std::size_t kCodeSize = kDayCodeSize;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -96,13 +88,6 @@ std::string startText(std::string_view version) {
   return gapped(kStartWord) + kGap + std::string(version);
 }
 
-bool isStartText(std::string_view text) {
-  // startText("") without making it: every line of a log is held against it.
-  return text.size() >= kStartWord.size() + 2 && text[0] == kGap && text[1] == kStartWord[0] &&
-         std::memcmp(text.data() + 1, kStartWord.data(), kStartWord.size()) == 0 &&
-         text[kStartWord.size() + 1] == kGap;
-}
-
 std::string fieldText(std::string_view field) { return gapped(field); }
 
 std::string dayText(std::string_view code, std::string_view year, std::string_view month,
@@ -138,52 +123,65 @@ std::string entryText(long count, std::string_view command, std::string_view ans
   return text;
 }
 
-std::optional<long> entryNumberIn(std::string_view text) {
-  if (text.size() < 2 + kCountColumns || text[0] != kGap) return std::nullopt;
-  std::string_view count;
-  std::size_t after;
-  if (text[1] == kWideCount) {
-    after = text.find(kGap, 2);
-    if (after == std::string_view::npos) return std::nullopt;
-    count = text.substr(2, after - 2);
-  } else {
-    after = 1 + kCountColumns;
-    std::size_t first = 1;
-    while (first < after && text[first] == ' ') ++first;
-    if (first == after) return std::nullopt;
-    count = text.substr(first, after - first);
-  }
-  if (!digits(count) || count.size() > kMostCountDigits) return std::nullopt;
-  if (text.size() < after + 2 || text[after] != kGap || text[after + 1] != kCommandMark)
+namespace {
+
+// entryNumberOf() of a count wider than its columns.
+std::optional<long> wideEntryNumberIn(std::string_view text) {
+  if (text.size() < 2 + kCountColumns || text[0] != kGap || text[1] != kWideCount)
     return std::nullopt;
+  const std::size_t after = text.find(kGap, 2);
+  if (after == std::string_view::npos) return std::nullopt;
+  const std::string_view count = text.substr(2, after - 2);
+  if (!digits(count) || count.size() > kMostCountDigits) return std::nullopt;
+  if (text.size() < after + 2 || text[after + 1] != kCommandMark) return std::nullopt;
   // A mark after the first: the last one is the command's or the answer's,
   // so it is looked for from the end.
-  const std::size_t lastMark = text.rfind(kCommandMark);
-  if (lastMark == std::string_view::npos || lastMark < after + 2) return std::nullopt;
+  if (text.rfind(kCommandMark) == after + 1) return std::nullopt;
   long number = 0;
   std::from_chars(count.data(), count.data() + count.size(), number);
   return number;
 }
 
-TextKind kindOfText(std::string_view text) {
-  if (text.size() < 2 || text[0] != kGap) return {};
-  // The texts differ in their second byte already.
-  switch (text[1]) {
-    case kStartWord[0]:
-      return {isStartText(text) ? TextKind::kStart : TextKind::kOther};
-    case kEndWord[0]:
-      return {isEndText(text) ? TextKind::kEnd : TextKind::kOther};
-    case kGap:
-    case kWideCount:
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9':
-      // The count's first column: a blank, a digit or the wide count's mark.
-      if (isNoneSelectedText(text)) return {TextKind::kNoneSelected};
-      if (const std::optional<long> entry = entryNumberIn(text)) return {TextKind::kEntry, *entry};
-      return {};
-    default:
-      return {};
-  }
+// The number of an entry line's text as a plain number, kNoEntry for any
+// other text: the reader asks it of every entry line, and an optional handed
+// back costs it more than the look.
+constexpr long kNoEntry = -1;
+long entryNumberOf(std::string_view text) {
+  if (text.size() < 2 + kCountColumns || text[0] != kGap) return kNoEntry;
+  if (text[1] == kWideCount) return wideEntryNumberIn(text).value_or(kNoEntry);
+  // The count stands right-aligned in its columns, blanks before it: the
+  // three are told apart without a loop.
+  static_assert(kCountColumns == 3);
+  constexpr std::size_t after = 1 + kCountColumns;
+  const char first = text[1], second = text[2], third = text[3];
+  if (!isDigit(third)) return kNoEntry;
+  long number = third - '0';
+  if (isDigit(first) && isDigit(second))
+    number += 100 * (first - '0') + 10 * (second - '0');
+  else if (first == ' ' && isDigit(second))
+    number += 10 * (second - '0');
+  else if (first != ' ' || second != ' ')
+    return kNoEntry;
+  if (text.size() < after + 2 || text[after] != kGap || text[after + 1] != kCommandMark)
+    return kNoEntry;
+  // A mark after the first: the last one is the command's or the answer's,
+  // so it is looked for from the end.
+  if (text.rfind(kCommandMark) == after + 1) return kNoEntry;
+  return number;
+}
+
+}  // namespace
+
+TextKind countKindOf(std::string_view text) {
+  if (isNoneSelectedText(text)) return {TextKind::kNoneSelected};
+  if (const long entry = entryNumberOf(text); entry != kNoEntry) return {TextKind::kEntry, entry};
+  return {};
+}
+
+std::optional<long> entryNumberIn(std::string_view text) {
+  const long number = entryNumberOf(text);
+  if (number == kNoEntry) return std::nullopt;
+  return number;
 }
 
 LineKind kindOfLine(std::string_view line) {
@@ -192,21 +190,6 @@ LineKind kindOfLine(std::string_view line) {
 }
 
 std::string noneSelectedText() { return gapped(formatCount(0)); }
-bool isNoneSelectedText(std::string_view text) {
-  // noneSelectedText() as a constant: every line of a log is held against it.
-  static constexpr auto kNone = [] {
-    std::array<char, 1 + kCountColumns> none{};
-    none.fill(' ');
-    none.back() = '0';
-    return none;
-  }();
-  return text == std::string_view(kNone.data(), kNone.size());
-}
-
 std::string endText() { return gapped(kEndWord); }
-bool isEndText(std::string_view text) {
-  return text.size() == 1 + kEndWord.size() && text[0] == kGap &&
-         std::memcmp(text.data() + 1, kEndWord.data(), kEndWord.size()) == 0;
-}
 
 }  // namespace wochlauf::log_format

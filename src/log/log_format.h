@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,20 @@
 namespace wochlauf::log_format {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
+
+// The marks the texts below are made of, for their writers and readers alike.
+namespace marks {
+// Every text after the stamp begins with this blank; the START and ENDE
+// words, the date and the entry's parts are set apart by it too.
+inline constexpr char kGap = ' ';
+inline constexpr std::string_view kStartWord = "START";
+inline constexpr std::string_view kEndWord = "ENDE";
+// A count that no longer fits the three columns is written whole behind it.
+inline constexpr char kWideCount = '%';
+inline constexpr std::size_t kCountColumns = 3;
+// Before and after the command of an entry line.
+inline constexpr char kCommandMark = '$';
+}  // namespace marks
 
 // The host's date and time, one blank between: "mm-dd-yyyy hh:mm:ss".
 std::string stamp(std::string_view date, std::string_view time);
@@ -33,7 +48,13 @@ bool beginsWithStamp(std::string_view line);
 
 // " START 1.05".
 std::string startText(std::string_view version);
-bool isStartText(std::string_view text);
+// startText("") without making it: every line of a log is held against it.
+inline bool isStartText(std::string_view text) {
+  using namespace marks;
+  return text.size() >= kStartWord.size() + 2 && text[0] == kGap && text[1] == kStartWord[0] &&
+         std::memcmp(text.data() + 1, kStartWord.data(), kStartWord.size()) == 0 &&
+         text[kStartWord.size() + 1] == kGap;
+}
 
 // Drive, directory and each plan line: the field after one blank.
 std::string fieldText(std::string_view field);
@@ -43,6 +64,7 @@ std::string dayText(std::string_view code, std::string_view year, std::string_vi
                     std::string_view day);
 // The two letters where the day code stands, when the text has the day line's
 // shape; whether they name a day is the reader's question.
+inline constexpr std::size_t kDayCodeSize = 2;
 std::optional<std::string_view> dayCodeIn(std::string_view text);
 inline constexpr int kHeaderLines = 3;  // drive, directory, day
 inline constexpr std::size_t kPlanLines = 5;   // drive, directory, name, program, parameters
@@ -57,10 +79,19 @@ std::optional<long> entryNumberIn(std::string_view text);
 
 // "   0": the run selected nothing.
 std::string noneSelectedText();
-bool isNoneSelectedText(std::string_view text);
+inline bool isNoneSelectedText(std::string_view text) {
+  using namespace marks;
+  static_assert(kCountColumns == 3);
+  return text.size() == 1 + kCountColumns && text[0] == kGap && text[1] == ' ' &&
+         text[2] == ' ' && text[3] == '0';
+}
 // " ENDE": the run reached its end. The empty line follows it.
 std::string endText();
-bool isEndText(std::string_view text);
+inline bool isEndText(std::string_view text) {
+  using namespace marks;
+  return text.size() == 1 + kEndWord.size() && text[0] == kGap &&
+         std::memcmp(text.data() + 1, kEndWord.data(), kEndWord.size()) == 0;
+}
 inline constexpr std::string_view kBlockEnd = "";
 
 // Which of the texts above a text after the stamp is, in one look: the
@@ -69,12 +100,35 @@ struct TextKind {
   enum Kind { kStart, kEnd, kNoneSelected, kEntry, kOther } kind = kOther;
   long entry = 0;  // the number, for kEntry
 };
-TextKind kindOfText(std::string_view text);
+inline TextKind kindOfText(std::string_view text);
+// kindOfText() of a text whose second byte may begin a count.
+TextKind countKindOf(std::string_view text);
 // The same of a whole line, and whether it begins with a stamp at all.
 struct LineKind {
   bool stamped = false;
   TextKind text;
 };
 LineKind kindOfLine(std::string_view line);
+
+// Asked of every line of a log: here, so that a reader's loop holds it inline.
+inline TextKind kindOfText(std::string_view text) {
+  using namespace marks;
+  if (text.size() < 2 || text[0] != kGap) return {};
+  // The texts differ in their second byte already.
+  switch (text[1]) {
+    case kStartWord[0]:
+      return {isStartText(text) ? TextKind::kStart : TextKind::kOther};
+    case kEndWord[0]:
+      return {isEndText(text) ? TextKind::kEnd : TextKind::kOther};
+    case kGap:
+    case kWideCount:
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+      // The count's first column: a blank, a digit or the wide count's mark.
+      return countKindOf(text);
+    default:
+      return {};
+  }
+}
 
 }  // namespace wochlauf::log_format

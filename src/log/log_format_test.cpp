@@ -38,6 +38,8 @@ TEST(LogFormat, EntryNumberOfWrittenLinesAndOfNearMisses) {
       {" %1234567890 $a$", std::nullopt},  // more digits than any run counts
       {"   0", std::nullopt},      {" C:", std::nullopt},
       {"1    $x$", std::nullopt},  // no blank after the stamp
+      {" 1 2 $x$", std::nullopt},  {" 12  $x$", std::nullopt},  // not right-aligned
+      {" 9 7 $x$", std::nullopt},  {"   9 $$", 9},  {"  42 $x$$", 42},  {" 999 $x$", 999},
   };
   for (const auto& c : cases) EXPECT_EQ(entryNumberIn(c.text), c.number) << c.text;
 }
