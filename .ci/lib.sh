@@ -31,6 +31,16 @@ check() {
   else
     failed=$((failed + 1))
     echo "FAIL $what"
+    # The last whole run's own words, so that a failure seen once can be
+    # told apart from a start that never happened.
+    if [ -n "${LAST_RUN_DIR:-}" ] && [ "$1" != contains ]; then
+      local kept
+      for kept in out.txt err.txt WOCHLAUF.LOG; do
+        [ -f "$LAST_RUN_DIR/$kept" ] || continue
+        echo "     $LAST_RUN_DIR/$kept ($(wc -c <"$LAST_RUN_DIR/$kept") bytes) begins:"
+        head -c 300 "$LAST_RUN_DIR/$kept" | od -c | head -8 | sed 's/^/     /'
+      done
+    fi
     # What the tool wrote, so that a failure seen once can be told apart.
     if [ "$1" = contains ] && [ -f "$2" ]; then
       local beside

@@ -65,6 +65,7 @@ logged() { if [[ $1 == *" "* ]]; then printf '"%s"' "$1"; else printf '%s' "$1";
 run() {
   local dir=$1
   shift
+  LAST_RUN_DIR=$dir
   (cd "$dir" && timeout 120 wine "$EXE" "$@" >out.txt 2>err.txt)
 }
 
