@@ -41,8 +41,14 @@ void appendUtf8(std::string& out, std::uint16_t cp) {
 
 std::string cp437ToUtf8(std::string_view cp437) {
   std::string out;
-  out.reserve(cp437.size() * 2);
-  // Most text is ASCII: its runs go over whole.
+  out.reserve(cp437.size());
+  appendCp437AsUtf8(out, cp437);
+  return out;
+}
+
+void appendCp437AsUtf8(std::string& out, std::string_view cp437) {
+  // Most text is ASCII: its runs go over whole. Room for twice the text
+  // would be taken anew for every long piece, most of it never used.
   while (!cp437.empty()) {
     std::size_t ascii = 0;
     for (std::uint64_t word; ascii + sizeof word <= cp437.size(); ascii += sizeof word) {
@@ -56,7 +62,6 @@ std::string cp437ToUtf8(std::string_view cp437) {
     appendUtf8(out, kCp437High[static_cast<unsigned char>(cp437.front()) - 0x80]);
     cp437.remove_prefix(1);
   }
-  return out;
 }
 
 std::size_t utf8SequenceAt(std::string_view bytes) {

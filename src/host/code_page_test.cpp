@@ -51,7 +51,12 @@ TEST(Cp437ToUtf8, KeepsAsciiRunsAndDecodesTheBytesBetween) {
       {"abcdefghijklmnopq\x94", "abcdefghijklmnopq\xC3\xB6"},
       {"abcdefg\x81" "abcdefghi\x81", "abcdefg\xC3\xBC" "abcdefghi\xC3\xBC"},
   };
-  for (const auto& c : cases) EXPECT_EQ(cp437ToUtf8(c.cp437), c.utf8) << c.cp437;
+  for (const auto& c : cases) {
+    EXPECT_EQ(cp437ToUtf8(c.cp437), c.utf8) << c.cp437;
+    std::string held = "vor\x81";  // already converted or not: left as it is
+    appendCp437AsUtf8(held, c.cp437);
+    EXPECT_EQ(held, std::string("vor\x81") + c.utf8) << c.cp437;
+  }
 }
 
 // Every byte comes out as a character of its own where it is no part of a
