@@ -25,13 +25,15 @@ TEST(Utf8, WellFormedSequencesOnly) {
 // every place among them, also the last bytes that fill no whole piece.
 TEST(Cp437ToUtf8, FindsTheUpperHalfAtEveryPlaceOfAnAsciiRun) {
   EXPECT_EQ(cp437ToUtf8(""), "");
-  for (std::size_t at = 0; at < 20; ++at) {
-    const std::string cp437 = std::string(at, 'a') + "\x84" + std::string(19 - at, 'b') + "\x81";
+  // Past two looks of four words, and the single words after them.
+  for (std::size_t at = 0; at < 72; ++at) {
+    const std::string cp437 = std::string(at, 'a') + "\x84" + std::string(71 - at, 'b') + "\x81";
     EXPECT_EQ(cp437ToUtf8(cp437),
-              std::string(at, 'a') + "\xC3\xA4" + std::string(19 - at, 'b') + "\xC3\xBC")
+              std::string(at, 'a') + "\xC3\xA4" + std::string(71 - at, 'b') + "\xC3\xBC")
         << at;
   }
   EXPECT_EQ(cp437ToUtf8(std::string(33, 'x')), std::string(33, 'x'));
+  EXPECT_EQ(cp437ToUtf8(std::string(71, 'x')), std::string(71, 'x'));
 }
 
 // ASCII runs of any length, before, between and after the other bytes.
