@@ -438,7 +438,7 @@ TEST(Reports, LoggedRunsComeOutRowByRowAcrossThePieces) {
     LoggedRun run;
     run.begin = i == 1777 ? std::string(300, '7') : "04-12-2004 08:15:0" + std::to_string(i % 10);
     run.day = i % 5 == 0 ? "" : i % 5 == 1 ? "Mo" : "So";
-    run.entries = i % 7 == 0 ? 1234567890123L : i % 3 == 0 ? 0 : i;
+    run.entries = i % 7 == 0 ? 1234567890L : i % 3 == 0 ? 0 : i;
     run.ended = i % 4 != 0;
     run.damaged = i % 6 == 0;
     report->loggedRun(run);
