@@ -32,7 +32,7 @@ std::string forConsole(std::string_view marked, HostConsole& console) {
   std::string out;
   bool inSchedule = false;
   splitMarked(
-      marked, inSchedule, [&](std::string_view own) { out += console.ownText(own); },
+      marked, inSchedule, [&](std::string_view own) { console.appendOwnText(out, own); },
       [&](std::string_view bytes) { out += bytes; });
   return out;
 }
@@ -72,7 +72,7 @@ std::streamsize ConsoleStream::Buffer::xsputn(const char* bytes, std::streamsize
   converted_.clear();  // keeps its room
   splitMarked(
       std::string_view(bytes, static_cast<std::size_t>(count)), inSchedule_,
-      [&](std::string_view own) { converted_ += console_.ownText(own); },
+      [&](std::string_view own) { console_.appendOwnText(converted_, own); },
       [&](std::string_view schedule) { converted_ += schedule; });
   out_.write(converted_.data(), static_cast<std::streamsize>(converted_.size()));
   return count;

@@ -7,7 +7,9 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -111,7 +113,7 @@ class TextReport final : public Report {
     using namespace std::string_view_literals;
     constexpr std::string_view ended = "  ENDE"sv, early = "  vorzeitig beendet"sv,
                                damaged = ", besch\x84" "digt"sv;
-    // The row is made on the stack, its parts copied at sizes known here
+    // The row is made in its piece, its parts copied at sizes known here
     // where they can be: a copy of a size known only at run time is a call.
     const std::string_view begin = run.begin;
     const std::string_view day = run.day.empty() ? "?"sv : std::string_view(run.day);
@@ -120,37 +122,36 @@ class TextReport final : public Report {
         std::to_chars(count, count + sizeof count, run.entries).ptr - count);
     const std::size_t most = 2 + begin.size() + 2 + day.size() + 3 + 2 + 9 + sizeof count +
                              early.size() + damaged.size() + 1;
-    char onStack[128];
-    std::string spill;  // for texts longer than any the log gives
-    if (most > sizeof onStack) spill.resize(most);
-    char* const row = spill.empty() ? onStack : spill.data();
+    std::unique_ptr<char[]> spill;  // for texts longer than any the log gives
+    if (most > kRowRoom) spill.reset(new char[most]);
+    char* const row = spill ? spill.get() : rows_.get() + rowsUsed_;
     char* out = row;
-    auto blanks = [&](std::size_t n) { out = std::fill_n(out, n, ' '); };
+    auto put = [&](std::string_view text, std::size_t usual) {
+      if (text.size() == usual)
+        std::memcpy(out, text.data(), usual);
+      else
+        std::memcpy(out, text.data(), text.size());
+      out += text.size();
+    };
+    // Sixteen blanks, of which the row keeps what it needs: what follows
+    // overwrites the rest.
+    auto blanks = [&](std::size_t n) { out = static_cast<char*>(std::memset(out, ' ', 16)) + n; };
     blanks(2);
-    if (begin.size() == log_format::kStampSize)
-      std::memcpy(out, begin.data(), log_format::kStampSize);
-    else
-      std::memcpy(out, begin.data(), begin.size());
-    out += begin.size();
+    put(begin, log_format::kStampSize);
     blanks(2);
-    out = std::copy(day.begin(), day.end(), out);
+    put(day, log_format::kDayCodeSize);
     blanks((day.size() < 3 ? 3 - day.size() : 0) + 2 + (digits < 9 ? 9 - digits : 0));
     std::memcpy(out, count, sizeof count);  // the row has the room
     out += digits;
-    if (run.ended) {
-      std::memcpy(out, ended.data(), ended.size());
-      out += ended.size();
-    } else {
-      std::memcpy(out, early.data(), early.size());
-      out += early.size();
-    }
-    if (run.damaged) {
-      std::memcpy(out, damaged.data(), damaged.size());
-      out += damaged.size();
-    }
+    put(run.ended ? ended : early, ended.size());
+    if (run.damaged) put(damaged, damaged.size());
     *out++ = '\n';
-    rows_.append(row, static_cast<std::size_t>(out - row));
-    if (rows_.size() >= kRowsPiece) flushRows();
+    if (spill) {
+      flushRows();
+      out_.write(row, out - row);
+    }
+    rowsUsed_ += spill ? 0 : static_cast<std::size_t>(out - row);
+    if (rowsUsed_ >= kRowsPiece) flushRows();
   }
 
   void abandon(const std::string&, const std::optional<std::string>&) override { flushRows(); }
@@ -175,16 +176,17 @@ class TextReport final : public Report {
   void earlyRuns(const LogSummary& summary);
   void missedDays(const MissedDays& missed);
   void flushRows() {
-    if (rows_.empty()) return;
-    out_.write(rows_.data(), static_cast<std::streamsize>(rows_.size()));
-    rows_.clear();
+    if (rowsUsed_ == 0) return;
+    out_.write(rows_.get(), static_cast<std::streamsize>(std::exchange(rowsUsed_, 0)));
   }
 
-  static constexpr std::size_t kRowsPiece = 1 << 16;
+  // A row is made where it goes out: a piece not yet full has room for one.
+  static constexpr std::size_t kRowsPiece = 1 << 16, kRowRoom = 128;
   const Request& request_;
   std::ostream& out_;
   const bool views_;
-  std::string rows_;
+  std::unique_ptr<char[]> rows_{new char[kRowsPiece + kRowRoom]};
+  std::size_t rowsUsed_ = 0;
   std::optional<DayPreview> preview_;
   std::optional<WeekTable> table_;
 };

@@ -425,6 +425,35 @@ TEST(Reports, TheJsonDocumentFollowsItsSchema) {
 }
 
 
+// The rows of many runs go out in pieces: each row whole and in its place
+// across the pieces, also one longer than any the log gives, and every
+// part of a row at every width it can have.
+TEST(Reports, LoggedRunsComeOutRowByRowAcrossThePieces) {
+  Request request;
+  request.logName = "WOCHLAUF.LOG";
+  std::ostringstream out;
+  const auto report = textReport(request, out);
+  std::string expected;
+  for (int i = 0; i < 4000; ++i) {
+    LoggedRun run;
+    run.begin = i == 1777 ? std::string(300, '7') : "04-12-2004 08:15:0" + std::to_string(i % 10);
+    run.day = i % 5 == 0 ? "" : i % 5 == 1 ? "Mo" : "So";
+    run.entries = i % 7 == 0 ? 1234567890L : i % 3 == 0 ? 0 : i;
+    run.ended = i % 4 != 0;
+    run.damaged = i % 6 == 0;
+    report->loggedRun(run);
+    const std::string day = run.day.empty() ? "?" : run.day;
+    const std::string count = std::to_string(run.entries);
+    expected += "  " + run.begin + "  " + day + std::string(3 - day.size(), ' ') + "  " +
+                std::string(count.size() < 9 ? 9 - count.size() : 0, ' ') + count +
+                (run.ended ? "  ENDE" : "  vorzeitig beendet") +
+                (run.damaged ? ", besch\x84" "digt" : "") + "\n";
+  }
+  EXPECT_LT(out.str().size(), expected.size());  // the last piece waits for more
+  report->abandon("", std::nullopt);
+  EXPECT_EQ(out.str(), expected);
+}
+
 // A schedule line far beyond any screen: every view quotes its start and says
 // how long it is, and the output stays small; a line at the bound is whole.
 TEST(Reports, AGiantLineIsQuotedByItsStartInEveryView) {

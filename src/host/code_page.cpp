@@ -41,14 +41,29 @@ void appendUtf8(std::string& out, std::uint16_t cp) {
 
 std::string cp437ToUtf8(std::string_view cp437) {
   std::string out;
-  out.reserve(cp437.size() * 2);
-  // Most text is ASCII: its runs go over whole.
+  out.reserve(cp437.size());
+  appendCp437AsUtf8(out, cp437);
+  return out;
+}
+
+void appendCp437AsUtf8(std::string& out, std::string_view cp437) {
+  // Most text is ASCII: its runs go over whole. Room for twice the text
+  // would be taken anew for every long piece, most of it never used.
   while (!cp437.empty()) {
     std::size_t ascii = 0;
-    for (std::uint64_t word; ascii + sizeof word <= cp437.size(); ascii += sizeof word) {
-      std::memcpy(&word, cp437.data() + ascii, sizeof word);
-      if ((word & 0x8080808080808080u) != 0) break;
+    // Four words at a look: a long piece of rows is nearly all ASCII.
+    auto word = [&](std::size_t at) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, cp437.data() + at, sizeof bytes);
+      return bytes;
+    };
+    constexpr std::size_t kLook = 4 * sizeof(std::uint64_t);
+    for (; ascii + kLook <= cp437.size(); ascii += kLook) {
+      const std::uint64_t all = word(ascii) | word(ascii + 8) | word(ascii + 16) | word(ascii + 24);
+      if ((all & 0x8080808080808080u) != 0) break;
     }
+    for (; ascii + sizeof(std::uint64_t) <= cp437.size(); ascii += sizeof(std::uint64_t))
+      if ((word(ascii) & 0x8080808080808080u) != 0) break;
     while (ascii < cp437.size() && static_cast<unsigned char>(cp437[ascii]) < 0x80) ++ascii;
     out.append(cp437.substr(0, ascii));
     cp437.remove_prefix(ascii);
@@ -56,7 +71,6 @@ std::string cp437ToUtf8(std::string_view cp437) {
     appendUtf8(out, kCp437High[static_cast<unsigned char>(cp437.front()) - 0x80]);
     cp437.remove_prefix(1);
   }
-  return out;
 }
 
 std::size_t utf8SequenceAt(std::string_view bytes) {

@@ -9,6 +9,7 @@ namespace wochlauf {
 
 // The tool's own texts are code page 437; this gives their UTF-8 form.
 std::string cp437ToUtf8(std::string_view cp437);
+void appendCp437AsUtf8(std::string& out, std::string_view cp437);
 
 // The length of the well-formed UTF-8 sequence at the start of `bytes`
 // (overlong forms, surrogates and code points above U+10FFFF are not), 0 when

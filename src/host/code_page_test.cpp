@@ -25,13 +25,15 @@ TEST(Utf8, WellFormedSequencesOnly) {
 // every place among them, also the last bytes that fill no whole piece.
 TEST(Cp437ToUtf8, FindsTheUpperHalfAtEveryPlaceOfAnAsciiRun) {
   EXPECT_EQ(cp437ToUtf8(""), "");
-  for (std::size_t at = 0; at < 20; ++at) {
-    const std::string cp437 = std::string(at, 'a') + "\x84" + std::string(19 - at, 'b') + "\x81";
+  // Past two looks of four words, and the single words after them.
+  for (std::size_t at = 0; at < 72; ++at) {
+    const std::string cp437 = std::string(at, 'a') + "\x84" + std::string(71 - at, 'b') + "\x81";
     EXPECT_EQ(cp437ToUtf8(cp437),
-              std::string(at, 'a') + "\xC3\xA4" + std::string(19 - at, 'b') + "\xC3\xBC")
+              std::string(at, 'a') + "\xC3\xA4" + std::string(71 - at, 'b') + "\xC3\xBC")
         << at;
   }
   EXPECT_EQ(cp437ToUtf8(std::string(33, 'x')), std::string(33, 'x'));
+  EXPECT_EQ(cp437ToUtf8(std::string(71, 'x')), std::string(71, 'x'));
 }
 
 // ASCII runs of any length, before, between and after the other bytes.
@@ -51,7 +53,12 @@ TEST(Cp437ToUtf8, KeepsAsciiRunsAndDecodesTheBytesBetween) {
       {"abcdefghijklmnopq\x94", "abcdefghijklmnopq\xC3\xB6"},
       {"abcdefg\x81" "abcdefghi\x81", "abcdefg\xC3\xBC" "abcdefghi\xC3\xBC"},
   };
-  for (const auto& c : cases) EXPECT_EQ(cp437ToUtf8(c.cp437), c.utf8) << c.cp437;
+  for (const auto& c : cases) {
+    EXPECT_EQ(cp437ToUtf8(c.cp437), c.utf8) << c.cp437;
+    std::string held = "vor\x81";  // already converted or not: left as it is
+    appendCp437AsUtf8(held, c.cp437);
+    EXPECT_EQ(held, std::string("vor\x81") + c.utf8) << c.cp437;
+  }
 }
 
 // Every byte comes out as a character of its own where it is no part of a

@@ -38,6 +38,9 @@ class ComposedHost final : public HostServices {
   std::string ownText(std::string_view cp437) override {
     return part(parts_.console).ownText(cp437);
   }
+  void appendOwnText(std::string& out, std::string_view cp437) override {
+    part(parts_.console).appendOwnText(out, cp437);
+  }
 
   std::string pollKey() override { return part(parts_.keyboard).pollKey(); }
   bool breakRequested() override { return part(parts_.keyboard).breakRequested(); }

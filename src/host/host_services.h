@@ -94,6 +94,9 @@ class HostConsole {
   // such a text shows correctly on this console. Text taken from the schedule
   // file never goes through here: it passes byte for byte.
   virtual std::string ownText(std::string_view cp437) = 0;
+  // The same bytes appended to `out`: a console that can convert in place
+  // spares a long text its copies on the way out.
+  virtual void appendOwnText(std::string& out, std::string_view cp437) { out += ownText(cp437); }
 };
 
 class HostKeyboard {

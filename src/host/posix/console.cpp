@@ -12,6 +12,13 @@ std::string Console::ownText(std::string_view cp437) const {
   return utf8_ ? cp437ToUtf8(cp437) : std::string(cp437);
 }
 
+void Console::appendOwnText(std::string& out, std::string_view cp437) const {
+  if (utf8_)
+    appendCp437AsUtf8(out, cp437);
+  else
+    out.append(cp437);
+}
+
 // The room for the line end is taken with the text's: a giant line would
 // be copied twice to grow by one byte.
 void Console::writeLine(std::string_view text) {

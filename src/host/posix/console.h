@@ -29,6 +29,7 @@ class Console {
   void writeText(std::string_view text);
   void writeError(std::string_view text);
   std::string ownText(std::string_view cp437) const;
+  void appendOwnText(std::string& out, std::string_view cp437) const;
 
   // The column after the last character written: 0 at the start of a line,
   // 80 right after a character in the last column.

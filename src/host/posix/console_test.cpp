@@ -86,6 +86,11 @@ TEST_F(ConsoleTest, OwnTextIsUtf8OnlyOnAUtf8Console) {
   EXPECT_EQ(console(true).ownText(prompt),
             "Obiges Programm starten (p), \xc3\xbc" "bergehen (u), WOCHLAUF abbrechen (a)");
   EXPECT_EQ(console(false).ownText(prompt), prompt);
+  for (bool utf8 : {true, false}) {
+    std::string out = "vor ";
+    console(utf8).appendOwnText(out, prompt);
+    EXPECT_EQ(out, "vor " + console(utf8).ownText(prompt)) << utf8;
+  }
 }
 
 TEST(Cp437ToUtf8, AgreesWithTheSystemsConverterForEveryByte) {

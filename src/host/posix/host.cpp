@@ -100,6 +100,9 @@ class PosixHost final : public HostServices {
   void writeText(const std::string& text) override { console_.writeText(text); }
   void writeError(const std::string& text) override { console_.writeError(text); }
   std::string ownText(std::string_view cp437) override { return console_.ownText(cp437); }
+  void appendOwnText(std::string& out, std::string_view cp437) override {
+    console_.appendOwnText(out, cp437);
+  }
 
   // --- Keyboard --------------------------------------------------------------
   std::string pollKey() override { return keys_.poll(); }

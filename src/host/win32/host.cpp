@@ -99,6 +99,9 @@ class Win32Host final : public HostServices {
   std::string ownText(std::string_view cp437) override {
     return win32::recode437(cp437, GetConsoleOutputCP());
   }
+  void appendOwnText(std::string& out, std::string_view cp437) override {
+    win32::appendRecoded437(out, cp437, GetConsoleOutputCP());
+  }
 
   std::string pollKey() override { return keys_.poll(); }
   bool breakRequested() override { return win32::takeBreakRequest(); }

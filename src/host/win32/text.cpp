@@ -47,11 +47,20 @@ std::string toOem(std::wstring_view text) { return encode(text, interpreterCodeP
 std::string toUtf8(std::wstring_view text) { return encode(text, CP_UTF8); }
 
 std::string recode437(std::string_view cp437, unsigned codePage) {
-  if (codePage == 0 || codePage == 437) return std::string(cp437);
-  const std::wstring wide = decode(cp437, 437);
-  std::string converted = encode(wide, codePage);
-  if (converted.empty() && !cp437.empty()) return std::string(cp437);
-  return converted;
+  std::string out;
+  appendRecoded437(out, cp437, codePage);
+  return out;
+}
+
+void appendRecoded437(std::string& out, std::string_view cp437, unsigned codePage) {
+  if (codePage != 0 && codePage != 437) {
+    const std::string converted = encode(decode(cp437, 437), codePage);
+    if (!converted.empty() || cp437.empty()) {
+      out += converted;
+      return;
+    }
+  }
+  out.append(cp437);
 }
 
 std::string systemReason(unsigned long error) {

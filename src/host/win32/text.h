@@ -20,6 +20,7 @@ std::string toUtf8(std::wstring_view text);
 // (no console to ask) and 437 itself leave it unchanged, and so does a code
 // page the system cannot convert to.
 std::string recode437(std::string_view cp437, unsigned codePage);
+void appendRecoded437(std::string& out, std::string_view cp437, unsigned codePage);
 
 // The system's own words for `error` (GetLastError), without the line end,
 // in the code page of the console the message will be shown on.

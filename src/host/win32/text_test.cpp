@@ -26,6 +26,20 @@ TEST(OemText, ACodePageTheSystemCannotConvertToLeavesTheTextAsItIs) {
   EXPECT_EQ(recode437("", CP_UTF8), "");
 }
 
+// Appended, the recoded text follows what the caller holds, in every case
+// the plain form has: the same page, no console, another page, one the
+// system cannot convert to.
+TEST(OemText, RecodedTextAppendsToWhatTheCallerHolds) {
+  const std::string prompt = "dr\x81" "cken";
+  for (unsigned codePage : {0u, 437u, 850u, 1252u, 65001u, 12345u}) {
+    std::string out = "vor ";
+    appendRecoded437(out, prompt, codePage);
+    EXPECT_EQ(out, "vor " + recode437(prompt, codePage)) << codePage;
+  }
+  EXPECT_EQ(recode437(prompt, 65001), "dr\xC3\xBC" "cken");
+  EXPECT_EQ(recode437(prompt, 850), prompt);
+}
+
 TEST(SystemReason, TheSystemsWordsWithoutTheLineEndOrANumberForAnUnknownCode) {
   const std::string known = systemReason(ERROR_FILE_NOT_FOUND);
   ASSERT_FALSE(known.empty());
