@@ -25,7 +25,6 @@ std::size_t plainPrefix(std::string_view bytes) {
 }
 
 using Group = LogLines::Group;
-constexpr std::size_t kGroup = LogLines::kGroup;
 constexpr char kStartLetter = 'S';
 
 #if defined(__SSE2__)
@@ -50,7 +49,7 @@ inline Group groupAt(const char* at) {
 #else
 inline Group groupAt(const char* at) {
   Group group;
-  for (std::size_t i = 0; i < kGroup; ++i) {
+  for (std::size_t i = 0; i < LogLines::kGroup; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
     if (at[i] == '\r') group.ends |= bit;
     if (at[i] == kStartLetter) group.letters |= bit;
