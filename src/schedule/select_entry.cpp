@@ -11,15 +11,6 @@ namespace {
 
 constexpr float kLongestWait = 3600.0f;
 
-// The day field holds the day's code anywhere. Codes are two letters and
-// fields a few: a plain loop beats the library's search for them.
-bool namesDay(std::string_view field, std::string_view code) {
-  if (code.size() != 2) return field.find(code) != std::string_view::npos;
-  for (std::size_t at = 0; at + 1 < field.size(); ++at)
-    if (field[at] == code[0] && field[at + 1] == code[1]) return true;
-  return false;
-}
-
 }  // namespace
 
 LineFields splitLineFields(std::string_view lineText) {
@@ -71,7 +62,7 @@ SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, Sche
   // Every field contains the empty text: a day without a code (the system
   // date was invalid) names no line.
   if (ctx.todayCode.empty()) return SelectionResult::Skip;
-  if (!namesDay(fields.day, ctx.todayCode)) return SelectionResult::Skip;
+  if (!holdsDayCode(fields.day, ctx.todayCode)) return SelectionResult::Skip;
 
   // "Mo 10" without a blank after the wait is taken as "Mo 10 ".
   reading.wait = readWaitNumberAndLength(fields.wait);

@@ -54,13 +54,19 @@ inline std::string_view quickDayField(std::string_view line) {
 // whole line when it has no blank) that lacks today's two-letter code. It never says true for a
 // line that selectEntry would select or stop at, so a caller may skip
 // selectEntry for it; false means only that selectEntry must decide.
+// Whether a day field holds `code` anywhere. Codes are two letters and
+// fields a few: a plain loop beats the library's search for them.
+inline bool holdsDayCode(std::string_view field, std::string_view code) {
+  if (code.size() != 2) return field.find(code) != std::string_view::npos;
+  for (std::size_t at = 0; at + 1 < field.size(); ++at)
+    if (field[at] == code[0] && field[at + 1] == code[1]) return true;
+  return false;
+}
+
 inline bool passedOverByDay(std::string_view line, std::string_view today) {
   if (today.size() != 2) return false;
-  const std::string_view field = quickDayField(line);
-  for (std::size_t at = 0; at + 1 < field.size(); ++at)
-    if (field[at] == today[0] && field[at + 1] == today[1]) return false;
   // Either the field lacks the code, or there is no blank at all.
-  return true;
+  return !holdsDayCode(quickDayField(line), today);
 }
 
 // What the selection read of a line on its way to its verdict: a caller that

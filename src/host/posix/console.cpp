@@ -9,7 +9,10 @@
 namespace wochlauf::posix {
 
 std::string Console::ownText(std::string_view cp437) const {
-  return utf8_ ? cp437ToUtf8(cp437) : std::string(cp437);
+  std::string out;
+  out.reserve(cp437.size());
+  appendOwnText(out, cp437);
+  return out;
 }
 
 void Console::appendOwnText(std::string& out, std::string_view cp437) const {
