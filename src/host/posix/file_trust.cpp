@@ -42,7 +42,7 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool trustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
+bool trustedOwner(uid_t owner, uid_t user) { return owner == user || owner == 0; }
 
 bool othersWrite(mode_t mode) { return (mode & (S_IWGRP | S_IWOTH)) != 0; }
 
@@ -67,7 +67,8 @@ FileTrust trustOf(const std::string& name) {
   const bool linked = S_ISLNK(link.st_mode);
   struct stat file = link;
   if (linked && stat(name.c_str(), &file) != 0) return {};
-  if (!trustedOwner(file.st_uid)) return gap(TrustGap::FileOwner, name, file);
+  const uid_t user = geteuid();
+  if (!trustedOwner(file.st_uid, user)) return gap(TrustGap::FileOwner, name, file);
   if (othersWrite(file.st_mode)) return gap(TrustGap::FileWritable, name, file);
 
   // The directory's absolute name is made only where it is compared (a
@@ -81,7 +82,8 @@ FileTrust trustOf(const std::string& name) {
   for (const std::string& directory : directories) {
     struct stat info{};
     if (stat(directory.c_str(), &info) != 0) continue;
-    if (!trustedOwner(info.st_uid)) return gap(TrustGap::DirectoryOwner, absolute(directory), info);
+    if (!trustedOwner(info.st_uid, user))
+      return gap(TrustGap::DirectoryOwner, absolute(directory), info);
     if (othersWrite(info.st_mode) && (info.st_mode & S_ISVTX) == 0)
       return gap(TrustGap::DirectoryWritable, absolute(directory), info);
   }
