@@ -1,5 +1,7 @@
 #include "run/run_driver.h"
 
+#include <algorithm>
+
 #include "build_info.h"
 #include "calendar/weekday.h"
 #include "host/file_failure.h"
@@ -88,6 +90,16 @@ void removeEmptySchedule(RunContext& ctx) {
   } catch (const HostFailure& failure) {
     throw HostFailure(std::string(failure.what()) + "; sie ist leer");
   }
+}
+
+// The bytes asked for per read of the schedule. A schedule of a few lines
+// gets a buffer of about its own size from the heap; the long schedule's
+// block would be mapped and unmapped for it. A schedule that grows after its
+// size was seen is simply read in more blocks.
+std::size_t scheduleBlock(std::uint64_t length) {
+  constexpr std::uint64_t kSmallest = 4096;
+  return static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(length, kSmallest, LineSplitter::kDefaultBlock));
 }
 
 std::string outcomeOf(const RunContext& ctx) {
@@ -182,7 +194,8 @@ int performRun(RunContext& ctx) {
   computeToday(ctx);
   honourBreak(ctx);
 
-  ctx.scheduleFile.emplace(host, host.openForReading(ctx.scheduleFileName));
+  ctx.scheduleFile.emplace(host, host.openForReading(ctx.scheduleFileName),
+                           scheduleBlock(schedule.length));
   // A request that came while the schedule was opened leaves the run log as
   // it was, not even created.
   honourBreak(ctx);

@@ -42,7 +42,7 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool trustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
+bool trustedOwner(uid_t owner, uid_t user) { return owner == user || owner == 0; }
 
 bool othersWrite(mode_t mode) { return (mode & (S_IWGRP | S_IWOTH)) != 0; }
 
@@ -59,25 +59,33 @@ FileTrust gap(TrustGap kind, std::string where, const struct stat& info) {
 }  // namespace
 
 FileTrust trustOf(const std::string& name) {
-  struct stat file{};
-  // Nothing there, or nothing that can be looked at: the run's own steps say
-  // what is wrong with the name.
-  if (stat(name.c_str(), &file) != 0) return {};
-  if (!trustedOwner(file.st_uid)) return gap(TrustGap::FileOwner, name, file);
+  // For a name that is no link lstat says all that stat would. Nothing
+  // there, or nothing that can be looked at: the run's own steps say what is
+  // wrong with the name.
+  struct stat link{};
+  if (lstat(name.c_str(), &link) != 0) return {};
+  const bool linked = S_ISLNK(link.st_mode);
+  struct stat file = link;
+  if (linked && stat(name.c_str(), &file) != 0) return {};
+  const uid_t user = geteuid();
+  if (!trustedOwner(file.st_uid, user)) return gap(TrustGap::FileOwner, name, file);
   if (othersWrite(file.st_mode)) return gap(TrustGap::FileWritable, name, file);
 
-  std::vector<std::string> directories{absolute(directoryOf(name))};
-  struct stat link{};
-  if (lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+  // The directory's absolute name is made only where it is compared (a
+  // link's) or shown (a finding): finding it costs more than the look.
+  std::vector<std::string> directories{directoryOf(name)};
+  if (linked) {
+    directories.front() = absolute(directories.front());
     const std::string target = directoryOf(absolute(name));
     if (target != directories.front()) directories.push_back(target);
   }
   for (const std::string& directory : directories) {
     struct stat info{};
     if (stat(directory.c_str(), &info) != 0) continue;
-    if (!trustedOwner(info.st_uid)) return gap(TrustGap::DirectoryOwner, directory, info);
+    if (!trustedOwner(info.st_uid, user))
+      return gap(TrustGap::DirectoryOwner, absolute(directory), info);
     if (othersWrite(info.st_mode) && (info.st_mode & S_ISVTX) == 0)
-      return gap(TrustGap::DirectoryWritable, directory, info);
+      return gap(TrustGap::DirectoryWritable, absolute(directory), info);
   }
   return {};
 }

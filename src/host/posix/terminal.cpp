@@ -29,15 +29,42 @@ volatile std::sig_atomic_t g_terminate = 0;
 volatile std::sig_atomic_t g_hungUp = 0;
 // Raised by every stop and continue: the terminal may have a new owner.
 volatile std::sig_atomic_t g_jobEpoch = 0;
-// The self-pipe: the handlers write a byte to its write end.
-int g_wakeRead = -1;
-int g_wakeWrite = -1;
+// The self-pipe: the handlers write a byte to its write end. It is made by
+// the first wait that asks for it, not at the start: a run whose first
+// command starts before anything waits spares the pipe's making on the way
+// to it. A signal handled before then is remembered and put into the pipe
+// when it is made, so a wait still finds every wake-up.
+volatile std::sig_atomic_t g_wakeRead = -1;
+volatile std::sig_atomic_t g_wakeWrite = -1;
+volatile std::sig_atomic_t g_wakeMissed = 0;
+bool g_wakeTried = false;
 
-void wakeUp() {
-  if (g_wakeWrite < 0) return;
+void putWakeByte() {
   const char byte = 1;
   // Full means a wake-up is waiting already.
   [[maybe_unused]] const ssize_t n = ::write(g_wakeWrite, &byte, 1);
+}
+
+void wakeUp() {
+  if (g_wakeWrite < 0) {
+    g_wakeMissed = 1;
+    return;
+  }
+  putWakeByte();
+}
+
+// A handler that runs before the write end is published notes a missed
+// wake-up; one that runs after writes its own byte. Either way the pipe is
+// readable afterwards (twice over at worst, which a drain empties).
+void makeWakePipe() {
+  if (g_wakeTried) return;
+  g_wakeTried = true;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  g_wakeRead = ends[0];
+  g_wakeWrite = ends[1];
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (g_wakeMissed != 0) putWakeByte();
 }
 
 // Publishes what was written before to a signal handler that reads it
@@ -229,11 +256,8 @@ SignalWatch::SignalWatch() {
   g_break = 0;
   g_terminate = 0;
   g_hungUp = 0;
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-    g_wakeRead = ends[0];
-    g_wakeWrite = ends[1];
-  }
+  g_wakeMissed = 0;
+  g_wakeTried = false;
   // Each disposition is set and the one before read back in one call. The
   // watched signals stay blocked meanwhile, so one that comes while a
   // signal ignored from the start briefly has our handler waits and is
@@ -270,10 +294,12 @@ SignalWatch::~SignalWatch() {
   }
   if (g_wakeRead >= 0) {
     const int readEnd = g_wakeRead, writeEnd = g_wakeWrite;
-    g_wakeRead = g_wakeWrite = -1;
+    g_wakeWrite = -1;
+    g_wakeRead = -1;
     ::close(readEnd);
     ::close(writeEnd);
   }
+  g_wakeTried = false;
   sigprocmask(SIG_SETMASK, &g_startMask, nullptr);
   g_startKnown = false;
 }
@@ -320,9 +346,13 @@ void SignalWatch::reportHangUp() {
   g_break = 1;
 }
 
-int SignalWatch::wakeFd() const { return g_wakeRead; }
+int SignalWatch::wakeFd() const {
+  makeWakePipe();
+  return g_wakeRead;
+}
 
 void SignalWatch::drainWakeUps() {
+  makeWakePipe();
   if (g_wakeRead < 0) return;
   char buffer[64];
   while (::read(g_wakeRead, buffer, sizeof buffer) > 0) {

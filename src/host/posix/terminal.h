@@ -69,7 +69,8 @@ class SignalWatch {
   // Readable after every signal handled here (an interruption request, a
   // continue after a stop): a wait that polls it as well cannot sleep
   // through a signal that came just before it began. drainWakeUps empties
-  // it; a caller drains first, then looks at breakPending, then polls.
+  // it; a caller drains first, then looks at breakPending, then polls. The
+  // pipe is made by the first of these calls.
   int wakeFd() const;
   void drainWakeUps();
 };

@@ -146,6 +146,37 @@ TEST_F(SignalWatchTest, AnInterruptionIsTakenOnceAndWakesAWait) {
   EXPECT_TRUE(watch.takeBreakRequest());
 }
 
+// The self-pipe is made by the first wait that asks for it: a signal that
+// came before still leaves it readable, as does one that comes after.
+TEST_F(SignalWatchTest, AWakeUpIsInThePipeWhenTheSignalCameBeforeOrAfterItWasMade) {
+  struct Case {
+    const char* what;
+    int sig;
+    bool beforeFirstWait;
+  };
+  const Case cases[] = {
+      {"Ctrl+C before the first wait", SIGINT, true},
+      {"Ctrl+C after the first wait's drain", SIGINT, false},
+      {"a continue before the first wait", SIGCONT, true},
+      {"a continue after the first wait's drain", SIGCONT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SignalWatch watch;
+    if (!c.beforeFirstWait) {
+      watch.drainWakeUps();
+      ASSERT_GE(watch.wakeFd(), 0);
+      EXPECT_FALSE(readable(watch.wakeFd()));
+    }
+    raise(c.sig);
+    ASSERT_GE(watch.wakeFd(), 0);
+    EXPECT_TRUE(readable(watch.wakeFd()));
+    watch.drainWakeUps();
+    EXPECT_FALSE(readable(watch.wakeFd()));
+    watch.takeBreakRequest();
+  }
+}
+
 // Closing a terminal wakes a wait on it before the kernel sends its SIGHUP:
 // the tool may see the hang-up first. That SIGHUP is the same request, not
 // a second one that takes the signal's own effect; a request after it is.
