@@ -124,36 +124,56 @@ class MachineAnswers {
   };
 
  public:
-  // Where a view last found the lines asked in its state. Most lines leave
-  // the state as it was: the next one then hashes only its own text. A memo
-  // emptied since makes the view look its state up again.
+  // A view's state and where the lines asked in it were last found. Most
+  // lines leave the state as it was: the next one then hashes only its own
+  // text, and the state is not compared again until the view enters one.
+  // A memo emptied since makes the place look its state up again.
   class Place {
+   public:
+    // The view is in `state` from now on; the same state keeps its lines.
+    void enter(const std::string& state) {
+      if (state == state_) return;
+      state_.assign(state);
+      lines_ = nullptr;
+    }
+    const std::string& state() const { return state_; }
+
+   private:
     friend class MachineAnswers;
     Lines* lines_ = nullptr;
     std::uint64_t generation_ = 0;
     std::string state_;
   };
 
-  const Known* find(Place& place, const std::string& state, const std::string& line) {
-    return linesOf(place, state).find(line, hashOf(line));
+  // What the line met in the state the place was last entered in.
+  const Known* find(Place& place, const std::string& line) {
+    return linesOf(place).find(line, hashOf(line));
   }
-  void keep(Place& place, const std::string& state, std::string line, Known known) {
+  void keep(Place& place, std::string line, Known known) {
     if (size_ >= kLimit) {
       states_.clear();
       size_ = 0;
       ++generation_;
     }
     const std::uint64_t hash = hashOf(line);
-    if (linesOf(place, state).insertOrAssign(std::move(line), hash, std::move(known))) ++size_;
+    if (linesOf(place).insertOrAssign(std::move(line), hash, std::move(known))) ++size_;
+  }
+  // The same for a view that tells its state with each line.
+  const Known* find(Place& place, const std::string& state, const std::string& line) {
+    place.enter(state);
+    return find(place, line);
+  }
+  void keep(Place& place, const std::string& state, std::string line, Known known) {
+    place.enter(state);
+    keep(place, std::move(line), std::move(known));
   }
 
  private:
-  Lines& linesOf(Place& place, const std::string& state) {
-    if (place.lines_ == nullptr || place.generation_ != generation_ || place.state_ != state) {
+  Lines& linesOf(Place& place) {
+    if (place.lines_ == nullptr || place.generation_ != generation_) {
       // A node's value keeps its address while the table grows.
-      place.lines_ = &states_[state];
+      place.lines_ = &states_[place.state_];
       place.generation_ = generation_;
-      place.state_.assign(state);
     }
     return *place.lines_;
   }

@@ -1,6 +1,5 @@
 #include "schedule/wait_number.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -155,14 +154,7 @@ float readDecimal(std::string_view text, std::size_t& end) {
 
 }  // namespace
 
-WaitNumber readWaitNumberAndLength(std::string_view text) {
-  // Most waits are a few plain digits, read here without the general rule:
-  // every whole number below 2^24 is a single exactly.
-  if (!text.empty() && text.size() <= 7 && std::all_of(text.begin(), text.end(), isAsciiDigit)) {
-    std::uint32_t value = 0;
-    for (char c : text) value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    return {static_cast<float>(value), text.size(), false};
-  }
+WaitNumber readWaitNumberByRule(std::string_view text) {
   const std::size_t start = skipIgnorable(text, 0);
   const std::string_view rest = text.substr(start);
   WaitNumber number;

@@ -52,29 +52,36 @@ using Answers = MachineAnswers<DriveState>;
 class PosixView final : public MachineView {
  public:
   PosixView(const DriveMap& drives, const std::string& workingDirectory, Answers& answers)
-      : state_(drives, workingDirectory), stateKey_(state_.key()), answers_(answers) {}
+      : state_(drives, workingDirectory), answers_(answers) {
+    place_.enter(state_.key());
+  }
 
-  // Most lines change no directory: their hit copies no state.
+  // Most lines change no directory: their hit copies no state, and the next
+  // line is looked up in the same place.
   MachineAnswer look(const std::string& commandLine) override {
-    if (const Answers::Known* known = answers_.find(place_, stateKey_, commandLine)) {
+    if (const Answers::Known* known = answers_.find(place_, commandLine)) {
       if (known->moved) {
         state_ = known->after;
-        stateKey_ = state_.key();
+        place_.enter(state_.key());
       }
       return known->answer;
     }
-    const std::string before = stateKey_;
-    MachineAnswer answer = asked(commandLine);
-    std::string after = state_.key();
-    const bool moved = after != stateKey_;
-    stateKey_ = std::move(after);
-    answers_.keep(place_, before, commandLine, {answer, state_, moved});
-    return answer;
+    return askedAndKept(commandLine);
   }
 
   std::string currentDirectory() override { return state_.currentDirectory(); }
 
  private:
+  // Kept under the state the line was asked in, with the state it leaves.
+  MachineAnswer askedAndKept(const std::string& commandLine) {
+    MachineAnswer answer = asked(commandLine);
+    const std::string after = state_.key();
+    const bool moved = after != place_.state();
+    answers_.keep(place_, commandLine, {answer, state_, moved});
+    if (moved) place_.enter(after);
+    return answer;
+  }
+
   MachineAnswer asked(const std::string& commandLine) {
     const BuiltIn command = builtInOf(commandLine);
     switch (command.kind) {
@@ -160,9 +167,8 @@ class PosixView final : public MachineView {
   }
 
   DriveState state_;
-  std::string stateKey_;  // state_.key(), kept in step with it
   Answers& answers_;
-  Answers::Place place_;
+  Answers::Place place_;  // entered in state_.key(), kept in step with it
 };
 
 class PosixMachine final : public HostMachine {
