@@ -197,17 +197,21 @@ void ScheduleCheck::takeLines() {
 
 // Each weekday's run takes the line. One look at the day field settles the
 // days it does not name, as each run's quick day test would; the others'
-// runs look themselves.
+// runs look themselves. Most lines name one day: only the runs the line or
+// the one before named are gone through, as the outcome of any other run
+// still says from an earlier line that it passed over or was not reached.
 ScheduleCheck::DaysOfLine ScheduleCheck::feedDays(long number, std::string_view text) {
   DaysOfLine days;
   days.named = codesIn(quickDayField(text));
-  const DayMask named = days.named | notPairs_;
-  for (std::size_t i = 0; i < kDays; ++i) {
+  const DayMask looked = days.named | notPairs_;
+  for (DayMask left = lookedBefore_ & ~looked; left != 0; left &= left - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(left));
+    days_[i]->passOver(outcomes_[i]);
+  }
+  lookedBefore_ = looked;
+  for (DayMask left = looked; left != 0; left &= left - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(left));
     LineOutcome& outcome = outcomes_[i];
-    if ((named & (1u << i)) == 0) {
-      days_[i]->passOver(outcome);
-      continue;
-    }
     // A code that is no pair is not found by codesIn(): its run looks itself.
     if ((notPairs_ & (1u << i)) != 0)
       days_[i]->feed(number, text, outcome);

@@ -151,6 +151,9 @@ class ScheduleCheck {
   LineSplitter splitter_;
   // Kept from line to line, so that its room is reused.
   Outcomes outcomes_;
+  // The days whose runs looked at the line before; every other run's
+  // outcome already says what passing the next line over would.
+  unsigned lookedBefore_ = (1u << kDays) - 1;  // Monday as bit 0
   long lineCount_ = 0;
   long entryLines_ = 0;
   int onlyDay_ = -1;  // with followOnly()
