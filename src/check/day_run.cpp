@@ -92,11 +92,13 @@ class StepReport final : public LaunchObserver {
  public:
   explicit StepReport(const RunContext& ctx) : ctx_(ctx) {}
 
-  void start(Step& step) {
+  void start(Step& step, bool keepTexts) {
     step_ = &step;
     used_ = 0;
+    keepTexts_ = keepTexts;
     step.refusals.clear();
     step.programRefused = false;
+    step.emptyHandedOver = false;
   }
   void end() {
     step_->commands.resize(used_);
@@ -104,7 +106,8 @@ class StepReport final : public LaunchObserver {
   }
 
   void handedOver(const std::string& commandLine, CommandOutcome outcome) override {
-    keepAt(step_->commands, used_, commandLine);
+    if (keepTexts_) keepAt(step_->commands, used_, commandLine);
+    if (commandLine.empty()) step_->emptyHandedOver = true;
     // The launcher calls no program after a change that failed.
     if (outcome == CommandOutcome::ChangeFailed) step_->programRefused = true;
   }
@@ -129,6 +132,7 @@ class StepReport final : public LaunchObserver {
   const RunContext& ctx_;
   Step* step_ = nullptr;
   std::size_t used_ = 0;
+  bool keepTexts_ = true;
 };
 
 // The day run's console: the launcher reports its steps as values, so
@@ -259,7 +263,7 @@ void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
     return;
   }
   Step& step = outcome.step;
-  state_->report.start(step);
+  state_->report.start(step, keepTexts_ || entry.directoryMode);
   host_->forgetMissing();
   launchEntry(ctx, entry);
   state_->report.end();

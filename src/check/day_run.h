@@ -19,7 +19,10 @@ namespace wochlauf::check {
 struct Step {
   long line = 0;    // as the line reader counts lines, from 1
   long number = 0;  // the entry's number, as the run log counts it
-  std::vector<std::string> commands;  // exactly the texts for the interpreter
+  // Exactly the texts for the interpreter. A day run that keeps no texts
+  // fills them for a "+" entry only, whose check quotes what it hands over.
+  std::vector<std::string> commands;
+  bool emptyHandedOver = false;  // one of them is empty, kept texts or not
   // Each refusal as the run shows it, three lines joined by " / ".
   std::vector<std::string> refusals;
   // The program is not started: its call was refused, or a drive or
@@ -56,6 +59,11 @@ class DayRun {
   ~DayRun();
   DayRun(const DayRun&) = delete;
   DayRun& operator=(const DayRun&) = delete;
+
+  // Whether each step keeps the texts it hands over; a check that shows no
+  // step wants them for no other line than a "+" entry's. They are kept
+  // unless told otherwise.
+  void keepTexts(bool keep) { keepTexts_ = keep; }
 
   // What the run does with the line, written into `outcome`. Most lines name
   // other days: the run's own quick day test settles them here, inline.
@@ -112,6 +120,7 @@ class DayRun {
   std::unique_ptr<State> state_;
   LineReading reading_;
   long stopLine_ = 0;
+  bool keepTexts_ = true;
   long starts_ = 0;
   double waitSum_ = 0;
 };

@@ -128,10 +128,12 @@ ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FileView& files,
       lines_(std::move(lines)),
       fileName_(std::move(fileName)),
       notPairs_(codesThatAreNoPairs()) {
-  for (int i = 0; i < kDays; ++i)
-    days_[static_cast<std::size_t>(i)] =
-        std::make_unique<DayRun>(weekCodes()[static_cast<std::size_t>(i)], startDirectory, files,
-                                 machine != nullptr ? machine->viewFromStart() : nullptr);
+  for (std::size_t i = 0; i < kDays; ++i) {
+    days_[i] = std::make_unique<DayRun>(weekCodes()[i], startDirectory, files,
+                                        machine != nullptr ? machine->viewFromStart() : nullptr);
+    // Only a view shows what each step hands over.
+    days_[i]->keepTexts(static_cast<bool>(lines_));
+  }
 }
 
 ScheduleCheck::~ScheduleCheck() = default;
@@ -320,9 +322,7 @@ struct ScheduleCheck::EntryLine {
            wait > 0.0f && stopDays == 0 &&                // aus, stopp
            reading.length == fields.wait.size() &&        // zahl
            step != nullptr && step->refusals.empty() &&   // nie-erreicht, zu-lang
-           !step->directoryMode &&                        // plus-ohne-pfad
-           std::none_of(step->commands.begin(), step->commands.end(),
-                        [](const std::string& handed) { return handed.empty(); });  // leer
+           !step->directoryMode && !step->emptyHandedOver;  // plus-ohne-pfad, leer
   }
 
   // The checks that say false end the line's checks: what the later ones
@@ -523,8 +523,7 @@ void ScheduleCheck::EntryLine::refusals() const {
 
 // "leer": an empty command opens an interpreter that waits for a person.
 void ScheduleCheck::EntryLine::emptyCommand() const {
-  if (std::any_of(step->commands.begin(), step->commands.end(),
-                  [](const std::string& handed) { return handed.empty(); }))
+  if (step->emptyHandedOver)
     emit(Level::Warning, "leer",
          "Leeres Kommando: der Lauf \x94" "ffnet hier einen interaktiven Kommandointerpreter "
          "und wartet, bis jemand ihn mit \"exit\" verl\x84sst.");

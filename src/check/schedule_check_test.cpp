@@ -311,6 +311,8 @@ TEST(Findings, AtTheirEdgesGiveExactlyTheseFindings) {
       // the stop the entry would start.
       {"the only entry stops the run", "Mo 4000 a\r\n", "1/1 stopp\n"},
       {"the only entry is switched off", "Mo 0 a\r\n", "1/1 aus\n0/0 keine-eintraege\n"},
+      // A step is filled over the one before: what it handed over is its own.
+      {"an empty command stays with its line", "Di 5    \r\nDi 5 echo 0\r\n", "1/1 leer\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(placesOf(findingsOf(c.bytes)), c.places) << c.name;
 }
