@@ -264,7 +264,7 @@ void ScheduleCheck::line(std::string_view text) {
   const DaysOfLine days = feedDays(number, text);
   if (entryLine) {
     ++entryLines_;
-    checkFields(text, kinds, days);
+    checkFields(trimmed, kinds, days);
     if (days.missing)
       for (MachineFinding& found : machineFindings(outcomes_))
         emit(here(), found.level, found.kind, std::move(found.text));
@@ -299,11 +299,11 @@ struct ScheduleCheck::EntryLine {
   ScheduleCheck& check;
   std::string_view line;  // without its leading blanks
   unsigned kinds;         // byteKindsIn() of the line
-  LineFields fields;
-  const Step* step;    // the first day's step, if any
-  unsigned stopDays;   // the days whose run stops here
-  DayMask days;        // the days the day field names
-  WaitNumber reading;  // of the wait field
+  const LineFields& fields;
+  const Step* step;           // the first day's step, if any
+  unsigned stopDays;          // the days whose run stops here
+  DayMask days;               // the days the day field names
+  const WaitNumber& reading;  // of the wait field
   // A selected line's wait is what the run read from this very field.
   float wait;
 
@@ -314,15 +314,18 @@ struct ScheduleCheck::EntryLine {
   // Most lines are plain: one code, a whole number, a command handed over
   // as it stands, none of the bytes some check looks for. Each condition is
   // what lets the check named beside it find nothing, so a plain line skips
-  // them all.
-  bool plain() const {
-    return kinds == 0 &&                                  // tab, bereich, bat-gross, kodierung
-           fields.blankAfterDay && fields.blankAfterWait &&  // kein-feld
-           fields.day.size() == 2 && days != 0 &&         // kein-tag, wort
-           wait > 0.0f && stopDays == 0 &&                // aus, stopp
-           reading.length == fields.wait.size() &&        // zahl
-           step != nullptr && step->refusals.empty() &&   // nie-erreicht, zu-lang
-           !step->directoryMode && !step->emptyHandedOver;  // plus-ohne-pfad, leer
+  // them all, told by what the byte pass and the day runs know of it.
+  static bool plain(unsigned kinds, const DaysOfLine& of) {
+    const Step* const step = of.step;
+    if (kinds != 0 || step == nullptr) return false;  // tab, bereich, bat-gross, kodierung
+    // A day's run selected the line: it has cut the fields and read the wait.
+    const LineFields& fields = of.reading->fields;
+    return fields.blankAfterDay && fields.blankAfterWait &&   // kein-feld
+           fields.day.size() == 2 && of.named != 0 &&         // kein-tag, wort
+           step->wait > 0.0f && of.stopDays == 0 &&           // aus, stopp
+           of.reading->wait.length == fields.wait.size() &&   // zahl
+           step->refusals.empty() &&                          // nie-erreicht, zu-lang
+           !step->directoryMode && !step->emptyHandedOver;    // plus-ohne-pfad, leer
   }
 
   // The checks that say false end the line's checks: what the later ones
@@ -344,22 +347,26 @@ struct ScheduleCheck::EntryLine {
   void misreadBytes() const;
 };
 
-void ScheduleCheck::checkFields(std::string_view text, unsigned kinds, const DaysOfLine& ofLine) {
+void ScheduleCheck::checkFields(std::string_view line, unsigned kinds, const DaysOfLine& ofLine) {
   const Step* step = ofLine.step;
   const unsigned stopDays = ofLine.stopDays;
   if (step != nullptr || stopDays != 0) ++selectable_;
+  if (EntryLine::plain(kinds, ofLine)) return;
   // A day's run that selected the line or stopped at it has cut its fields
-  // and read its wait already; the others leave it to the checks.
-  const LineFields fields =
-      ofLine.reading != nullptr ? ofLine.reading->fields : splitLineFields(text);
-  const WaitNumber reading =
-      ofLine.reading != nullptr ? ofLine.reading->wait : readWaitNumberAndLength(fields.wait);
+  // and read its wait already; the others leave it to the checks. They are
+  // looked at where they lie, not copied for the checks.
+  LineReading own;
+  const LineReading* read = ofLine.reading;
+  if (read == nullptr) {
+    own.fields = splitLineFields(line);
+    own.wait = readWaitNumberAndLength(own.fields.wait);
+    read = &own;
+  }
   // The day runs' look at the day field read the very field cut here: an
   // entry line's first blank ends both.
-  const EntryLine entry{*this,        trimLeadingSpaces(text), kinds,   fields,
-                        step,         stopDays,                ofLine.named, reading,
-                        step != nullptr ? step->wait : reading.value};
-  if (entry.plain()) return;
+  const float wait = step != nullptr ? step->wait : read->wait.value;
+  const EntryLine entry{*this,    line,         kinds,      read->fields, step,
+                        stopDays, ofLine.named, read->wait, wait};
   // In the order of the fields, so that the findings of a line do not move.
   if (!entry.dayFieldEnds()) return;
   entry.tabInAField();

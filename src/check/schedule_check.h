@@ -136,7 +136,8 @@ class ScheduleCheck {
   // last, since some of them are known only at its end.
   void emit(Place at, Level level, FindingKind kind, std::string text);
   void lineFeedsOnly(std::string_view text, long feeds);
-  void checkFields(std::string_view text, unsigned kinds, const DaysOfLine& days);
+  // `line` without its leading blanks.
+  void checkFields(std::string_view line, unsigned kinds, const DaysOfLine& days);
   struct EntryLine;  // the checks of one entry line's fields
 
   FileView& files_;
