@@ -272,17 +272,20 @@ void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
   step.number = ctx.selectedCount;
   step.wait = entry.waitSeconds;
   step.directoryMode = entry.directoryMode;
-  // The entry's text is not needed again: the step takes it, and the entry
-  // the step's old room, instead of a copy of a command that may be giant.
-  // A text held in the string itself is copied: a swap of two such strings
-  // copies three.
-  if (entry.commandText.size() <= kTextInString)
+  // A step kept takes the entry's text, and the entry the step's old room,
+  // instead of a copy of a command that may be giant. A text held in the
+  // string itself is copied: a swap of two such strings copies three.
+  if (keepTexts_ && entry.commandText.size() <= kTextInString)
     step.commandText.assign(entry.commandText);
-  else
+  else if (keepTexts_)
     step.commandText.swap(entry.commandText);
   if (!step.programRefused && step.missing.missing == MachineAnswer::Missing::Nothing) ++starts_;
   waitSum_ += static_cast<double>(step.wait);
   outcome.fate = LineFate::Step;
+}
+
+const std::string& DayRun::commandOf(const Step& step) const {
+  return keepTexts_ ? step.commandText : state_->entry.commandText;
 }
 
 std::vector<std::string> DayRun::finish() {

@@ -33,7 +33,7 @@ struct Step {
   MachineAnswer missing;
   float wait = 0;
   bool directoryMode = false;  // the entry as the run selected it
-  std::string commandText;
+  std::string commandText;     // left as it was by a day run that keeps no texts
 };
 
 enum class LineFate { Passed, Step, Stop, Unreached };
@@ -60,10 +60,13 @@ class DayRun {
   DayRun(const DayRun&) = delete;
   DayRun& operator=(const DayRun&) = delete;
 
-  // Whether each step keeps the texts it hands over; a check that shows no
-  // step wants them for no other line than a "+" entry's. They are kept
-  // unless told otherwise.
+  // Whether each step keeps its texts; a check that shows no step wants
+  // none but what a "+" entry hands over. They are kept unless told
+  // otherwise.
   void keepTexts(bool keep) { keepTexts_ = keep; }
+  // The command text of `step`, the step this run made last, kept or not;
+  // until this run's next line.
+  const std::string& commandOf(const Step& step) const;
 
   // What the run does with the line, written into `outcome`. Most lines name
   // other days: the run's own quick day test settles them here, inline.

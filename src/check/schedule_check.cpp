@@ -220,7 +220,10 @@ ScheduleCheck::DaysOfLine ScheduleCheck::feedDays(long number, std::string_view 
     else
       days_[i]->feedNamed(number, text, outcome);
     if (outcome.fate == LineFate::Step) {
-      if (days.step == nullptr) days.step = &outcome.step;
+      if (days.step == nullptr) {
+        days.step = &outcome.step;
+        days.command = &days_[i]->commandOf(outcome.step);
+      }
       days.missing = days.missing || outcome.step.missing.missing != MachineAnswer::Missing::Nothing;
     } else if (outcome.fate == LineFate::Stop) {
       days.stopDays |= 1u << i;
@@ -301,6 +304,7 @@ struct ScheduleCheck::EntryLine {
   unsigned kinds;         // byteKindsIn() of the line
   const LineFields& fields;
   const Step* step;           // the first day's step, if any
+  const std::string* command;  // its command text
   unsigned stopDays;          // the days whose run stops here
   DayMask days;               // the days the day field names
   const WaitNumber& reading;  // of the wait field
@@ -365,8 +369,8 @@ void ScheduleCheck::checkFields(std::string_view line, unsigned kinds, const Day
   // The day runs' look at the day field read the very field cut here: an
   // entry line's first blank ends both.
   const float wait = step != nullptr ? step->wait : read->wait.value;
-  const EntryLine entry{*this,    line,         kinds,      read->fields, step,
-                        stopDays, ofLine.named, read->wait, wait};
+  const EntryLine entry{*this,          line,     kinds,        read->fields, step,
+                        ofLine.command, stopDays, ofLine.named, read->wait,   wait};
   // In the order of the fields, so that the findings of a line do not move.
   if (!entry.dayFieldEnds()) return;
   entry.tabInAField();
@@ -404,7 +408,7 @@ void ScheduleCheck::EntryLine::tabInAField() const {
                      quoted(fields.day) + " als Tage, " + quoted(fields.wait) +
                      " als Wartezeit (" + decimal(static_cast<double>(wait)) + " s)";
   if (step != nullptr)
-    said += " und startet " + quoted(step->commandText) + ".";
+    said += " und startet " + quoted(*command) + ".";
   else if (days == 0)
     said += "; die Zeile gilt an keinem Tag.";
   else if (!(wait > 0.0f))
@@ -540,10 +544,9 @@ void ScheduleCheck::EntryLine::emptyCommand() const {
 void ScheduleCheck::EntryLine::batchInOtherCase() const {
   // Without a dot no spelling of the marker stands in the command.
   if ((kinds & kDot) == 0) return;
-  const std::string& command = step->commandText;
-  if (!hasBatchMarker(command) && markerInOtherCase(command))
+  if (!hasBatchMarker(*command) && markerInOtherCase(*command))
     emit(Level::Warning, "bat-gross",
-         "Batchdatei in " + quoted(command) +
+         "Batchdatei in " + quoted(*command) +
              " nicht in Kleinbuchstaben \".bat\" geschrieben: der Lauf startet sie ohne "
              "\"call\".");
 }
@@ -551,7 +554,7 @@ void ScheduleCheck::EntryLine::batchInOtherCase() const {
 // "plus-ohne-pfad": a "+" command whose program has no directory to go to.
 void ScheduleCheck::EntryLine::plusWithoutPath() const {
   if (!step->directoryMode ||
-      splitDirectoryModeCommand(step->commandText).programPart.find('\\') != std::string::npos)
+      splitDirectoryModeCommand(*command).programPart.find('\\') != std::string::npos)
     return;
   std::string handed;
   for (const std::string& c : step->commands) handed += (handed.empty() ? "" : ", ") + quoted(c);
@@ -566,7 +569,7 @@ void ScheduleCheck::EntryLine::plusWithoutPath() const {
 void ScheduleCheck::EntryLine::misreadBytes() const {
   // Plain ASCII reads alike in every encoding.
   if ((kinds & kHigh) == 0) return;
-  const std::string said = misreadText(check.encoding_, step->commandText, check.fileName_);
+  const std::string said = misreadText(check.encoding_, *command, check.fileName_);
   if (!said.empty()) emit(Level::Warning, "kodierung", said);
 }
 

@@ -122,6 +122,9 @@ TEST(Findings, TheirTextsSayWhatTheRunWillDo) {
       {"Mo 1 a\r\n\x1a" "12345", "ende-zeichen", {"5 Byte"}},
       {std::string("Mo 1 a\0\0b\r\n", 11), "nul", {"2 NUL-Bytes"}},
       {"Mo 1,5 a\r\n", "zahl", {"\"1,5\"", ": 1 s"}},
+      // The command quoted is the line's own, not the day's entry before it.
+      {"Mo 1 echo " + std::string(40, 'a') + "\r\nMoDi 1 C:\\BAT\\NIGHT.BAT /x\r\n", "bat-gross",
+       {"in \"C:\\BAT\\NIGHT.BAT /x\" nicht"}},
   };
   for (const auto& c : cases) {
     std::string text;
