@@ -33,7 +33,9 @@ struct Step {
   MachineAnswer missing;
   float wait = 0;
   bool directoryMode = false;  // the entry as the run selected it
-  std::string commandText;     // left as it was by a day run that keeps no texts
+  // The entry's command; a day run that keeps no texts leaves it as it
+  // was, and commandOf() gives it.
+  std::string commandText;
 };
 
 enum class LineFate { Passed, Step, Stop, Unreached };

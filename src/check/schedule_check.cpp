@@ -303,11 +303,11 @@ struct ScheduleCheck::EntryLine {
   std::string_view line;  // without its leading blanks
   unsigned kinds;         // byteKindsIn() of the line
   const LineFields& fields;
-  const Step* step;           // the first day's step, if any
+  const Step* step;            // the first day's step, if any
   const std::string* command;  // its command text
-  unsigned stopDays;          // the days whose run stops here
-  DayMask days;               // the days the day field names
-  const WaitNumber& reading;  // of the wait field
+  unsigned stopDays;           // the days whose run stops here
+  DayMask days;                // the days the day field names
+  const WaitNumber& reading;   // of the wait field
   // A selected line's wait is what the run read from this very field.
   float wait;
 

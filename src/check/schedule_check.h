@@ -115,11 +115,11 @@ class ScheduleCheck {
  private:
   void line(std::string_view text);
   struct DaysOfLine {
-    const Step* step = nullptr;  // the first day's step, if any
+    const Step* step = nullptr;            // the first day's step, if any
     const std::string* command = nullptr;  // its command text
-    unsigned stopDays = 0;       // the days whose run stops at the line, Monday as bit 0
-    bool missing = false;        // some day's step meets something missing
-    unsigned named = 0;          // the two-letter codes of its day field
+    unsigned stopDays = 0;  // the days whose run stops at the line, Monday as bit 0
+    bool missing = false;   // some day's step meets something missing
+    unsigned named = 0;     // the two-letter codes of its day field
     // The fields as a day's run read them, when one selected or stopped.
     const LineReading* reading = nullptr;
   };
