@@ -52,7 +52,8 @@ int englishDay(std::string_view two) {
 }  // namespace
 
 DayMask codesIn(std::string_view field) {
-  const std::vector<std::uint8_t>& byPair = codeTable().byPair;
+  // Looked up once: every entry line's field comes here.
+  static const std::uint8_t* const byPair = codeTable().byPair.data();
   DayMask days = 0;
   for (std::size_t at = 0; at + 1 < field.size(); ++at) {
     const unsigned code = byPair[pairOf(field[at], field[at + 1])];

@@ -92,11 +92,13 @@ class StepReport final : public LaunchObserver {
  public:
   explicit StepReport(const RunContext& ctx) : ctx_(ctx) {}
 
-  void start(Step& step) {
+  void start(Step& step, bool keepTexts) {
     step_ = &step;
     used_ = 0;
+    keepTexts_ = keepTexts;
     step.refusals.clear();
     step.programRefused = false;
+    step.emptyHandedOver = false;
   }
   void end() {
     step_->commands.resize(used_);
@@ -104,7 +106,8 @@ class StepReport final : public LaunchObserver {
   }
 
   void handedOver(const std::string& commandLine, CommandOutcome outcome) override {
-    keepAt(step_->commands, used_, commandLine);
+    if (keepTexts_) keepAt(step_->commands, used_, commandLine);
+    if (commandLine.empty()) step_->emptyHandedOver = true;
     // The launcher calls no program after a change that failed.
     if (outcome == CommandOutcome::ChangeFailed) step_->programRefused = true;
   }
@@ -129,6 +132,7 @@ class StepReport final : public LaunchObserver {
   const RunContext& ctx_;
   Step* step_ = nullptr;
   std::size_t used_ = 0;
+  bool keepTexts_ = true;
 };
 
 // The day run's console: the launcher reports its steps as values, so
@@ -259,7 +263,7 @@ void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
     return;
   }
   Step& step = outcome.step;
-  state_->report.start(step);
+  state_->report.start(step, keepTexts_ || entry.directoryMode);
   host_->forgetMissing();
   launchEntry(ctx, entry);
   state_->report.end();
@@ -268,17 +272,20 @@ void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
   step.number = ctx.selectedCount;
   step.wait = entry.waitSeconds;
   step.directoryMode = entry.directoryMode;
-  // The entry's text is not needed again: the step takes it, and the entry
-  // the step's old room, instead of a copy of a command that may be giant.
-  // A text held in the string itself is copied: a swap of two such strings
-  // copies three.
-  if (entry.commandText.size() <= kTextInString)
+  // A step kept takes the entry's text, and the entry the step's old room,
+  // instead of a copy of a command that may be giant. A text held in the
+  // string itself is copied: a swap of two such strings copies three.
+  if (keepTexts_ && entry.commandText.size() <= kTextInString)
     step.commandText.assign(entry.commandText);
-  else
+  else if (keepTexts_)
     step.commandText.swap(entry.commandText);
   if (!step.programRefused && step.missing.missing == MachineAnswer::Missing::Nothing) ++starts_;
   waitSum_ += static_cast<double>(step.wait);
   outcome.fate = LineFate::Step;
+}
+
+const std::string& DayRun::commandOf(const Step& step) const {
+  return keepTexts_ ? step.commandText : state_->entry.commandText;
 }
 
 std::vector<std::string> DayRun::finish() {

@@ -19,7 +19,10 @@ namespace wochlauf::check {
 struct Step {
   long line = 0;    // as the line reader counts lines, from 1
   long number = 0;  // the entry's number, as the run log counts it
-  std::vector<std::string> commands;  // exactly the texts for the interpreter
+  // Exactly the texts for the interpreter. A day run that keeps no texts
+  // fills them for a "+" entry only, whose check quotes what it hands over.
+  std::vector<std::string> commands;
+  bool emptyHandedOver = false;  // one of them is empty, kept texts or not
   // Each refusal as the run shows it, three lines joined by " / ".
   std::vector<std::string> refusals;
   // The program is not started: its call was refused, or a drive or
@@ -30,6 +33,8 @@ struct Step {
   MachineAnswer missing;
   float wait = 0;
   bool directoryMode = false;  // the entry as the run selected it
+  // The entry's command; a day run that keeps no texts leaves it as it
+  // was, and commandOf() gives it.
   std::string commandText;
 };
 
@@ -56,6 +61,14 @@ class DayRun {
   ~DayRun();
   DayRun(const DayRun&) = delete;
   DayRun& operator=(const DayRun&) = delete;
+
+  // Whether each step keeps its texts; a check that shows no step wants
+  // none but what a "+" entry hands over. They are kept unless told
+  // otherwise.
+  void keepTexts(bool keep) { keepTexts_ = keep; }
+  // The command text of `step`, the step this run made last, kept or not;
+  // until this run's next line.
+  const std::string& commandOf(const Step& step) const;
 
   // What the run does with the line, written into `outcome`. Most lines name
   // other days: the run's own quick day test settles them here, inline.
@@ -112,6 +125,7 @@ class DayRun {
   std::unique_ptr<State> state_;
   LineReading reading_;
   long stopLine_ = 0;
+  bool keepTexts_ = true;
   long starts_ = 0;
   double waitSum_ = 0;
 };

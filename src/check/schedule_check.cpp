@@ -128,10 +128,12 @@ ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FileView& files,
       lines_(std::move(lines)),
       fileName_(std::move(fileName)),
       notPairs_(codesThatAreNoPairs()) {
-  for (int i = 0; i < kDays; ++i)
-    days_[static_cast<std::size_t>(i)] =
-        std::make_unique<DayRun>(weekCodes()[static_cast<std::size_t>(i)], startDirectory, files,
-                                 machine != nullptr ? machine->viewFromStart() : nullptr);
+  for (std::size_t i = 0; i < kDays; ++i) {
+    days_[i] = std::make_unique<DayRun>(weekCodes()[i], startDirectory, files,
+                                        machine != nullptr ? machine->viewFromStart() : nullptr);
+    // Only a view shows what each step hands over.
+    days_[i]->keepTexts(static_cast<bool>(lines_));
+  }
 }
 
 ScheduleCheck::~ScheduleCheck() = default;
@@ -197,24 +199,31 @@ void ScheduleCheck::takeLines() {
 
 // Each weekday's run takes the line. One look at the day field settles the
 // days it does not name, as each run's quick day test would; the others'
-// runs look themselves.
+// runs look themselves. Most lines name one day: only the runs the line or
+// the one before named are gone through, as the outcome of any other run
+// still says from an earlier line that it passed over or was not reached.
 ScheduleCheck::DaysOfLine ScheduleCheck::feedDays(long number, std::string_view text) {
   DaysOfLine days;
   days.named = codesIn(quickDayField(text));
-  const DayMask named = days.named | notPairs_;
-  for (std::size_t i = 0; i < kDays; ++i) {
+  const DayMask looked = days.named | notPairs_;
+  for (DayMask left = lookedBefore_ & ~looked; left != 0; left &= left - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(left));
+    days_[i]->passOver(outcomes_[i]);
+  }
+  lookedBefore_ = looked;
+  for (DayMask left = looked; left != 0; left &= left - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(left));
     LineOutcome& outcome = outcomes_[i];
-    if ((named & (1u << i)) == 0) {
-      days_[i]->passOver(outcome);
-      continue;
-    }
     // A code that is no pair is not found by codesIn(): its run looks itself.
     if ((notPairs_ & (1u << i)) != 0)
       days_[i]->feed(number, text, outcome);
     else
       days_[i]->feedNamed(number, text, outcome);
     if (outcome.fate == LineFate::Step) {
-      if (days.step == nullptr) days.step = &outcome.step;
+      if (days.step == nullptr) {
+        days.step = &outcome.step;
+        days.command = &days_[i]->commandOf(outcome.step);
+      }
       days.missing = days.missing || outcome.step.missing.missing != MachineAnswer::Missing::Nothing;
     } else if (outcome.fate == LineFate::Stop) {
       days.stopDays |= 1u << i;
@@ -258,7 +267,7 @@ void ScheduleCheck::line(std::string_view text) {
   const DaysOfLine days = feedDays(number, text);
   if (entryLine) {
     ++entryLines_;
-    checkFields(text, kinds, days);
+    checkFields(trimmed, kinds, days);
     if (days.missing)
       for (MachineFinding& found : machineFindings(outcomes_))
         emit(here(), found.level, found.kind, std::move(found.text));
@@ -293,11 +302,12 @@ struct ScheduleCheck::EntryLine {
   ScheduleCheck& check;
   std::string_view line;  // without its leading blanks
   unsigned kinds;         // byteKindsIn() of the line
-  LineFields fields;
-  const Step* step;    // the first day's step, if any
-  unsigned stopDays;   // the days whose run stops here
-  DayMask days;        // the days the day field names
-  WaitNumber reading;  // of the wait field
+  const LineFields& fields;
+  const Step* step;            // the first day's step, if any
+  const std::string* command;  // its command text
+  unsigned stopDays;           // the days whose run stops here
+  DayMask days;                // the days the day field names
+  const WaitNumber& reading;   // of the wait field
   // A selected line's wait is what the run read from this very field.
   float wait;
 
@@ -308,17 +318,18 @@ struct ScheduleCheck::EntryLine {
   // Most lines are plain: one code, a whole number, a command handed over
   // as it stands, none of the bytes some check looks for. Each condition is
   // what lets the check named beside it find nothing, so a plain line skips
-  // them all.
-  bool plain() const {
-    return kinds == 0 &&                                  // tab, bereich, bat-gross, kodierung
-           fields.blankAfterDay && fields.blankAfterWait &&  // kein-feld
-           fields.day.size() == 2 && days != 0 &&         // kein-tag, wort
-           wait > 0.0f && stopDays == 0 &&                // aus, stopp
-           reading.length == fields.wait.size() &&        // zahl
-           step != nullptr && step->refusals.empty() &&   // nie-erreicht, zu-lang
-           !step->directoryMode &&                        // plus-ohne-pfad
-           std::none_of(step->commands.begin(), step->commands.end(),
-                        [](const std::string& handed) { return handed.empty(); });  // leer
+  // them all, told by what the byte pass and the day runs know of it.
+  static bool plain(unsigned kinds, const DaysOfLine& of) {
+    const Step* const step = of.step;
+    if (kinds != 0 || step == nullptr) return false;  // tab, bereich, bat-gross, kodierung
+    // A day's run selected the line: it has cut the fields and read the wait.
+    const LineFields& fields = of.reading->fields;
+    return fields.blankAfterDay && fields.blankAfterWait &&   // kein-feld
+           fields.day.size() == 2 && of.named != 0 &&         // kein-tag, wort
+           step->wait > 0.0f && of.stopDays == 0 &&           // aus, stopp
+           of.reading->wait.length == fields.wait.size() &&   // zahl
+           step->refusals.empty() &&                          // nie-erreicht, zu-lang
+           !step->directoryMode && !step->emptyHandedOver;    // plus-ohne-pfad, leer
   }
 
   // The checks that say false end the line's checks: what the later ones
@@ -340,22 +351,26 @@ struct ScheduleCheck::EntryLine {
   void misreadBytes() const;
 };
 
-void ScheduleCheck::checkFields(std::string_view text, unsigned kinds, const DaysOfLine& ofLine) {
+void ScheduleCheck::checkFields(std::string_view line, unsigned kinds, const DaysOfLine& ofLine) {
   const Step* step = ofLine.step;
   const unsigned stopDays = ofLine.stopDays;
   if (step != nullptr || stopDays != 0) ++selectable_;
+  if (EntryLine::plain(kinds, ofLine)) return;
   // A day's run that selected the line or stopped at it has cut its fields
-  // and read its wait already; the others leave it to the checks.
-  const LineFields fields =
-      ofLine.reading != nullptr ? ofLine.reading->fields : splitLineFields(text);
-  const WaitNumber reading =
-      ofLine.reading != nullptr ? ofLine.reading->wait : readWaitNumberAndLength(fields.wait);
+  // and read its wait already; the others leave it to the checks. They are
+  // looked at where they lie, not copied for the checks.
+  LineReading own;
+  const LineReading* read = ofLine.reading;
+  if (read == nullptr) {
+    own.fields = splitLineFields(line);
+    own.wait = readWaitNumberAndLength(own.fields.wait);
+    read = &own;
+  }
   // The day runs' look at the day field read the very field cut here: an
   // entry line's first blank ends both.
-  const EntryLine entry{*this,        trimLeadingSpaces(text), kinds,   fields,
-                        step,         stopDays,                ofLine.named, reading,
-                        step != nullptr ? step->wait : reading.value};
-  if (entry.plain()) return;
+  const float wait = step != nullptr ? step->wait : read->wait.value;
+  const EntryLine entry{*this,          line,     kinds,        read->fields, step,
+                        ofLine.command, stopDays, ofLine.named, read->wait,   wait};
   // In the order of the fields, so that the findings of a line do not move.
   if (!entry.dayFieldEnds()) return;
   entry.tabInAField();
@@ -393,7 +408,7 @@ void ScheduleCheck::EntryLine::tabInAField() const {
                      quoted(fields.day) + " als Tage, " + quoted(fields.wait) +
                      " als Wartezeit (" + decimal(static_cast<double>(wait)) + " s)";
   if (step != nullptr)
-    said += " und startet " + quoted(step->commandText) + ".";
+    said += " und startet " + quoted(*command) + ".";
   else if (days == 0)
     said += "; die Zeile gilt an keinem Tag.";
   else if (!(wait > 0.0f))
@@ -519,8 +534,7 @@ void ScheduleCheck::EntryLine::refusals() const {
 
 // "leer": an empty command opens an interpreter that waits for a person.
 void ScheduleCheck::EntryLine::emptyCommand() const {
-  if (std::any_of(step->commands.begin(), step->commands.end(),
-                  [](const std::string& handed) { return handed.empty(); }))
+  if (step->emptyHandedOver)
     emit(Level::Warning, "leer",
          "Leeres Kommando: der Lauf \x94" "ffnet hier einen interaktiven Kommandointerpreter "
          "und wartet, bis jemand ihn mit \"exit\" verl\x84sst.");
@@ -530,10 +544,9 @@ void ScheduleCheck::EntryLine::emptyCommand() const {
 void ScheduleCheck::EntryLine::batchInOtherCase() const {
   // Without a dot no spelling of the marker stands in the command.
   if ((kinds & kDot) == 0) return;
-  const std::string& command = step->commandText;
-  if (!hasBatchMarker(command) && markerInOtherCase(command))
+  if (!hasBatchMarker(*command) && markerInOtherCase(*command))
     emit(Level::Warning, "bat-gross",
-         "Batchdatei in " + quoted(command) +
+         "Batchdatei in " + quoted(*command) +
              " nicht in Kleinbuchstaben \".bat\" geschrieben: der Lauf startet sie ohne "
              "\"call\".");
 }
@@ -541,7 +554,7 @@ void ScheduleCheck::EntryLine::batchInOtherCase() const {
 // "plus-ohne-pfad": a "+" command whose program has no directory to go to.
 void ScheduleCheck::EntryLine::plusWithoutPath() const {
   if (!step->directoryMode ||
-      splitDirectoryModeCommand(step->commandText).programPart.find('\\') != std::string::npos)
+      splitDirectoryModeCommand(*command).programPart.find('\\') != std::string::npos)
     return;
   std::string handed;
   for (const std::string& c : step->commands) handed += (handed.empty() ? "" : ", ") + quoted(c);
@@ -556,7 +569,7 @@ void ScheduleCheck::EntryLine::plusWithoutPath() const {
 void ScheduleCheck::EntryLine::misreadBytes() const {
   // Plain ASCII reads alike in every encoding.
   if ((kinds & kHigh) == 0) return;
-  const std::string said = misreadText(check.encoding_, step->commandText, check.fileName_);
+  const std::string said = misreadText(check.encoding_, *command, check.fileName_);
   if (!said.empty()) emit(Level::Warning, "kodierung", said);
 }
 

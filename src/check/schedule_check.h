@@ -115,10 +115,11 @@ class ScheduleCheck {
  private:
   void line(std::string_view text);
   struct DaysOfLine {
-    const Step* step = nullptr;  // the first day's step, if any
-    unsigned stopDays = 0;       // the days whose run stops at the line, Monday as bit 0
-    bool missing = false;        // some day's step meets something missing
-    unsigned named = 0;          // the two-letter codes of its day field
+    const Step* step = nullptr;            // the first day's step, if any
+    const std::string* command = nullptr;  // its command text
+    unsigned stopDays = 0;  // the days whose run stops at the line, Monday as bit 0
+    bool missing = false;   // some day's step meets something missing
+    unsigned named = 0;     // the two-letter codes of its day field
     // The fields as a day's run read them, when one selected or stopped.
     const LineReading* reading = nullptr;
   };
@@ -136,7 +137,8 @@ class ScheduleCheck {
   // last, since some of them are known only at its end.
   void emit(Place at, Level level, FindingKind kind, std::string text);
   void lineFeedsOnly(std::string_view text, long feeds);
-  void checkFields(std::string_view text, unsigned kinds, const DaysOfLine& days);
+  // `line` without its leading blanks.
+  void checkFields(std::string_view line, unsigned kinds, const DaysOfLine& days);
   struct EntryLine;  // the checks of one entry line's fields
 
   FileView& files_;
@@ -151,6 +153,9 @@ class ScheduleCheck {
   LineSplitter splitter_;
   // Kept from line to line, so that its room is reused.
   Outcomes outcomes_;
+  // The days whose runs looked at the line before; every other run's
+  // outcome already says what passing the next line over would.
+  unsigned lookedBefore_ = (1u << kDays) - 1;  // Monday as bit 0
   long lineCount_ = 0;
   long entryLines_ = 0;
   int onlyDay_ = -1;  // with followOnly()

@@ -122,6 +122,9 @@ TEST(Findings, TheirTextsSayWhatTheRunWillDo) {
       {"Mo 1 a\r\n\x1a" "12345", "ende-zeichen", {"5 Byte"}},
       {std::string("Mo 1 a\0\0b\r\n", 11), "nul", {"2 NUL-Bytes"}},
       {"Mo 1,5 a\r\n", "zahl", {"\"1,5\"", ": 1 s"}},
+      // The command quoted is the line's own, not the day's entry before it.
+      {"Mo 1 echo " + std::string(40, 'a') + "\r\nMoDi 1 C:\\BAT\\NIGHT.BAT /x\r\n", "bat-gross",
+       {"in \"C:\\BAT\\NIGHT.BAT /x\" nicht"}},
   };
   for (const auto& c : cases) {
     std::string text;
@@ -311,6 +314,8 @@ TEST(Findings, AtTheirEdgesGiveExactlyTheseFindings) {
       // the stop the entry would start.
       {"the only entry stops the run", "Mo 4000 a\r\n", "1/1 stopp\n"},
       {"the only entry is switched off", "Mo 0 a\r\n", "1/1 aus\n0/0 keine-eintraege\n"},
+      // A step is filled over the one before: what it handed over is its own.
+      {"an empty command stays with its line", "Di 5    \r\nDi 5 echo 0\r\n", "1/1 leer\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(placesOf(findingsOf(c.bytes)), c.places) << c.name;
 }
