@@ -1,9 +1,10 @@
-// The kinds of finding the checker gives, by the stable names that scripts
-// and the manual page know them by. The list is the only place a kind is
-// made: a finding of a kind missing here does not compile.
+// The kinds of finding the checker gives, and their levels, by the stable
+// names that scripts and the manual page know them by. The list is the only
+// place a kind is made: a finding of a kind missing here does not compile.
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace wochlauf::check {
@@ -33,5 +34,27 @@ class FindingKind {
  private:
   std::string_view name_;
 };
+
+// How much a finding weighs: its word in the report and, in lower case, the
+// stable one that JSON and the metrics carry.
+enum class Level { Error, Warning, Note };
+
+inline std::string levelText(Level level) {
+  switch (level) {
+    case Level::Error: return "Fehler";
+    case Level::Warning: return "Warnung";
+    case Level::Note: break;
+  }
+  return "Hinweis";
+}
+
+inline std::string levelKey(Level level) {
+  switch (level) {
+    case Level::Error: return "fehler";
+    case Level::Warning: return "warnung";
+    case Level::Note: break;
+  }
+  return "hinweis";
+}
 
 }  // namespace wochlauf::check

@@ -92,24 +92,6 @@ std::string trustText(const std::string& fileName, FileTrust trust) {
 
 }  // namespace
 
-std::string levelText(Level level) {
-  switch (level) {
-    case Level::Error: return "Fehler";
-    case Level::Warning: return "Warnung";
-    case Level::Note: break;
-  }
-  return "Hinweis";
-}
-
-std::string levelKey(Level level) {
-  switch (level) {
-    case Level::Error: return "fehler";
-    case Level::Warning: return "warnung";
-    case Level::Note: break;
-  }
-  return "hinweis";
-}
-
 const std::array<WeekdayCode, kDays>& weekCodes() {
   static const std::array<WeekdayCode, kDays> codes = [] {
     std::array<WeekdayCode, kDays> all;

@@ -21,12 +21,6 @@
 
 namespace wochlauf::check {
 
-enum class Level { Error, Warning, Note };
-
-// "Fehler", "Warnung", "Hinweis"; lower case for JSON.
-std::string levelText(Level level);
-std::string levelKey(Level level);
-
 // Where a finding stands: the line as the run counts it, and as an editor
 // or grep -n counts it (one line per LF) where the run's line begins. They
 // part after a line ended by an LF or a CR alone; 0 for the whole file.
