@@ -189,6 +189,7 @@ void LogSummary::close(bool ended) {
   planEnds();
   // The run stays in place for the next one to reuse its storage.
   LoggedRun& run = this->run();
+  if (runDay_ < 0) run.day.clear();
   open_ = false;
   run.ended = ended;
   ++runs_;
@@ -215,12 +216,14 @@ void LogSummary::startRun(long number, std::string_view stamp) {
   // Sized once for the slot's first run; a run's stamp is then only copied.
   fresh.begin.resize(log_format::kStampSize);
   std::memcpy(fresh.begin.data(), stamp.data(), log_format::kStampSize);
-  fresh.day.clear();
+  // The day is left as the slot's last run had it and emptied at the close
+  // when this run has none: its two letters are then only copied.
   runDay_ = -1;
   fresh.entries = 0;
   fresh.ended = false;
   fresh.damaged = false;
-  if (firstBegin_.empty()) firstBegin_ = fresh.begin;
+  if (firstBegin_.empty()) [[unlikely]]
+    firstBegin_ = fresh.begin;
   headerLines_ = 0;
   planLines_ = 0;
 }
@@ -249,10 +252,12 @@ void LogSummary::line(const LogLine& read) {
 void LogSummary::dayLine(long number, std::string_view text, std::uint64_t length) {
   const auto code = log_format::dayCodeIn(text.substr(log_format::kStampSize));
   runDay_ = code ? dayIndex(*code) : -1;
-  if (runDay_ >= 0) {
+  if (runDay_ >= 0) [[likely]] {
     // As the stamp: the slot's string has its size from an earlier run.
-    run().day.resize(log_format::kDayCodeSize);
-    std::memcpy(run().day.data(), code->data(), log_format::kDayCodeSize);
+    std::string& day = run().day;
+    if (day.size() != log_format::kDayCodeSize) [[unlikely]]
+      day.resize(log_format::kDayCodeSize);
+    std::memcpy(day.data(), code->data(), log_format::kDayCodeSize);
   } else {
     damage(number, "Tageszeile erwartet", text, length);
   }

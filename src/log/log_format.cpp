@@ -17,7 +17,7 @@ constexpr std::size_t kMostCountDigits = 9;
 // '0' stands for any digit.
 constexpr std::string_view kStampShape = "00-00-0000 00:00:00";
 constexpr std::string_view kDateShape = "0000-00-00";
-constexpr std::size_t kCodeSize = kDayCodeSize;
+static_assert(kDateShape.size() == kDateSize);
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -94,13 +94,6 @@ std::string dayText(std::string_view code, std::string_view year, std::string_vi
                     std::string_view day) {
   return gapped(code) + kGap + std::string(year) + "-" + std::string(month) + "-" +
          std::string(day);
-}
-
-std::optional<std::string_view> dayCodeIn(std::string_view text) {
-  if (text.size() != 1 + kCodeSize + 1 + kDateShape.size() || text[0] != kGap ||
-      text[1 + kCodeSize] != kGap)
-    return std::nullopt;
-  return text.substr(1, kCodeSize);
 }
 
 std::string formatCount(long count) {

@@ -65,7 +65,15 @@ std::string dayText(std::string_view code, std::string_view year, std::string_vi
 // The two letters where the day code stands, when the text has the day line's
 // shape; whether they name a day is the reader's question.
 inline constexpr std::size_t kDayCodeSize = 2;
-std::optional<std::string_view> dayCodeIn(std::string_view text);
+inline constexpr std::size_t kDateSize = 10;  // yyyy-mm-dd
+// Asked once a run by every reader of a log: here, so that it stays inline.
+inline std::optional<std::string_view> dayCodeIn(std::string_view text) {
+  using marks::kGap;
+  if (text.size() != 1 + kDayCodeSize + 1 + kDateSize || text[0] != kGap ||
+      text[1 + kDayCodeSize] != kGap)
+    return std::nullopt;
+  return text.substr(1, kDayCodeSize);
+}
 inline constexpr int kHeaderLines = 3;  // drive, directory, day
 inline constexpr std::size_t kPlanLines = 5;   // drive, directory, name, program, parameters
 
@@ -110,6 +118,33 @@ struct LineKind {
 };
 LineKind kindOfLine(std::string_view line);
 
+// The number of an entry line's text of the usual shape: a count in its
+// three columns and a last mark that stands at the end or before a one-letter
+// answer. -1 for any other text, which countKindOf() then looks at in full.
+inline long usualEntryNumber(std::string_view text) {
+  using namespace marks;
+  static_assert(kCountColumns == 3);
+  constexpr std::size_t after = 1 + kCountColumns;
+  const std::size_t size = text.size();
+  if (size < after + 3 || text[after] != kGap || text[after + 1] != kCommandMark) return -1;
+  if (text[size - 1] != kCommandMark && !(size > after + 3 && text[size - 2] == kCommandMark))
+    return -1;
+  const unsigned first = static_cast<unsigned char>(text[1]) - '0',
+                 second = static_cast<unsigned char>(text[2]) - '0',
+                 third = static_cast<unsigned char>(text[3]) - '0';
+  if (third > 9) return -1;
+  unsigned number;
+  if (text[1] == ' ' && text[2] == ' ')
+    number = third;
+  else if (text[1] == ' ' && second <= 9)
+    number = 10 * second + third;
+  else if (first <= 9 && second <= 9)
+    number = 100 * first + 10 * second + third;
+  else
+    return -1;
+  return static_cast<long>(number);
+}
+
 // Asked of every line of a log: here, so that a reader's loop holds it inline.
 inline TextKind kindOfText(std::string_view text) {
   using namespace marks;
@@ -125,6 +160,8 @@ inline TextKind kindOfText(std::string_view text) {
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9':
       // The count's first column: a blank, a digit or the wide count's mark.
+      if (const long entry = usualEntryNumber(text); entry >= 0) [[likely]]
+        return {TextKind::kEntry, entry};
       return countKindOf(text);
     default:
       return {};
