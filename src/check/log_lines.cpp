@@ -24,55 +24,41 @@ std::size_t plainPrefix(std::string_view bytes) {
   return end;
 }
 
-using Group = LogLines::Group;
 constexpr char kStartLetter = 'S';
 
 #if defined(__SSE2__)
 // Four loads of 16 bytes.
-inline Group groupAt(const char* at) {
+inline std::uint64_t marksAt(const char* at) {
   const __m128i cr = _mm_set1_epi8('\r'), letter = _mm_set1_epi8(kStartLetter);
-  auto load = [&](int part) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-  };
-  auto bits = [](__m128i equal, int part) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal)))
+  auto bits = [&](int part) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    const __m128i marked = _mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, letter));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(marked)))
            << (16 * part);
   };
-  const __m128i b0 = load(0), b1 = load(1), b2 = load(2), b3 = load(3);
-  Group group;
-  group.ends = bits(_mm_cmpeq_epi8(b0, cr), 0) | bits(_mm_cmpeq_epi8(b1, cr), 1) |
-               bits(_mm_cmpeq_epi8(b2, cr), 2) | bits(_mm_cmpeq_epi8(b3, cr), 3);
-  group.letters = bits(_mm_cmpeq_epi8(b0, letter), 0) | bits(_mm_cmpeq_epi8(b1, letter), 1) |
-                  bits(_mm_cmpeq_epi8(b2, letter), 2) | bits(_mm_cmpeq_epi8(b3, letter), 3);
-  return group;
+  return bits(0) | bits(1) | bits(2) | bits(3);
 }
 #else
-inline Group groupAt(const char* at) {
-  Group group;
-  for (std::size_t i = 0; i < LogLines::kGroup; ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    if (at[i] == '\r') group.ends |= bit;
-    if (at[i] == kStartLetter) group.letters |= bit;
-  }
-  return group;
+inline std::uint64_t marksAt(const char* at) {
+  std::uint64_t marks = 0;
+  for (std::size_t i = 0; i < LogLines::kGroup; ++i)
+    if (at[i] == '\r' || at[i] == kStartLetter) marks |= std::uint64_t{1} << i;
+  return marks;
 }
 #endif
 
 }  // namespace
 
-std::size_t LogLines::groupsIn(std::string_view bytes, std::size_t base, Group* groups) {
+std::size_t LogLines::marksIn(std::string_view bytes, std::size_t base, std::uint64_t* marks) {
   std::size_t count = 0;
   for (; count < kGroupsAtOnce && bytes.size() - base >= kGroup; ++count, base += kGroup)
-    groups[count] = groupAt(bytes.data() + base);
+    marks[count] = marksAt(bytes.data() + base);
   if (count == kGroupsAtOnce || base == bytes.size()) return count;
   // The last bytes, padded to a group.
   char padded[kGroup];
   std::memset(padded, ' ', sizeof padded);
   std::memcpy(padded, bytes.data() + base, bytes.size() - base);
-  Group& group = groups[count] = groupAt(padded);
-  const std::uint64_t inside = (std::uint64_t{1} << (bytes.size() - base)) - 1;
-  group.ends &= inside;
-  group.letters &= inside;
+  marks[count] = marksAt(padded) & ((std::uint64_t{1} << (bytes.size() - base)) - 1);
   return count + 1;
 }
 

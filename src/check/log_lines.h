@@ -46,18 +46,16 @@ class LogLines {
   // The end of the file: hands out a last line that no line end closed.
   void finish();
 
-  // Of 64 bytes, one bit each: where a line ends (CR) and where an 'S'
-  // stands, which a START inside a line needs.
-  struct Group {
-    std::uint64_t ends = 0, letters = 0;
-  };
+  // Of 64 bytes, one bit each where a line ends (CR) or an 'S' stands,
+  // which a START inside a line needs: the two are rare beside each other,
+  // and one mask for both leaves the cut one bit to go to at a time.
   static constexpr std::size_t kGroup = 64;
   static constexpr std::size_t kGroupsAtOnce = 64;
 
  private:
-  // The groups of `bytes` from `base`, at most kGroupsAtOnce of them, the
-  // bits past the bytes' end cleared. Returns how many.
-  static std::size_t groupsIn(std::string_view bytes, std::size_t base, Group* groups);
+  // The marks of the groups of `bytes` from `base`, at most kGroupsAtOnce
+  // of them, the bits past the bytes' end cleared. Returns how many.
+  static std::size_t marksIn(std::string_view bytes, std::size_t base, std::uint64_t* marks);
   // The lines at the start of `bytes` that the careful way would hand out
   // as they stand there, up to `stop`, the first byte that is dropped (or the
   // end). Returns the bytes used.
@@ -92,36 +90,34 @@ std::size_t LogLines::wholeLines(std::string_view bytes, std::size_t stop, OnLin
   // and at least one more byte; its 'S' one further.
   constexpr std::size_t kFirstInsideLetter = 21;
   const std::string_view plain = bytes.substr(0, stop);
-  std::size_t lastLetter = 0;  // one past the last 'S' of the groups before
-  Group groups[kGroupsAtOnce];
+  const char* const data = bytes.data();
+  std::size_t lastLetter = 0;  // one past the last 'S' passed
+  std::uint64_t groups[kGroupsAtOnce];
   for (std::size_t from = 0; from < plain.size(); from += kGroup * kGroupsAtOnce) {
-    const std::size_t count = groupsIn(plain, from, groups);
+    const std::size_t count = marksIn(plain, from, groups);
     for (std::size_t g = 0; g < count; ++g) {
-      const Group& group = groups[g];
       const std::size_t base = from + g * kGroup;
-      for (std::uint64_t ends = group.ends; ends != 0; ends &= ends - 1) {
-        const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
+      for (std::uint64_t marks = groups[g]; marks != 0; marks &= marks - 1) {
+        const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(marks));
+        if (data[end] != '\r') [[unlikely]] {
+          lastLetter = end + 1;
+          continue;
+        }
         // The careful way: a CR that an LF makes a character, or a line too
         // long for the head.
-        if (end - at > kHeadBytes || (end > at && bytes[end - 1] == '\n')) return at;
-        const std::uint64_t before = group.letters & ((std::uint64_t{1} << (end - base)) - 1);
-        const std::size_t letterEnd =
-            before != 0 ? base + kGroup - static_cast<std::size_t>(std::countl_zero(before))
-                        : lastLetter;
+        if (end - at > kHeadBytes || (end > at && data[end - 1] == '\n')) return at;
         LogLine line;
-        line.head = std::string_view(bytes.data() + at, end - at);
+        line.head = std::string_view(data + at, end - at);
         line.length = end - at;
-        line.mayHoldStart = letterEnd > at + kFirstInsideLetter;
+        line.mayHoldStart = lastLetter > at + kFirstInsideLetter;
         onLine(line);
         at = end + 1;
         if (at == stop) {  // the end, or a dropped byte where an LF could be
           afterLineEndCr_ = true;
           return at;
         }
-        if (bytes[at] == '\n') ++at;
+        if (data[at] == '\n') ++at;
       }
-      if (group.letters != 0)
-        lastLetter = base + kGroup - static_cast<std::size_t>(std::countl_zero(group.letters));
     }
   }
   return at;

@@ -101,7 +101,11 @@ inline bool LogSummary::knownStamp(std::string_view text) const {
     if (open_) damage(number, "leere Zeile mitten in einem Lauf", text, 0);
     return;
   }
-  if (!knownStamp(text) && !newStamp(number, text, length)) return;
+  if (!knownStamp(text)) {
+    if (!log_format::beginsWithStamp(text)) [[unlikely]]
+      return unstamped(number, text, length);
+    std::memcpy(stamp_.data(), text.data(), stamp_.size());
+  }
   const std::string_view after = text.substr(log_format::kStampSize);
   if (log_format::isStartText(after)) return startRun(number, text);
   if (!open_) {
@@ -121,13 +125,8 @@ inline bool LogSummary::knownStamp(std::string_view text) const {
   if (kind.kind == TextKind::kEntry && kind.entry > run().entries) run().entries = kind.entry;
 }
 
-bool LogSummary::newStamp(long number, std::string_view text, std::uint64_t length) {
-  if (!log_format::beginsWithStamp(text)) {
-    damage(number, "keine Zeitangabe am Zeilenanfang", text, length);
-    return false;
-  }
-  std::memcpy(stamp_.data(), text.data(), stamp_.size());
-  return true;
+void LogSummary::unstamped(long number, std::string_view text, std::uint64_t length) {
+  damage(number, "keine Zeitangabe am Zeilenanfang", text, length);
 }
 
 // Anything else stamped is one of the plan lines of a directory-mode start,

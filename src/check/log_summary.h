@@ -64,7 +64,7 @@ class LogSummary {
   void line(const LogLine& line);
   void stamped(long number, std::string_view text, std::uint64_t length);
   bool knownStamp(std::string_view text) const;
-  bool newStamp(long number, std::string_view text, std::uint64_t length);
+  [[gnu::cold]] void unstamped(long number, std::string_view text, std::uint64_t length);
   void dayLine(long number, std::string_view text, std::uint64_t length);
   void planLine(long number, std::string_view text, std::uint64_t length);
   void startRun(long number, std::string_view stamp);
