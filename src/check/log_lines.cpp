@@ -9,6 +9,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Not with Windows' compilers: they keep the stack at 16 bytes, and a
+// 32-byte register spilled there would fault.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define WOCHLAUF_WIDE_LOOK 1
+#include <immintrin.h>
+#endif
 
 namespace wochlauf::check {
 
@@ -47,12 +53,45 @@ inline std::uint64_t marksAt(const char* at) {
 }
 #endif
 
+#if defined(WOCHLAUF_WIDE_LOOK)
+// Two loads of 32 bytes a group; no lambda, which would lose the target.
+[[gnu::target("avx2")]] void wideMarks(const char* from, std::size_t count,
+                                       std::uint64_t* marks) {
+  const __m256i cr = _mm256_set1_epi8('\r'), letter = _mm256_set1_epi8(kStartLetter);
+  for (std::size_t g = 0; g < count; ++g, from += LogLines::kGroup) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    const auto lowBits = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, letter))));
+    const auto highBits = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, letter))));
+    marks[g] = std::uint64_t{lowBits} | std::uint64_t{highBits} << 32;
+  }
+}
+#endif
+
 }  // namespace
 
-std::size_t LogLines::marksIn(std::string_view bytes, std::size_t base, std::uint64_t* marks) {
-  std::size_t count = 0;
-  for (; count < kGroupsAtOnce && bytes.size() - base >= kGroup; ++count, base += kGroup)
-    marks[count] = marksAt(bytes.data() + base);
+bool LogLines::hasWideLook() {
+#if defined(WOCHLAUF_WIDE_LOOK)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+std::size_t LogLines::marksIn(Look look, std::string_view bytes, std::size_t base,
+                              std::uint64_t* marks) {
+  const std::size_t count = std::min(kGroupsAtOnce, (bytes.size() - base) / kGroup);
+  const char* const from = bytes.data() + base;
+  static_cast<void>(look);  // where there is only one
+#if defined(WOCHLAUF_WIDE_LOOK)
+  if (look == Look::kWide)
+    wideMarks(from, count, marks);
+  else
+#endif
+    for (std::size_t g = 0; g < count; ++g) marks[g] = marksAt(from + g * kGroup);
+  base += count * kGroup;
   if (count == kGroupsAtOnce || base == bytes.size()) return count;
   // The last bytes, padded to a group.
   char padded[kGroup];

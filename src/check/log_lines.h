@@ -51,11 +51,16 @@ class LogLines {
   // and one mask for both leaves the cut one bit to go to at a time.
   static constexpr std::size_t kGroup = 64;
   static constexpr std::size_t kGroupsAtOnce = 64;
-
- private:
+  // How the marks are found: 16 bytes at a look, which every x86-64 has, or
+  // 32 where the processor has AVX2 (the cut takes the widest there is).
+  enum class Look { kNarrow, kWide };
+  static bool hasWideLook();
   // The marks of the groups of `bytes` from `base`, at most kGroupsAtOnce
   // of them, the bits past the bytes' end cleared. Returns how many.
-  static std::size_t marksIn(std::string_view bytes, std::size_t base, std::uint64_t* marks);
+  static std::size_t marksIn(Look look, std::string_view bytes, std::size_t base,
+                             std::uint64_t* marks);
+
+ private:
   // The lines at the start of `bytes` that the careful way would hand out
   // as they stand there, up to `stop`, the first byte that is dropped (or the
   // end). Returns the bytes used.
@@ -94,7 +99,8 @@ std::size_t LogLines::wholeLines(std::string_view bytes, std::size_t stop, OnLin
   std::size_t lastLetter = 0;  // one past the last 'S' passed
   std::uint64_t groups[kGroupsAtOnce];
   for (std::size_t from = 0; from < plain.size(); from += kGroup * kGroupsAtOnce) {
-    const std::size_t count = marksIn(plain, from, groups);
+    static const Look look = hasWideLook() ? Look::kWide : Look::kNarrow;
+    const std::size_t count = marksIn(look, plain, from, groups);
     for (std::size_t g = 0; g < count; ++g) {
       const std::size_t base = from + g * kGroup;
       for (std::uint64_t marks = groups[g]; marks != 0; marks &= marks - 1) {

@@ -146,7 +146,7 @@ inline long usualEntryNumber(std::string_view text) {
 }
 
 // Asked of every line of a log: here, so that a reader's loop holds it inline.
-inline TextKind kindOfText(std::string_view text) {
+[[gnu::always_inline]] inline TextKind kindOfText(std::string_view text) {
   using namespace marks;
   if (text.size() < 2 || text[0] != kGap) return {};
   // The texts differ in their second byte already.
