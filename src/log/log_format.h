@@ -16,7 +16,10 @@
 // readers hold a line against them.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -43,8 +46,55 @@ inline constexpr char kCommandMark = '$';
 // The host's date and time, one blank between: "mm-dd-yyyy hh:mm:ss".
 std::string stamp(std::string_view date, std::string_view time);
 inline constexpr std::size_t kStampSize = 19;
+
+namespace stamp_shape {
+// '0' stands for any digit.
+inline constexpr std::string_view kShape = "00-00-0000 00:00:00";
+static_assert(kShape.size() == kStampSize);
+
+// Eight bytes of the stamp's shape, tested as one word. A byte is a digit when
+// its high half is 3 and adding 6 keeps it there; the add cannot carry into
+// the next byte once the first test has passed.
+struct Window {
+  std::size_t offset;
+  std::uint64_t fixedMask, fixedValue, addend, digitMask;
+
+  static constexpr Window at(std::size_t offset) {
+    std::array<unsigned char, 8> fixedMask{}, fixedValue{}, addend{}, digitMask{};
+    for (std::size_t i = 0; i < 8; ++i) {
+      const bool digit = kShape[offset + i] == '0';
+      fixedMask[i] = digit ? 0xF0 : 0xFF;
+      fixedValue[i] = digit ? 0x30 : static_cast<unsigned char>(kShape[offset + i]);
+      addend[i] = digit ? 0x06 : 0x00;
+      digitMask[i] = digit ? 0xF0 : 0x00;
+    }
+    using Word = std::uint64_t;
+    return {offset, std::bit_cast<Word>(fixedMask), std::bit_cast<Word>(fixedValue),
+            std::bit_cast<Word>(addend), std::bit_cast<Word>(digitMask)};
+  }
+  bool holds(std::uint64_t word) const {
+    return (word & fixedMask) == fixedValue &&
+           ((word + addend) & digitMask) == (fixedValue & digitMask);
+  }
+};
+static_assert(kStampSize > 16 && kStampSize <= 24);
+inline constexpr std::array<Window, 3> kWindows = {Window::at(0), Window::at(8),
+                                                   Window::at(kStampSize - 8)};
+}  // namespace stamp_shape
+
 // The line begins with a stamp of that shape (digits where the digits go).
-bool beginsWithStamp(std::string_view line);
+// Asked of every run's first line: here, so that a reader's loop holds it.
+inline bool beginsWithStamp(std::string_view line) {
+  if (line.size() < kStampSize) return false;
+  // Eight bytes at a time.
+  auto holds = [&](const stamp_shape::Window& window) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + window.offset, sizeof word);
+    return window.holds(word);
+  };
+  return holds(stamp_shape::kWindows[0]) && holds(stamp_shape::kWindows[1]) &&
+         holds(stamp_shape::kWindows[2]);
+}
 
 // " START 1.05".
 std::string startText(std::string_view version);
@@ -121,7 +171,7 @@ LineKind kindOfLine(std::string_view line);
 // The number of an entry line's text of the usual shape: a count in its
 // three columns and a last mark that stands at the end or before a one-letter
 // answer. -1 for any other text, which countKindOf() then looks at in full.
-inline long usualEntryNumber(std::string_view text) {
+[[gnu::always_inline]] inline long usualEntryNumber(std::string_view text) {
   using namespace marks;
   static_assert(kCountColumns == 3);
   constexpr std::size_t after = 1 + kCountColumns;
