@@ -30,15 +30,18 @@ std::size_t plainPrefix(std::string_view bytes) {
   return end;
 }
 
-constexpr char kStartLetter = 'S';
+constexpr char kStartLetter = LogLines::kStartLetter;
 
 #if defined(__SSE2__)
 // Four loads of 16 bytes.
 inline std::uint64_t marksAt(const char* at) {
-  const __m128i cr = _mm_set1_epi8('\r'), letter = _mm_set1_epi8(kStartLetter);
+  const __m128i cr = _mm_set1_epi8('\r'), letter = _mm_set1_epi8(kStartLetter),
+                nul = _mm_setzero_si128(), mark = _mm_set1_epi8('\x1a');
   auto bits = [&](int part) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-    const __m128i marked = _mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, letter));
+    const __m128i marked =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, letter)),
+                     _mm_or_si128(_mm_cmpeq_epi8(b, nul), _mm_cmpeq_epi8(b, mark)));
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(marked)))
            << (16 * part);
   };
@@ -48,23 +51,30 @@ inline std::uint64_t marksAt(const char* at) {
 inline std::uint64_t marksAt(const char* at) {
   std::uint64_t marks = 0;
   for (std::size_t i = 0; i < LogLines::kGroup; ++i)
-    if (at[i] == '\r' || at[i] == kStartLetter) marks |= std::uint64_t{1} << i;
+    if (at[i] == '\r' || at[i] == kStartLetter || at[i] == '\0' || at[i] == '\x1a')
+      marks |= std::uint64_t{1} << i;
   return marks;
 }
 #endif
 
 #if defined(WOCHLAUF_WIDE_LOOK)
-// Two loads of 32 bytes a group; no lambda, which would lose the target.
+// Two loads of 32 bytes a group. The four marked bytes differ in their low
+// half: a byte is marked when it is the one of the table at its low half (a
+// byte with its high bit set finds a zero there). No lambda, which would
+// lose the target.
 [[gnu::target("avx2")]] void wideMarks(const char* from, std::size_t count,
                                        std::uint64_t* marks) {
-  const __m256i cr = _mm256_set1_epi8('\r'), letter = _mm256_set1_epi8(kStartLetter);
+  static_assert(kStartLetter == 0x53);
+  const __m256i table = _mm256_setr_epi8(
+      0x00, -1, -1, kStartLetter, -1, -1, -1, -1, -1, -1, 0x1a, -1, -1, '\r', -1, -1,
+      0x00, -1, -1, kStartLetter, -1, -1, -1, -1, -1, -1, 0x1a, -1, -1, '\r', -1, -1);
   for (std::size_t g = 0; g < count; ++g, from += LogLines::kGroup) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
-    const auto lowBits = static_cast<unsigned>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, letter))));
-    const auto highBits = static_cast<unsigned>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, letter))));
+    const auto lowBits = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, low), low)));
+    const auto highBits = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, high), high)));
     marks[g] = std::uint64_t{lowBits} | std::uint64_t{highBits} << 32;
   }
 }
@@ -81,8 +91,8 @@ bool LogLines::hasWideLook() {
 }
 
 std::size_t LogLines::marksIn(Look look, std::string_view bytes, std::size_t base,
-                              std::uint64_t* marks) {
-  const std::size_t count = std::min(kGroupsAtOnce, (bytes.size() - base) / kGroup);
+                              std::uint64_t* marks, std::size_t most) {
+  const std::size_t count = std::min(most, (bytes.size() - base) / kGroup);
   const char* const from = bytes.data() + base;
   static_cast<void>(look);  // where there is only one
 #if defined(WOCHLAUF_WIDE_LOOK)
@@ -92,7 +102,7 @@ std::size_t LogLines::marksIn(Look look, std::string_view bytes, std::size_t bas
 #endif
     for (std::size_t g = 0; g < count; ++g) marks[g] = marksAt(from + g * kGroup);
   base += count * kGroup;
-  if (count == kGroupsAtOnce || base == bytes.size()) return count;
+  if (count == most || base == bytes.size()) return count;
   // The last bytes, padded to a group.
   char padded[kGroup];
   std::memset(padded, ' ', sizeof padded);

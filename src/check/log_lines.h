@@ -46,26 +46,27 @@ class LogLines {
   // The end of the file: hands out a last line that no line end closed.
   void finish();
 
-  // Of 64 bytes, one bit each where a line ends (CR) or an 'S' stands,
-  // which a START inside a line needs: the two are rare beside each other,
-  // and one mask for both leaves the cut one bit to go to at a time.
+  // Of 64 bytes, one bit each where a line ends (CR), where a byte is
+  // dropped (NUL, ^Z) and where an 'S' stands, which a START inside a line
+  // needs: one mask for all leaves the cut one bit to go to at a time.
   static constexpr std::size_t kGroup = 64;
   static constexpr std::size_t kGroupsAtOnce = 64;
+  static constexpr char kStartLetter = 'S';
   // How the marks are found: 16 bytes at a look, which every x86-64 has, or
   // 32 where the processor has AVX2 (the cut takes the widest there is).
   enum class Look { kNarrow, kWide };
   static bool hasWideLook();
-  // The marks of the groups of `bytes` from `base`, at most kGroupsAtOnce
-  // of them, the bits past the bytes' end cleared. Returns how many.
+  // The marks of the groups of `bytes` from `base`, at most `most` of them,
+  // the bits past the bytes' end cleared. Returns how many.
   static std::size_t marksIn(Look look, std::string_view bytes, std::size_t base,
-                             std::uint64_t* marks);
+                             std::uint64_t* marks, std::size_t most = kGroupsAtOnce);
 
  private:
   // The lines at the start of `bytes` that the careful way would hand out
-  // as they stand there, up to `stop`, the first byte that is dropped (or the
-  // end). Returns the bytes used.
+  // as they stand there, up to the first byte that is dropped. Returns the
+  // bytes used.
   template <typename OnLine>
-  std::size_t wholeLines(std::string_view bytes, std::size_t stop, OnLine& onLine);
+  std::size_t wholeLines(std::string_view bytes, OnLine& onLine);
   std::size_t wholeLine(std::string_view bytes, std::size_t nextDropped);
   std::size_t piece(std::string_view bytes);
   void characters(std::string_view text);
@@ -82,32 +83,40 @@ class LogLines {
 };
 
 template <typename OnLine>
-std::size_t LogLines::wholeLines(std::string_view bytes, std::size_t stop, OnLine& onLine) {
+std::size_t LogLines::wholeLines(std::string_view bytes, OnLine& onLine) {
   if (length_ > 0 || bytes.empty()) return 0;
   std::size_t at = 0;  // where the next line begins
   if (afterLineEndCr_) {
     // An LF after dropped bytes still belongs to the CR before them.
-    if (stop == 0) return 0;
+    if (bytes[0] == '\0' || bytes[0] == '\x1a') return 0;
     afterLineEndCr_ = false;
     if (bytes[0] == '\n') at = 1;
   }
   // The first byte of a START inside a line stands after a stamp, its blank
   // and at least one more byte; its 'S' one further.
   constexpr std::size_t kFirstInsideLetter = 21;
-  const std::string_view plain = bytes.substr(0, stop);
   const char* const data = bytes.data();
   std::size_t lastLetter = 0;  // one past the last 'S' passed
   std::uint64_t groups[kGroupsAtOnce];
-  for (std::size_t from = 0; from < plain.size(); from += kGroup * kGroupsAtOnce) {
+  // A few groups first, more once they were used: where padding stands
+  // between short lines, each comes here anew.
+  std::size_t batch = 1;
+  for (std::size_t from = 0; from < bytes.size(); from += kGroup * batch, batch = kGroupsAtOnce) {
     static const Look look = hasWideLook() ? Look::kWide : Look::kNarrow;
-    const std::size_t count = marksIn(look, plain, from, groups);
+    const std::size_t count = marksIn(look, bytes, from, groups, batch);
     for (std::size_t g = 0; g < count; ++g) {
       const std::size_t base = from + g * kGroup;
       for (std::uint64_t marks = groups[g]; marks != 0; marks &= marks - 1) {
         const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(marks));
-        if (data[end] != '\r') [[unlikely]] {
-          lastLetter = end + 1;
-          continue;
+        if (const char c = data[end]; c != '\r') [[unlikely]] {
+          if (c == kStartLetter) {
+            lastLetter = end + 1;
+            continue;
+          }
+          // A dropped byte: the careful way from here. Right after a line
+          // end's CR it may stand before that line end's LF.
+          if (end == at && at > 0 && data[at - 1] == '\r') afterLineEndCr_ = true;
+          return at;
         }
         // The careful way: a CR that an LF makes a character, or a line too
         // long for the head.
@@ -118,7 +127,7 @@ std::size_t LogLines::wholeLines(std::string_view bytes, std::size_t stop, OnLin
         line.mayHoldStart = lastLetter > at + kFirstInsideLetter;
         onLine(line);
         at = end + 1;
-        if (at == stop) {  // the end, or a dropped byte where an LF could be
+        if (at == bytes.size()) {  // an LF may come with the next bytes
           afterLineEndCr_ = true;
           return at;
         }
@@ -131,25 +140,14 @@ std::size_t LogLines::wholeLines(std::string_view bytes, std::size_t stop, OnLin
 
 template <typename OnLine>
 void LogLines::feedQuick(std::string_view bytes, OnLine&& onLine) {
-  // Padding and old end marks are rare: where the next of each stands is
-  // looked up once and again only when passed.
-  std::size_t nextNul = bytes.find('\0'), nextMark = bytes.find('\x1a');
-  auto use = [&](std::size_t used) {
-    bytes.remove_prefix(used);
-    for (const char dropped : {'\0', '\x1a'}) {
-      std::size_t& next = dropped == '\0' ? nextNul : nextMark;
-      if (next == std::string_view::npos) continue;
-      next = next >= used ? next - used : bytes.find(dropped);
-    }
-  };
   while (!bytes.empty()) {
-    use(wholeLines(bytes, std::min({nextNul, nextMark, bytes.size()}), onLine));
+    bytes.remove_prefix(wholeLines(bytes, onLine));
     if (bytes.empty()) break;
     // What stopped the quick cut goes the careful way, to the next CR.
     const std::size_t cr = bytes.find('\r');
     const std::size_t step = cr == std::string_view::npos ? bytes.size() : cr + 1;
     feed(bytes.substr(0, step));
-    use(step);
+    bytes.remove_prefix(step);
   }
 }
 

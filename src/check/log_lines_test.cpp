@@ -180,13 +180,15 @@ TEST(LogLines, TheQuickCutHandsOutWhatTheCarefulOneDoes) {
   }
 }
 
-// Each look that this processor has finds every CR and 'S' and nothing
-// else, the bits past the bytes' end cleared, from any base and for any tail.
+// Each look that this processor has finds every CR, NUL, ^Z and 'S' and
+// nothing else (not the bytes that share their low or high half), the bits
+// past the bytes' end cleared, from any base and for any tail.
 TEST(LogLines, EveryLookMarksWhatAByteByByteLookMarks) {
   std::vector<LogLines::Look> looks = {LogLines::Look::kNarrow};
   if (LogLines::hasWideLook()) looks.push_back(LogLines::Look::kWide);
   std::mt19937 random(17);
-  const std::string alphabet = std::string("aS\r\ns\x8d\xd3 ") + '\0';
+  const std::string alphabet =
+      std::string("aS\r\n\x1a\x0a\x1d\x13\x10\x03\x8d\xd3\x9a\x80\xff ") + '\0';
   std::string bytes(3 * LogLines::kGroup * LogLines::kGroupsAtOnce + 77, 'a');
   for (char& c : bytes) c = alphabet[random() % alphabet.size()];
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64},
@@ -198,7 +200,8 @@ TEST(LogLines, EveryLookMarksWhatAByteByByteLookMarks) {
            at += LogLines::kGroup) {
         std::uint64_t marks = 0;
         for (std::size_t i = 0; i < LogLines::kGroup && at + i < size; ++i)
-          if (view[at + i] == '\r' || view[at + i] == 'S') marks |= std::uint64_t{1} << i;
+          if (std::string_view("\r\x1aS\0", 4).find(view[at + i]) != std::string_view::npos)
+            marks |= std::uint64_t{1} << i;
         expected.push_back(marks);
       }
       for (const LogLines::Look look : looks) {
