@@ -107,7 +107,10 @@ inline bool LogSummary::knownStamp(std::string_view text) const {
     std::memcpy(stamp_.data(), text.data(), stamp_.size());
   }
   const std::string_view after = text.substr(log_format::kStampSize);
-  if (log_format::isStartText(after)) return startRun(number, text);
+  if (log_format::isStartText(after)) {
+    if (open_) close(false);
+    return startRun(number, text);
+  }
   if (!open_) {
     damage(number, "geh\x94rt zu keinem Lauf (keine START-Zeile davor)", text, length);
     return;
@@ -205,8 +208,9 @@ void LogSummary::close(bool ended) {
   if (runSink_) runSink_(run);
 }
 
+// The run before is closed by the caller: without a call in it, this one
+// saves few registers.
 void LogSummary::startRun(long number, std::string_view stamp) {
-  if (open_) close(false);
   open_ = true;
   // A slot that no day keeps; there is always one.
   while (uses_[current_] != 0) current_ = current_ + 1 < kSlots ? current_ + 1 : 0;
@@ -236,6 +240,7 @@ void LogSummary::line(const LogLine& read) {
   if (inside != std::string_view::npos) {
     damage(number, "abgerissene Zeile, in ihr beginnt der n\x84" "chste Lauf", read.head,
            read.length - (text.size() - inside));
+    if (open_) close(false);
     startRun(number, text.substr(inside));
     return;
   }

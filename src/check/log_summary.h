@@ -67,7 +67,7 @@ class LogSummary {
   [[gnu::cold]] void unstamped(long number, std::string_view text, std::uint64_t length);
   void dayLine(long number, std::string_view text, std::uint64_t length);
   void planLine(long number, std::string_view text, std::uint64_t length);
-  void startRun(long number, std::string_view stamp);
+  void startRun(long number, std::string_view stamp);  // after close() of an open run
   void close(bool ended);
   void planEnds();
   void damage(long number, const std::string& reason, std::string_view text,
