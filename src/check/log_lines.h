@@ -64,9 +64,10 @@ class LogLines {
  private:
   // The lines at the start of `bytes` that the careful way would hand out
   // as they stand there, up to the first byte that is dropped. Returns the
-  // bytes used.
+  // bytes used. `onLine` is taken by value: what it holds then stays in
+  // registers, where a reference would be read anew for every line.
   template <typename OnLine>
-  std::size_t wholeLines(std::string_view bytes, OnLine& onLine);
+  std::size_t wholeLines(std::string_view bytes, OnLine onLine);
   std::size_t wholeLine(std::string_view bytes, std::size_t nextDropped);
   std::size_t piece(std::string_view bytes);
   void characters(std::string_view text);
@@ -83,7 +84,7 @@ class LogLines {
 };
 
 template <typename OnLine>
-std::size_t LogLines::wholeLines(std::string_view bytes, OnLine& onLine) {
+std::size_t LogLines::wholeLines(std::string_view bytes, OnLine onLine) {
   if (length_ > 0 || bytes.empty()) return 0;
   std::size_t at = 0;  // where the next line begins
   if (afterLineEndCr_) {
