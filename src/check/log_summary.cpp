@@ -1,8 +1,14 @@
 #include "check/log_summary.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "check/text.h"
 #include "log/log_format.h"
@@ -10,12 +16,14 @@
 namespace wochlauf::check {
 namespace {
 
-// Asked twice a run: the codes are taken once, as pairs of bytes.
+// Asked once a run: the codes are taken once, as pairs of bytes, and held
+// against the pair all at once (a loop that stopped at the day found would
+// guess wrong whenever the day changes, which is every run).
 int dayIndex(std::string_view code) {
   using Pair = std::uint16_t;
-  static_assert(sizeof(Pair) == log_format::kDayCodeSize);
-  static const std::array<Pair, kDays> codes = [] {
-    std::array<Pair, kDays> pairs{};
+  static_assert(sizeof(Pair) == log_format::kDayCodeSize && kDays <= 8);
+  static const std::array<Pair, 8> codes = [] {
+    std::array<Pair, 8> pairs{};
     for (std::size_t i = 0; i < kDays; ++i)
       if (weekCodes()[i].size() == sizeof pairs[i])
         std::memcpy(&pairs[i], weekCodes()[i].data(), sizeof pairs[i]);
@@ -24,13 +32,17 @@ int dayIndex(std::string_view code) {
   if (code.size() != sizeof(Pair)) return -1;
   Pair pair;
   std::memcpy(&pair, code.data(), sizeof pair);
-  // Every code is held against it, unrolled: a loop that stopped at the day
-  // found would guess wrong whenever the day changes, which is every run.
-  int found = -1;
-  [&]<std::size_t... i>(std::index_sequence<i...>) {
-    ((found = pair == codes[i] ? static_cast<int>(i) : found), ...);
-  }(std::make_index_sequence<kDays>{});
-  return found;
+  constexpr unsigned kDayLanes = (1u << (2 * kDays)) - 1;  // two mask bits a code
+#if defined(__SSE2__)
+  const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes.data()));
+  const __m128i same = _mm_cmpeq_epi16(all, _mm_set1_epi16(static_cast<short>(pair)));
+  const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(same)) & kDayLanes;
+#else
+  unsigned found = 0;
+  for (std::size_t i = 0; i < kDays; ++i)
+    if (pair == codes[i]) found |= 3u << (2 * i);
+#endif
+  return found != 0 ? std::countr_zero(found) / 2 : -1;
 }
 
 // The place of the last blank, npos without one. Asked of every line: the
@@ -78,10 +90,18 @@ LogSummary::LogSummary(RunSink runs, DamageSink damage)
 
 // The lines of one block carry the stamp of its START line, or one a second
 // or so later: a line that begins with the last stamp found good needs no new
-// look at its shape. Three words, the last overlapping the second.
+// look at its shape. Two loads of 16 bytes, the second overlapping the
+// first, or three words.
 inline bool LogSummary::knownStamp(std::string_view text) const {
   static_assert(log_format::kStampSize > 16 && log_format::kStampSize <= 24);
   if (text.size() < log_format::kStampSize) return false;
+#if defined(__SSE2__)
+  auto equal = [&](std::size_t at) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp_.data() + at)));
+  };
+  return _mm_movemask_epi8(_mm_and_si128(equal(0), equal(log_format::kStampSize - 16))) == 0xFFFF;
+#else
   auto differs = [&](std::size_t at) {
     std::uint64_t seen, known;
     std::memcpy(&seen, text.data() + at, sizeof seen);
@@ -89,6 +109,7 @@ inline bool LogSummary::knownStamp(std::string_view text) const {
     return seen ^ known;
   };
   return (differs(0) | differs(8) | differs(log_format::kStampSize - 8)) == 0;
+#endif
 }
 
 // Asked of nearly every line: the rare turns are calls of their own, and the
