@@ -237,19 +237,26 @@ void LogSummary::startRun(long number, std::string_view stamp) {
   while (uses_[current_] != 0) current_ = current_ + 1 < kSlots ? current_ + 1 : 0;
   LoggedRun& fresh = run();
   fresh.line = number;
-  // Sized once for the slot's first run; a run's stamp is then only copied.
-  fresh.begin.resize(log_format::kStampSize);
-  std::memcpy(fresh.begin.data(), stamp.data(), log_format::kStampSize);
   // The day is left as the slot's last run had it and emptied at the close
   // when this run has none: its two letters are then only copied.
   runDay_ = -1;
   fresh.entries = 0;
   fresh.ended = false;
   fresh.damaged = false;
-  if (firstBegin_.empty()) [[unlikely]]
-    firstBegin_ = fresh.begin;
   headerLines_ = 0;
   planLines_ = 0;
+  // Sized once for the slot's first run; a run's stamp is then only copied.
+  if (fresh.begin.size() == log_format::kStampSize && !firstBegin_.empty()) [[likely]] {
+    std::memcpy(fresh.begin.data(), stamp.data(), log_format::kStampSize);
+    return;
+  }
+  firstStamps(stamp);
+}
+
+// Last, as a jump: the usual start then keeps few registers.
+void LogSummary::firstStamps(std::string_view stamp) {
+  run().begin.assign(stamp.substr(0, log_format::kStampSize));
+  if (firstBegin_.empty()) firstBegin_ = run().begin;
 }
 
 void LogSummary::line(const LogLine& read) {

@@ -68,6 +68,8 @@ class LogSummary {
   void dayLine(long number, std::string_view text, std::uint64_t length);
   void planLine(long number, std::string_view text, std::uint64_t length);
   void startRun(long number, std::string_view stamp);  // after close() of an open run
+  // The first stamp of the log, or of a slot.
+  [[gnu::cold]] void firstStamps(std::string_view stamp);
   void close(bool ended);
   void planEnds();
   void damage(long number, const std::string& reason, std::string_view text,
