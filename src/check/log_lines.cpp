@@ -9,6 +9,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Not with Windows' compilers: they keep the stack at 16 bytes, and a
+// 32-byte register spilled there would fault.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define WOCHLAUF_WIDE_LOOK 1
+#include <immintrin.h>
+#endif
 
 namespace wochlauf::check {
 
@@ -24,55 +30,84 @@ std::size_t plainPrefix(std::string_view bytes) {
   return end;
 }
 
-using Group = LogLines::Group;
-constexpr char kStartLetter = 'S';
+constexpr char kStartLetter = LogLines::kStartLetter;
 
 #if defined(__SSE2__)
 // Four loads of 16 bytes.
-inline Group groupAt(const char* at) {
-  const __m128i cr = _mm_set1_epi8('\r'), letter = _mm_set1_epi8(kStartLetter);
-  auto load = [&](int part) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-  };
-  auto bits = [](__m128i equal, int part) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal)))
+inline std::uint64_t marksAt(const char* at) {
+  const __m128i cr = _mm_set1_epi8('\r'), letter = _mm_set1_epi8(kStartLetter),
+                nul = _mm_setzero_si128(), mark = _mm_set1_epi8('\x1a');
+  auto bits = [&](int part) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    const __m128i marked =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, letter)),
+                     _mm_or_si128(_mm_cmpeq_epi8(b, nul), _mm_cmpeq_epi8(b, mark)));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(marked)))
            << (16 * part);
   };
-  const __m128i b0 = load(0), b1 = load(1), b2 = load(2), b3 = load(3);
-  Group group;
-  group.ends = bits(_mm_cmpeq_epi8(b0, cr), 0) | bits(_mm_cmpeq_epi8(b1, cr), 1) |
-               bits(_mm_cmpeq_epi8(b2, cr), 2) | bits(_mm_cmpeq_epi8(b3, cr), 3);
-  group.letters = bits(_mm_cmpeq_epi8(b0, letter), 0) | bits(_mm_cmpeq_epi8(b1, letter), 1) |
-                  bits(_mm_cmpeq_epi8(b2, letter), 2) | bits(_mm_cmpeq_epi8(b3, letter), 3);
-  return group;
+  return bits(0) | bits(1) | bits(2) | bits(3);
 }
 #else
-inline Group groupAt(const char* at) {
-  Group group;
-  for (std::size_t i = 0; i < LogLines::kGroup; ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    if (at[i] == '\r') group.ends |= bit;
-    if (at[i] == kStartLetter) group.letters |= bit;
+inline std::uint64_t marksAt(const char* at) {
+  std::uint64_t marks = 0;
+  for (std::size_t i = 0; i < LogLines::kGroup; ++i)
+    if (at[i] == '\r' || at[i] == kStartLetter || at[i] == '\0' || at[i] == '\x1a')
+      marks |= std::uint64_t{1} << i;
+  return marks;
+}
+#endif
+
+#if defined(WOCHLAUF_WIDE_LOOK)
+// Two loads of 32 bytes a group. The four marked bytes differ in their low
+// half: a byte is marked when it is the one of the table at its low half (a
+// byte with its high bit set finds a zero there). No lambda, which would
+// lose the target.
+[[gnu::target("avx2")]] void wideMarks(const char* from, std::size_t count,
+                                       std::uint64_t* marks) {
+  static_assert(kStartLetter == 0x53);
+  const __m256i table = _mm256_setr_epi8(
+      0x00, -1, -1, kStartLetter, -1, -1, -1, -1, -1, -1, 0x1a, -1, -1, '\r', -1, -1,
+      0x00, -1, -1, kStartLetter, -1, -1, -1, -1, -1, -1, 0x1a, -1, -1, '\r', -1, -1);
+  for (std::size_t g = 0; g < count; ++g, from += LogLines::kGroup) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    const auto lowBits = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, low), low)));
+    const auto highBits = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, high), high)));
+    marks[g] = std::uint64_t{lowBits} | std::uint64_t{highBits} << 32;
   }
-  return group;
 }
 #endif
 
 }  // namespace
 
-std::size_t LogLines::groupsIn(std::string_view bytes, std::size_t base, Group* groups) {
-  std::size_t count = 0;
-  for (; count < kGroupsAtOnce && bytes.size() - base >= kGroup; ++count, base += kGroup)
-    groups[count] = groupAt(bytes.data() + base);
-  if (count == kGroupsAtOnce || base == bytes.size()) return count;
+bool LogLines::hasWideLook() {
+#if defined(WOCHLAUF_WIDE_LOOK)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+std::size_t LogLines::marksIn(Look look, std::string_view bytes, std::size_t base,
+                              std::uint64_t* marks, std::size_t most) {
+  const std::size_t count = std::min(most, (bytes.size() - base) / kGroup);
+  const char* const from = bytes.data() + base;
+  static_cast<void>(look);  // where there is only one
+#if defined(WOCHLAUF_WIDE_LOOK)
+  if (look == Look::kWide)
+    wideMarks(from, count, marks);
+  else
+#endif
+    for (std::size_t g = 0; g < count; ++g) marks[g] = marksAt(from + g * kGroup);
+  base += count * kGroup;
+  if (count == most || base == bytes.size()) return count;
   // The last bytes, padded to a group.
   char padded[kGroup];
   std::memset(padded, ' ', sizeof padded);
   std::memcpy(padded, bytes.data() + base, bytes.size() - base);
-  Group& group = groups[count] = groupAt(padded);
-  const std::uint64_t inside = (std::uint64_t{1} << (bytes.size() - base)) - 1;
-  group.ends &= inside;
-  group.letters &= inside;
+  marks[count] = marksAt(padded) & ((std::uint64_t{1} << (bytes.size() - base)) - 1);
   return count + 1;
 }
 

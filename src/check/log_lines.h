@@ -46,23 +46,28 @@ class LogLines {
   // The end of the file: hands out a last line that no line end closed.
   void finish();
 
-  // Of 64 bytes, one bit each: where a line ends (CR) and where an 'S'
-  // stands, which a START inside a line needs.
-  struct Group {
-    std::uint64_t ends = 0, letters = 0;
-  };
+  // Of 64 bytes, one bit each where a line ends (CR), where a byte is
+  // dropped (NUL, ^Z) and where an 'S' stands, which a START inside a line
+  // needs: one mask for all leaves the cut one bit to go to at a time.
   static constexpr std::size_t kGroup = 64;
   static constexpr std::size_t kGroupsAtOnce = 64;
+  static constexpr char kStartLetter = 'S';
+  // How the marks are found: 16 bytes at a look, which every x86-64 has, or
+  // 32 where the processor has AVX2 (the cut takes the widest there is).
+  enum class Look { kNarrow, kWide };
+  static bool hasWideLook();
+  // The marks of the groups of `bytes` from `base`, at most `most` of them,
+  // the bits past the bytes' end cleared. Returns how many.
+  static std::size_t marksIn(Look look, std::string_view bytes, std::size_t base,
+                             std::uint64_t* marks, std::size_t most = kGroupsAtOnce);
 
  private:
-  // The groups of `bytes` from `base`, at most kGroupsAtOnce of them, the
-  // bits past the bytes' end cleared. Returns how many.
-  static std::size_t groupsIn(std::string_view bytes, std::size_t base, Group* groups);
   // The lines at the start of `bytes` that the careful way would hand out
-  // as they stand there, up to `stop`, the first byte that is dropped (or the
-  // end). Returns the bytes used.
+  // as they stand there, up to the first byte that is dropped. Returns the
+  // bytes used. `onLine` is taken by value: what it holds then stays in
+  // registers, where a reference would be read anew for every line.
   template <typename OnLine>
-  std::size_t wholeLines(std::string_view bytes, std::size_t stop, OnLine& onLine);
+  std::size_t wholeLines(std::string_view bytes, OnLine onLine);
   std::size_t wholeLine(std::string_view bytes, std::size_t nextDropped);
   std::size_t piece(std::string_view bytes);
   void characters(std::string_view text);
@@ -79,49 +84,56 @@ class LogLines {
 };
 
 template <typename OnLine>
-std::size_t LogLines::wholeLines(std::string_view bytes, std::size_t stop, OnLine& onLine) {
+std::size_t LogLines::wholeLines(std::string_view bytes, OnLine onLine) {
   if (length_ > 0 || bytes.empty()) return 0;
   std::size_t at = 0;  // where the next line begins
   if (afterLineEndCr_) {
     // An LF after dropped bytes still belongs to the CR before them.
-    if (stop == 0) return 0;
+    if (bytes[0] == '\0' || bytes[0] == '\x1a') return 0;
     afterLineEndCr_ = false;
     if (bytes[0] == '\n') at = 1;
   }
   // The first byte of a START inside a line stands after a stamp, its blank
   // and at least one more byte; its 'S' one further.
   constexpr std::size_t kFirstInsideLetter = 21;
-  const std::string_view plain = bytes.substr(0, stop);
-  std::size_t lastLetter = 0;  // one past the last 'S' of the groups before
-  Group groups[kGroupsAtOnce];
-  for (std::size_t from = 0; from < plain.size(); from += kGroup * kGroupsAtOnce) {
-    const std::size_t count = groupsIn(plain, from, groups);
+  const char* const data = bytes.data();
+  std::size_t lastLetter = 0;  // one past the last 'S' passed
+  std::uint64_t groups[kGroupsAtOnce];
+  // A few groups first, more once they were used: where padding stands
+  // between short lines, each comes here anew.
+  std::size_t batch = 1;
+  for (std::size_t from = 0; from < bytes.size(); from += kGroup * batch, batch = kGroupsAtOnce) {
+    static const Look look = hasWideLook() ? Look::kWide : Look::kNarrow;
+    const std::size_t count = marksIn(look, bytes, from, groups, batch);
     for (std::size_t g = 0; g < count; ++g) {
-      const Group& group = groups[g];
       const std::size_t base = from + g * kGroup;
-      for (std::uint64_t ends = group.ends; ends != 0; ends &= ends - 1) {
-        const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
+      for (std::uint64_t marks = groups[g]; marks != 0; marks &= marks - 1) {
+        const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(marks));
+        if (const char c = data[end]; c != '\r') [[unlikely]] {
+          if (c == kStartLetter) {
+            lastLetter = end + 1;
+            continue;
+          }
+          // A dropped byte: the careful way from here. Right after a line
+          // end's CR it may stand before that line end's LF.
+          if (end == at && at > 0 && data[at - 1] == '\r') afterLineEndCr_ = true;
+          return at;
+        }
         // The careful way: a CR that an LF makes a character, or a line too
         // long for the head.
-        if (end - at > kHeadBytes || (end > at && bytes[end - 1] == '\n')) return at;
-        const std::uint64_t before = group.letters & ((std::uint64_t{1} << (end - base)) - 1);
-        const std::size_t letterEnd =
-            before != 0 ? base + kGroup - static_cast<std::size_t>(std::countl_zero(before))
-                        : lastLetter;
+        if (end - at > kHeadBytes || (end > at && data[end - 1] == '\n')) return at;
         LogLine line;
-        line.head = std::string_view(bytes.data() + at, end - at);
+        line.head = std::string_view(data + at, end - at);
         line.length = end - at;
-        line.mayHoldStart = letterEnd > at + kFirstInsideLetter;
+        line.mayHoldStart = lastLetter > at + kFirstInsideLetter;
         onLine(line);
         at = end + 1;
-        if (at == stop) {  // the end, or a dropped byte where an LF could be
+        if (at == bytes.size()) {  // an LF may come with the next bytes
           afterLineEndCr_ = true;
           return at;
         }
-        if (bytes[at] == '\n') ++at;
+        if (data[at] == '\n') ++at;
       }
-      if (group.letters != 0)
-        lastLetter = base + kGroup - static_cast<std::size_t>(std::countl_zero(group.letters));
     }
   }
   return at;
@@ -129,25 +141,14 @@ std::size_t LogLines::wholeLines(std::string_view bytes, std::size_t stop, OnLin
 
 template <typename OnLine>
 void LogLines::feedQuick(std::string_view bytes, OnLine&& onLine) {
-  // Padding and old end marks are rare: where the next of each stands is
-  // looked up once and again only when passed.
-  std::size_t nextNul = bytes.find('\0'), nextMark = bytes.find('\x1a');
-  auto use = [&](std::size_t used) {
-    bytes.remove_prefix(used);
-    for (const char dropped : {'\0', '\x1a'}) {
-      std::size_t& next = dropped == '\0' ? nextNul : nextMark;
-      if (next == std::string_view::npos) continue;
-      next = next >= used ? next - used : bytes.find(dropped);
-    }
-  };
   while (!bytes.empty()) {
-    use(wholeLines(bytes, std::min({nextNul, nextMark, bytes.size()}), onLine));
+    bytes.remove_prefix(wholeLines(bytes, onLine));
     if (bytes.empty()) break;
     // What stopped the quick cut goes the careful way, to the next CR.
     const std::size_t cr = bytes.find('\r');
     const std::size_t step = cr == std::string_view::npos ? bytes.size() : cr + 1;
     feed(bytes.substr(0, step));
-    use(step);
+    bytes.remove_prefix(step);
   }
 }
 

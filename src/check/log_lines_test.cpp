@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <tuple>
@@ -176,6 +177,41 @@ TEST(LogLines, TheQuickCutHandsOutWhatTheCarefulOneDoes) {
     const std::vector<Seen> expected = careful(bytes);
     for (const std::size_t piece : {1u, 2u, 3u, 5u, 63u, 64u, 65u, 200u, 1u << 16})
       EXPECT_EQ(quick(bytes, piece), expected) << "pieces of " << piece;
+  }
+}
+
+// Each look that this processor has finds every CR, NUL, ^Z and 'S' and
+// nothing else (not the bytes that share their low or high half), the bits
+// past the bytes' end cleared, from any base and for any tail.
+TEST(LogLines, EveryLookMarksWhatAByteByByteLookMarks) {
+  std::vector<LogLines::Look> looks = {LogLines::Look::kNarrow};
+  if (LogLines::hasWideLook()) looks.push_back(LogLines::Look::kWide);
+  std::mt19937 random(17);
+  const std::string alphabet =
+      std::string("aS\r\n\x1a\x0a\x1d\x13\x10\x03\x8d\xd3\x9a\x80\xff ") + '\0';
+  std::string bytes(3 * LogLines::kGroup * LogLines::kGroupsAtOnce + 77, 'a');
+  for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64},
+                                 std::size_t{130}, bytes.size()}) {
+    const std::string_view view = std::string_view(bytes).substr(0, size);
+    for (std::size_t base = 0; base < size; base += LogLines::kGroup * LogLines::kGroupsAtOnce) {
+      std::vector<std::uint64_t> expected;
+      for (std::size_t at = base; at < size && expected.size() < LogLines::kGroupsAtOnce;
+           at += LogLines::kGroup) {
+        std::uint64_t marks = 0;
+        for (std::size_t i = 0; i < LogLines::kGroup && at + i < size; ++i)
+          if (std::string_view("\r\x1aS\0", 4).find(view[at + i]) != std::string_view::npos)
+            marks |= std::uint64_t{1} << i;
+        expected.push_back(marks);
+      }
+      for (const LogLines::Look look : looks) {
+        SCOPED_TRACE(::testing::Message() << "size " << size << ", base " << base << ", look "
+                                          << static_cast<int>(look));
+        std::uint64_t marks[LogLines::kGroupsAtOnce];
+        const std::size_t count = LogLines::marksIn(look, view, base, marks);
+        EXPECT_EQ(std::vector<std::uint64_t>(marks, marks + count), expected);
+      }
+    }
   }
 }
 

@@ -1,8 +1,14 @@
 #include "check/log_summary.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "check/text.h"
 #include "log/log_format.h"
@@ -10,12 +16,14 @@
 namespace wochlauf::check {
 namespace {
 
-// Asked twice a run: the codes are taken once, as pairs of bytes.
+// Asked once a run: the codes are taken once, as pairs of bytes, and held
+// against the pair all at once (a loop that stopped at the day found would
+// guess wrong whenever the day changes, which is every run).
 int dayIndex(std::string_view code) {
   using Pair = std::uint16_t;
-  static_assert(sizeof(Pair) == log_format::kDayCodeSize);
-  static const std::array<Pair, kDays> codes = [] {
-    std::array<Pair, kDays> pairs{};
+  static_assert(sizeof(Pair) == log_format::kDayCodeSize && kDays <= 8);
+  static const std::array<Pair, 8> codes = [] {
+    std::array<Pair, 8> pairs{};
     for (std::size_t i = 0; i < kDays; ++i)
       if (weekCodes()[i].size() == sizeof pairs[i])
         std::memcpy(&pairs[i], weekCodes()[i].data(), sizeof pairs[i]);
@@ -24,13 +32,17 @@ int dayIndex(std::string_view code) {
   if (code.size() != sizeof(Pair)) return -1;
   Pair pair;
   std::memcpy(&pair, code.data(), sizeof pair);
-  // Every code is held against it, unrolled: a loop that stopped at the day
-  // found would guess wrong whenever the day changes, which is every run.
-  int found = -1;
-  [&]<std::size_t... i>(std::index_sequence<i...>) {
-    ((found = pair == codes[i] ? static_cast<int>(i) : found), ...);
-  }(std::make_index_sequence<kDays>{});
-  return found;
+  constexpr unsigned kDayLanes = (1u << (2 * kDays)) - 1;  // two mask bits a code
+#if defined(__SSE2__)
+  const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes.data()));
+  const __m128i same = _mm_cmpeq_epi16(all, _mm_set1_epi16(static_cast<short>(pair)));
+  const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(same)) & kDayLanes;
+#else
+  unsigned found = 0;
+  for (std::size_t i = 0; i < kDays; ++i)
+    if (pair == codes[i]) found |= 3u << (2 * i);
+#endif
+  return found != 0 ? std::countr_zero(found) / 2 : -1;
 }
 
 // The place of the last blank, npos without one. Asked of every line: the
@@ -78,10 +90,18 @@ LogSummary::LogSummary(RunSink runs, DamageSink damage)
 
 // The lines of one block carry the stamp of its START line, or one a second
 // or so later: a line that begins with the last stamp found good needs no new
-// look at its shape. Three words, the last overlapping the second.
+// look at its shape. Two loads of 16 bytes, the second overlapping the
+// first, or three words.
 inline bool LogSummary::knownStamp(std::string_view text) const {
   static_assert(log_format::kStampSize > 16 && log_format::kStampSize <= 24);
   if (text.size() < log_format::kStampSize) return false;
+#if defined(__SSE2__)
+  auto equal = [&](std::size_t at) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp_.data() + at)));
+  };
+  return _mm_movemask_epi8(_mm_and_si128(equal(0), equal(log_format::kStampSize - 16))) == 0xFFFF;
+#else
   auto differs = [&](std::size_t at) {
     std::uint64_t seen, known;
     std::memcpy(&seen, text.data() + at, sizeof seen);
@@ -89,6 +109,7 @@ inline bool LogSummary::knownStamp(std::string_view text) const {
     return seen ^ known;
   };
   return (differs(0) | differs(8) | differs(log_format::kStampSize - 8)) == 0;
+#endif
 }
 
 // Asked of nearly every line: the rare turns are calls of their own, and the
@@ -101,9 +122,16 @@ inline bool LogSummary::knownStamp(std::string_view text) const {
     if (open_) damage(number, "leere Zeile mitten in einem Lauf", text, 0);
     return;
   }
-  if (!knownStamp(text) && !newStamp(number, text, length)) return;
+  if (!knownStamp(text)) {
+    if (!log_format::beginsWithStamp(text)) [[unlikely]]
+      return unstamped(number, text, length);
+    std::memcpy(stamp_.data(), text.data(), stamp_.size());
+  }
   const std::string_view after = text.substr(log_format::kStampSize);
-  if (log_format::isStartText(after)) return startRun(number, text);
+  if (log_format::isStartText(after)) {
+    if (open_) close(false);
+    return startRun(number, text);
+  }
   if (!open_) {
     damage(number, "geh\x94rt zu keinem Lauf (keine START-Zeile davor)", text, length);
     return;
@@ -121,13 +149,8 @@ inline bool LogSummary::knownStamp(std::string_view text) const {
   if (kind.kind == TextKind::kEntry && kind.entry > run().entries) run().entries = kind.entry;
 }
 
-bool LogSummary::newStamp(long number, std::string_view text, std::uint64_t length) {
-  if (!log_format::beginsWithStamp(text)) {
-    damage(number, "keine Zeitangabe am Zeilenanfang", text, length);
-    return false;
-  }
-  std::memcpy(stamp_.data(), text.data(), stamp_.size());
-  return true;
+void LogSummary::unstamped(long number, std::string_view text, std::uint64_t length) {
+  damage(number, "keine Zeitangabe am Zeilenanfang", text, length);
 }
 
 // Anything else stamped is one of the plan lines of a directory-mode start,
@@ -189,6 +212,7 @@ void LogSummary::close(bool ended) {
   planEnds();
   // The run stays in place for the next one to reuse its storage.
   LoggedRun& run = this->run();
+  if (runDay_ < 0) run.day.clear();
   open_ = false;
   run.ended = ended;
   ++runs_;
@@ -205,24 +229,34 @@ void LogSummary::close(bool ended) {
   if (runSink_) runSink_(run);
 }
 
+// The run before is closed by the caller: without a call in it, this one
+// saves few registers.
 void LogSummary::startRun(long number, std::string_view stamp) {
-  if (open_) close(false);
   open_ = true;
   // A slot that no day keeps; there is always one.
   while (uses_[current_] != 0) current_ = current_ + 1 < kSlots ? current_ + 1 : 0;
   LoggedRun& fresh = run();
   fresh.line = number;
-  // Sized once for the slot's first run; a run's stamp is then only copied.
-  fresh.begin.resize(log_format::kStampSize);
-  std::memcpy(fresh.begin.data(), stamp.data(), log_format::kStampSize);
-  fresh.day.clear();
+  // The day is left as the slot's last run had it and emptied at the close
+  // when this run has none: its two letters are then only copied.
   runDay_ = -1;
   fresh.entries = 0;
   fresh.ended = false;
   fresh.damaged = false;
-  if (firstBegin_.empty()) firstBegin_ = fresh.begin;
   headerLines_ = 0;
   planLines_ = 0;
+  // Sized once for the slot's first run; a run's stamp is then only copied.
+  if (fresh.begin.size() == log_format::kStampSize && !firstBegin_.empty()) [[likely]] {
+    std::memcpy(fresh.begin.data(), stamp.data(), log_format::kStampSize);
+    return;
+  }
+  firstStamps(stamp);
+}
+
+// Last, as a jump: the usual start then keeps few registers.
+void LogSummary::firstStamps(std::string_view stamp) {
+  run().begin.assign(stamp.substr(0, log_format::kStampSize));
+  if (firstBegin_.empty()) firstBegin_ = run().begin;
 }
 
 void LogSummary::line(const LogLine& read) {
@@ -234,6 +268,7 @@ void LogSummary::line(const LogLine& read) {
   if (inside != std::string_view::npos) {
     damage(number, "abgerissene Zeile, in ihr beginnt der n\x84" "chste Lauf", read.head,
            read.length - (text.size() - inside));
+    if (open_) close(false);
     startRun(number, text.substr(inside));
     return;
   }
@@ -249,10 +284,12 @@ void LogSummary::line(const LogLine& read) {
 void LogSummary::dayLine(long number, std::string_view text, std::uint64_t length) {
   const auto code = log_format::dayCodeIn(text.substr(log_format::kStampSize));
   runDay_ = code ? dayIndex(*code) : -1;
-  if (runDay_ >= 0) {
+  if (runDay_ >= 0) [[likely]] {
     // As the stamp: the slot's string has its size from an earlier run.
-    run().day.resize(log_format::kDayCodeSize);
-    std::memcpy(run().day.data(), code->data(), log_format::kDayCodeSize);
+    std::string& day = run().day;
+    if (day.size() != log_format::kDayCodeSize) [[unlikely]]
+      day.resize(log_format::kDayCodeSize);
+    std::memcpy(day.data(), code->data(), log_format::kDayCodeSize);
   } else {
     damage(number, "Tageszeile erwartet", text, length);
   }

@@ -64,10 +64,12 @@ class LogSummary {
   void line(const LogLine& line);
   void stamped(long number, std::string_view text, std::uint64_t length);
   bool knownStamp(std::string_view text) const;
-  bool newStamp(long number, std::string_view text, std::uint64_t length);
+  [[gnu::cold]] void unstamped(long number, std::string_view text, std::uint64_t length);
   void dayLine(long number, std::string_view text, std::uint64_t length);
   void planLine(long number, std::string_view text, std::uint64_t length);
-  void startRun(long number, std::string_view stamp);
+  void startRun(long number, std::string_view stamp);  // after close() of an open run
+  // The first stamp of the log, or of a slot.
+  [[gnu::cold]] void firstStamps(std::string_view stamp);
   void close(bool ended);
   void planEnds();
   void damage(long number, const std::string& reason, std::string_view text,

@@ -118,8 +118,12 @@ class TextReport final : public Report {
     const std::string_view begin = run.begin;
     const std::string_view day = run.day.empty() ? "?"sv : std::string_view(run.day);
     char count[24];
-    const auto digits = static_cast<std::size_t>(
-        std::to_chars(count, count + sizeof count, run.entries).ptr - count);
+    // Most runs start fewer than ten entries: their digit needs no call.
+    const auto digits =
+        run.entries >= 0 && run.entries < 10
+            ? (count[0] = static_cast<char>('0' + run.entries), std::size_t{1})
+            : static_cast<std::size_t>(
+                  std::to_chars(count, count + sizeof count, run.entries).ptr - count);
     const std::size_t most = 2 + begin.size() + 2 + day.size() + 3 + 2 + 9 + sizeof count +
                              early.size() + damaged.size() + 1;
     std::unique_ptr<char[]> spill;  // for texts longer than any the log gives

@@ -14,10 +14,8 @@ using namespace marks;
 
 // The most digits a reader takes for an entry's number.
 constexpr std::size_t kMostCountDigits = 9;
-// '0' stands for any digit.
-constexpr std::string_view kStampShape = "00-00-0000 00:00:00";
 constexpr std::string_view kDateShape = "0000-00-00";
-constexpr std::size_t kCodeSize = kDayCodeSize;
+static_assert(kDateShape.size() == kDateSize);
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -34,35 +32,6 @@ std::string gapped(std::string_view text) {
   return out;
 }
 
-// Eight bytes of the stamp's shape, tested as one word. A byte is a digit when
-// its high half is 3 and adding 6 keeps it there; the add cannot carry into
-// the next byte once the first test has passed.
-struct StampWindow {
-  std::size_t offset;
-  std::uint64_t fixedMask, fixedValue, addend, digitMask;
-
-  static constexpr StampWindow at(std::size_t offset) {
-    std::array<unsigned char, 8> fixedMask{}, fixedValue{}, addend{}, digitMask{};
-    for (std::size_t i = 0; i < 8; ++i) {
-      const bool digit = kStampShape[offset + i] == '0';
-      fixedMask[i] = digit ? 0xF0 : 0xFF;
-      fixedValue[i] = digit ? 0x30 : static_cast<unsigned char>(kStampShape[offset + i]);
-      addend[i] = digit ? 0x06 : 0x00;
-      digitMask[i] = digit ? 0xF0 : 0x00;
-    }
-    using Word = std::uint64_t;
-    return {offset, std::bit_cast<Word>(fixedMask), std::bit_cast<Word>(fixedValue),
-            std::bit_cast<Word>(addend), std::bit_cast<Word>(digitMask)};
-  }
-  bool holds(std::uint64_t word) const {
-    return (word & fixedMask) == fixedValue &&
-           ((word + addend) & digitMask) == (fixedValue & digitMask);
-  }
-};
-static_assert(kStampSize > 16 && kStampSize <= 24);
-constexpr std::array<StampWindow, 3> kStampWindows = {
-    StampWindow::at(0), StampWindow::at(8), StampWindow::at(kStampSize - 8)};
-
 }  // namespace
 
 std::string stamp(std::string_view date, std::string_view time) {
@@ -70,18 +39,6 @@ std::string stamp(std::string_view date, std::string_view time) {
   out += kGap;
   out += time;
   return out;
-}
-
-bool beginsWithStamp(std::string_view line) {
-  static_assert(kStampShape.size() == kStampSize);
-  if (line.size() < kStampSize) return false;
-  // Every line of a log is held against it: eight bytes at a time.
-  auto holds = [&](const StampWindow& window) {
-    std::uint64_t word;
-    std::memcpy(&word, line.data() + window.offset, sizeof word);
-    return window.holds(word);
-  };
-  return holds(kStampWindows[0]) && holds(kStampWindows[1]) && holds(kStampWindows[2]);
 }
 
 std::string startText(std::string_view version) {
@@ -94,13 +51,6 @@ std::string dayText(std::string_view code, std::string_view year, std::string_vi
                     std::string_view day) {
   return gapped(code) + kGap + std::string(year) + "-" + std::string(month) + "-" +
          std::string(day);
-}
-
-std::optional<std::string_view> dayCodeIn(std::string_view text) {
-  if (text.size() != 1 + kCodeSize + 1 + kDateShape.size() || text[0] != kGap ||
-      text[1 + kCodeSize] != kGap)
-    return std::nullopt;
-  return text.substr(1, kCodeSize);
 }
 
 std::string formatCount(long count) {

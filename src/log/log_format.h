@@ -16,7 +16,10 @@
 // readers hold a line against them.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -43,8 +46,55 @@ inline constexpr char kCommandMark = '$';
 // The host's date and time, one blank between: "mm-dd-yyyy hh:mm:ss".
 std::string stamp(std::string_view date, std::string_view time);
 inline constexpr std::size_t kStampSize = 19;
+
+namespace stamp_shape {
+// '0' stands for any digit.
+inline constexpr std::string_view kShape = "00-00-0000 00:00:00";
+static_assert(kShape.size() == kStampSize);
+
+// Eight bytes of the stamp's shape, tested as one word. A byte is a digit when
+// its high half is 3 and adding 6 keeps it there; the add cannot carry into
+// the next byte once the first test has passed.
+struct Window {
+  std::size_t offset;
+  std::uint64_t fixedMask, fixedValue, addend, digitMask;
+
+  static constexpr Window at(std::size_t offset) {
+    std::array<unsigned char, 8> fixedMask{}, fixedValue{}, addend{}, digitMask{};
+    for (std::size_t i = 0; i < 8; ++i) {
+      const bool digit = kShape[offset + i] == '0';
+      fixedMask[i] = digit ? 0xF0 : 0xFF;
+      fixedValue[i] = digit ? 0x30 : static_cast<unsigned char>(kShape[offset + i]);
+      addend[i] = digit ? 0x06 : 0x00;
+      digitMask[i] = digit ? 0xF0 : 0x00;
+    }
+    using Word = std::uint64_t;
+    return {offset, std::bit_cast<Word>(fixedMask), std::bit_cast<Word>(fixedValue),
+            std::bit_cast<Word>(addend), std::bit_cast<Word>(digitMask)};
+  }
+  bool holds(std::uint64_t word) const {
+    return (word & fixedMask) == fixedValue &&
+           ((word + addend) & digitMask) == (fixedValue & digitMask);
+  }
+};
+static_assert(kStampSize > 16 && kStampSize <= 24);
+inline constexpr std::array<Window, 3> kWindows = {Window::at(0), Window::at(8),
+                                                   Window::at(kStampSize - 8)};
+}  // namespace stamp_shape
+
 // The line begins with a stamp of that shape (digits where the digits go).
-bool beginsWithStamp(std::string_view line);
+// Asked of every run's first line: here, so that a reader's loop holds it.
+inline bool beginsWithStamp(std::string_view line) {
+  if (line.size() < kStampSize) return false;
+  // Eight bytes at a time.
+  auto holds = [&](const stamp_shape::Window& window) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + window.offset, sizeof word);
+    return window.holds(word);
+  };
+  return holds(stamp_shape::kWindows[0]) && holds(stamp_shape::kWindows[1]) &&
+         holds(stamp_shape::kWindows[2]);
+}
 
 // " START 1.05".
 std::string startText(std::string_view version);
@@ -65,7 +115,15 @@ std::string dayText(std::string_view code, std::string_view year, std::string_vi
 // The two letters where the day code stands, when the text has the day line's
 // shape; whether they name a day is the reader's question.
 inline constexpr std::size_t kDayCodeSize = 2;
-std::optional<std::string_view> dayCodeIn(std::string_view text);
+inline constexpr std::size_t kDateSize = 10;  // yyyy-mm-dd
+// Asked once a run by every reader of a log: here, so that it stays inline.
+inline std::optional<std::string_view> dayCodeIn(std::string_view text) {
+  using marks::kGap;
+  if (text.size() != 1 + kDayCodeSize + 1 + kDateSize || text[0] != kGap ||
+      text[1 + kDayCodeSize] != kGap)
+    return std::nullopt;
+  return text.substr(1, kDayCodeSize);
+}
 inline constexpr int kHeaderLines = 3;  // drive, directory, day
 inline constexpr std::size_t kPlanLines = 5;   // drive, directory, name, program, parameters
 
@@ -110,8 +168,35 @@ struct LineKind {
 };
 LineKind kindOfLine(std::string_view line);
 
+// The number of an entry line's text of the usual shape: a count in its
+// three columns and a last mark that stands at the end or before a one-letter
+// answer. -1 for any other text, which countKindOf() then looks at in full.
+[[gnu::always_inline]] inline long usualEntryNumber(std::string_view text) {
+  using namespace marks;
+  static_assert(kCountColumns == 3);
+  constexpr std::size_t after = 1 + kCountColumns;
+  const std::size_t size = text.size();
+  if (size < after + 3 || text[after] != kGap || text[after + 1] != kCommandMark) return -1;
+  if (text[size - 1] != kCommandMark && !(size > after + 3 && text[size - 2] == kCommandMark))
+    return -1;
+  const unsigned first = static_cast<unsigned char>(text[1]) - '0',
+                 second = static_cast<unsigned char>(text[2]) - '0',
+                 third = static_cast<unsigned char>(text[3]) - '0';
+  if (third > 9) return -1;
+  unsigned number;
+  if (text[1] == ' ' && text[2] == ' ')
+    number = third;
+  else if (text[1] == ' ' && second <= 9)
+    number = 10 * second + third;
+  else if (first <= 9 && second <= 9)
+    number = 100 * first + 10 * second + third;
+  else
+    return -1;
+  return static_cast<long>(number);
+}
+
 // Asked of every line of a log: here, so that a reader's loop holds it inline.
-inline TextKind kindOfText(std::string_view text) {
+[[gnu::always_inline]] inline TextKind kindOfText(std::string_view text) {
   using namespace marks;
   if (text.size() < 2 || text[0] != kGap) return {};
   // The texts differ in their second byte already.
@@ -125,6 +210,8 @@ inline TextKind kindOfText(std::string_view text) {
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9':
       // The count's first column: a blank, a digit or the wide count's mark.
+      if (const long entry = usualEntryNumber(text); entry >= 0) [[likely]]
+        return {TextKind::kEntry, entry};
       return countKindOf(text);
     default:
       return {};

@@ -123,5 +123,26 @@ TEST(LogFormat, OneLookTellsEachWrittenTextAndNoNearMiss) {
   }
 }
 
+// The one look takes the usual entry lines by a shorter way: it must come to
+// the number the full look finds, for every count column and line end alike.
+TEST(LogFormat, OneLookAndTheFullLookAgreeOnEveryCountAndEnd) {
+  const std::string columns = " 07x%";
+  const char* const ends[] = {"$",    "$$",    "$x$",  "$$j",  "$x$j", "$xy",
+                              "$x$yz", "x$",   "$ $",  "$x$$", "",     "$x"};
+  for (const char a : columns)
+    for (const char b : columns)
+      for (const char c : columns)
+        for (const char* end : ends) {
+          const std::string text = std::string(" ") + a + b + c + " " + end;
+          SCOPED_TRACE("\"" + text + "\"");
+          const std::optional<long> full = entryNumberIn(text);
+          const TextKind one = kindOfText(text);
+          EXPECT_EQ(one.kind == TextKind::kEntry, full.has_value());
+          if (full) {
+            EXPECT_EQ(one.entry, *full);
+          }
+        }
+}
+
 }  // namespace
 }  // namespace wochlauf::log_format
