@@ -77,6 +77,37 @@ TEST(LogSummary, NormalAndEarlyEndsAndTheLastRunOfEachDay) {
   }
 }
 
+// Runs are read into slots that later runs reuse: a run whose day line is
+// damaged or missing shows no day, whatever day the run before it in the
+// same slot had.
+TEST(LogSummary, ARunWithoutADayShowsNoneWhateverRanInItsSlotBefore) {
+  std::string log;
+  std::vector<std::string> days;
+  for (int i = 0; i < 3 * 15; ++i) {
+    const std::string stamp = "04-" + std::to_string(10 + i % 20) + "-2004 08:15:02";
+    switch (i % 3) {
+      case 0:
+        log += block(stamp, "Mo 2004-04-12", {"   1 $a$"}, true);
+        days.emplace_back("Mo");
+        break;
+      case 1:
+        log += block(stamp, "Xy 2004-04-12", {"   1 $a$"}, true);
+        days.emplace_back("");
+        break;
+      default:  // killed before its day line
+        log += stamp + " START 1.05\r\n" + stamp + " C:\r\n";
+        days.emplace_back("");
+    }
+  }
+  for (std::size_t piece : {std::size_t{0}, std::size_t{7}}) {
+    const Summary s = summaryOf(log, piece);
+    ASSERT_EQ(s.runs.size(), days.size());
+    for (std::size_t i = 0; i < days.size(); ++i) EXPECT_EQ(s.runs[i].day, days[i]) << i;
+    ASSERT_TRUE(s.last[0].has_value());
+    EXPECT_EQ(s.last[0]->day, "Mo");
+  }
+}
+
 TEST(LogSummary, DamagedAndForeignLinesAreNamedAndSkipped) {
   const std::string log = "Hallo, ich bin fremd\r\n" +
                           block("04-12-2004 08:15:02", "Mo 2004-04-12", {"   1 $a$"}, true) +
