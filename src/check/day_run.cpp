@@ -275,10 +275,12 @@ void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
   // A step kept takes the entry's text, and the entry the step's old room,
   // instead of a copy of a command that may be giant. A text held in the
   // string itself is copied: a swap of two such strings copies three.
-  if (keepTexts_ && entry.commandText.size() <= kTextInString)
-    step.commandText.assign(entry.commandText);
-  else if (keepTexts_)
-    step.commandText.swap(entry.commandText);
+  if (keepTexts_) {
+    if (entry.commandText.size() <= kTextInString)
+      step.commandText.assign(entry.commandText);
+    else
+      step.commandText.swap(entry.commandText);
+  }
   if (!step.programRefused && step.missing.missing == MachineAnswer::Missing::Nothing) ++starts_;
   waitSum_ += static_cast<double>(step.wait);
   outcome.fate = LineFate::Step;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -39,22 +40,17 @@ class FindingKind {
 // stable one that JSON and the metrics carry.
 enum class Level { Error, Warning, Note };
 
-inline std::string levelText(Level level) {
-  switch (level) {
-    case Level::Error: return "Fehler";
-    case Level::Warning: return "Warnung";
-    case Level::Note: break;
-  }
-  return "Hinweis";
-}
+namespace level_words {
+// Indexed by Level: the report's word, then the stable key.
+inline constexpr const char* kWords[][2] = {
+    {"Fehler", "fehler"}, {"Warnung", "warnung"}, {"Hinweis", "hinweis"}};
+}  // namespace level_words
 
+inline std::string levelText(Level level) {
+  return level_words::kWords[static_cast<std::size_t>(level)][0];
+}
 inline std::string levelKey(Level level) {
-  switch (level) {
-    case Level::Error: return "fehler";
-    case Level::Warning: return "warnung";
-    case Level::Note: break;
-  }
-  return "hinweis";
+  return level_words::kWords[static_cast<std::size_t>(level)][1];
 }
 
 }  // namespace wochlauf::check

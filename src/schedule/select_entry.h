@@ -49,11 +49,6 @@ inline std::string_view quickDayField(std::string_view line) {
   return line.substr(at, end - at);
 }
 
-// A quick look at a line before any parsing: true when the line is certainly
-// passed over today, being empty, blank, a comment, or with a day field (the
-// whole line when it has no blank) that lacks today's two-letter code. It never says true for a
-// line that selectEntry would select or stop at, so a caller may skip
-// selectEntry for it; false means only that selectEntry must decide.
 // Whether a day field holds `code` anywhere. Codes are two letters and
 // fields a few: a plain loop beats the library's search for them.
 inline bool holdsDayCode(std::string_view field, std::string_view code) {
@@ -63,6 +58,11 @@ inline bool holdsDayCode(std::string_view field, std::string_view code) {
   return false;
 }
 
+// A quick look at a line before any parsing: true when the line is certainly
+// passed over today, being empty, blank, a comment, or with a day field (the
+// whole line when it has no blank) that lacks today's two-letter code. It never says true for a
+// line that selectEntry would select or stop at, so a caller may skip
+// selectEntry for it; false means only that selectEntry must decide.
 inline bool passedOverByDay(std::string_view line, std::string_view today) {
   if (today.size() != 2) return false;
   // Either the field lacks the code, or there is no blank at all.
