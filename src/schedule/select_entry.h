@@ -90,5 +90,9 @@ SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, Sche
 // line that was selected or ended the run has been split and its wait read.
 SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, ScheduleEntry& entry,
                                 LineReading& reading);
+// The same by the whole rule alone: selectEntryInto reads the usual line
+// shape in a quicker lane and leaves every other line to this.
+SelectionResult selectEntryByRule(std::string_view lineText, RunContext& ctx,
+                                  ScheduleEntry& entry, LineReading& reading);
 
 }  // namespace wochlauf
