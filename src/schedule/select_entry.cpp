@@ -115,10 +115,13 @@ bool namesToday(std::string_view day, const RunContext& ctx) {
 
 SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, ScheduleEntry& entry,
                                 LineReading& reading) {
-  if (!readUsualLine(lineText, reading)) return selectEntryByRule(lineText, ctx, entry, reading);
+  // Today's code is two letters unless the system date was invalid.
+  const std::string& today = ctx.todayCode;
+  if (today.size() != 2 || !readUsualLine(lineText, reading))
+    return selectEntryByRule(lineText, ctx, entry, reading);
   reading.split = true;
   reading.waitRead = false;
-  if (!namesToday(reading.fields.day, ctx)) return SelectionResult::Skip;
+  if (!holdsTwoLetterCode(reading.fields.day, today[0], today[1])) return SelectionResult::Skip;
   reading.waitRead = true;
   return selected(reading.fields.rest, reading.wait.value, ctx, entry);
 }
