@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "run/run_context.h"
 #include "run/run_driver.h"
 #include "schedule/select_entry.h"
+#include "support/pieced_texts.h"
 #include "support/scripted_host.h"
 #include "support/step_fixture.h"
 
@@ -644,22 +643,13 @@ TEST(LaunchInAWholeRun, AnEchoThatIsNoUtf8IsNotedOnceOnAUtf8Console) {
 }
 
 
-// Commands from pieces on the edges of the quick lane: points and ".bat",
-// LFs, blanks at the ends, drives and directories, and lengths around each
-// limit. The seed is fixed, so every run sees the same commands.
+// Pieces on the edges of the quick lane: points and ".bat", LFs, blanks at
+// the ends, drives and directories, and lengths around each limit.
 Lines piecedCommands(std::size_t count) {
-  static const char* const kPieces[] = {"echo", " ", "  ", "x", "C:", "\\", "TOOLS\\", ".", ".bat",
-                                        ".BAT", "\n", "\r", "\t", "+", "\"", "a b", "\xC3\xBC",
-                                        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"};
-  std::mt19937 pick(17);
-  Lines commands;
-  for (std::size_t n = 0; n != count; ++n) {
-    std::string command;
-    for (std::size_t pieces = pick() % 8; pieces != 0; --pieces)
-      command += kPieces[pick() % std::size(kPieces)];
-    commands.push_back(command);
-  }
-  return commands;
+  return testing::piecedTexts({"echo", " ", "  ", "x", "C:", "\\", "TOOLS\\", ".", ".bat", ".BAT",
+                               "\n", "\r", "\t", "+", "\"", "a b", "\xC3\xBC",
+                               "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"},
+                              count, 7);
 }
 
 // One side of the comparison: a run at the step, with an observer.

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "run/run_context.h"
 #include "schedule/crlf_line_reader.h"
+#include "support/pieced_texts.h"
 #include "support/scripted_host.h"
 
 namespace wochlauf {
@@ -362,23 +361,14 @@ TEST_F(SelectEntry, EchoesTheCommandByteForByte) {
 }
 
 
-// Lines cut from pieces that sit on the edges of the quick lane's shape:
-// blanks in ones and twos, waits of every length and notation, comments,
-// '+', tabs, LFs and codes in and out of the day field. The seed is fixed, so
-// every run sees the same lines.
+// Pieces on the edges of the quick lane's shape: blanks in ones and twos,
+// waits of every length and notation, comments, '+', tabs, LFs and codes in
+// and out of the day field.
 std::vector<std::string> piecedLines(std::size_t count) {
-  static const char* const kPieces[] = {
-      "Mo", "Di", "MoDi", " ", "  ", "5", "0", "07", "3600", "3601", "1234567", "12345678",
-      ";", "+", "x", "echo 1", ".", "\t", "\n", "-", "&H10", "1E3", "5.5", "\r", "\xC3\xBC"};
-  std::mt19937 pick(17);
-  std::vector<std::string> lines;
-  for (std::size_t n = 0; n != count; ++n) {
-    std::string line;
-    for (std::size_t pieces = pick() % 9; pieces != 0; --pieces)
-      line += kPieces[pick() % std::size(kPieces)];
-    lines.push_back(line);
-  }
-  return lines;
+  return testing::piecedTexts({"Mo", "Di", "MoDi", " ", "  ", "5", "0", "07", "3600", "3601",
+                               "1234567", "12345678", ";", "+", "x", "echo 1", ".", "\t", "\n",
+                               "-", "&H10", "1E3", "5.5", "\r", "\xC3\xBC"},
+                              count, 8);
 }
 
 // One side of the comparison: a run of its own, fed line after line with the
