@@ -2,7 +2,8 @@
 // schedule reader over whole and over short host reads, and compared with an
 // independent statement of the line rules; every line then goes through the
 // number reader and the selection, whose results must keep their promises;
-// stepping over quiet lines must hand out the same lines in their places.
+// stepping over quiet lines must hand out the same lines in their places;
+// the quick lanes of the selection and the launch must agree with the rules.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "launch/launch_entry.h"
 #include "run/run_context.h"
 #include "schedule/crlf_line_reader.h"
 #include "schedule/select_entry.h"
@@ -162,6 +164,56 @@ void checkSelection(const Lines& lines, const char* today) {
   }
 }
 
+// The selection's and the launcher's quick lanes against their whole rules,
+// line after line of one run each: the same verdict, reading, entry and
+// console, and the same texts handed over.
+void checkLanes(const Lines& lines, const char* today) {
+  ScriptedHost laneHost;
+  ScriptedHost ruleHost;
+  wochlauf::RunContext lane(laneHost);
+  wochlauf::RunContext rule(ruleHost);
+  lane.todayCode = today;
+  rule.todayCode = today;
+  wochlauf::ScheduleEntry laneEntry;
+  wochlauf::ScheduleEntry ruleEntry;
+  wochlauf::LineReading laneReading;
+  wochlauf::LineReading ruleReading;
+  for (const std::string& line : lines) {
+    const auto byLane = wochlauf::selectEntryInto(line, lane, laneEntry, laneReading);
+    const auto byRule = wochlauf::selectEntryByRule(line, rule, ruleEntry, ruleReading);
+    check(byLane == byRule, "the selection's lane gives the rule's verdict");
+    check(laneReading.split == ruleReading.split && laneReading.waitRead == ruleReading.waitRead,
+          "the selection's lane reads what the rule reads");
+    if (ruleReading.split) {
+      const wochlauf::LineFields& a = laneReading.fields;
+      const wochlauf::LineFields& b = ruleReading.fields;
+      check(a.day == b.day && a.wait == b.wait && a.rest == b.rest &&
+                a.blankAfterDay == b.blankAfterDay && a.blankAfterWait == b.blankAfterWait,
+            "the selection's lane cuts the rule's fields");
+    }
+    if (ruleReading.waitRead) {
+      check(laneReading.wait.value == ruleReading.wait.value &&
+                laneReading.wait.length == ruleReading.wait.length &&
+                laneReading.wait.radix == ruleReading.wait.radix,
+            "the selection's lane reads the rule's wait");
+    }
+    check(laneHost.transcript() == ruleHost.transcript(),
+          "the selection's lane shows what the rule shows");
+    if (byRule != wochlauf::SelectionResult::Select) continue;
+    check(laneEntry.waitSeconds == ruleEntry.waitSeconds &&
+              laneEntry.directoryMode == ruleEntry.directoryMode &&
+              laneEntry.commandText == ruleEntry.commandText,
+          "the selection's lane selects the rule's entry");
+    for (const bool directoryMode : {false, true}) {
+      laneEntry.directoryMode = directoryMode;
+      wochlauf::launchEntry(lane, laneEntry);
+      wochlauf::launchEntryByRule(rule, laneEntry);
+      check(laneHost.commands == ruleHost.commands && laneHost.transcript() == ruleHost.transcript(),
+            "the launcher's lane hands over and shows what the rule does");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -196,5 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   checkSelection(lines, "Mo");
   checkSelection(lines, "So");
+  checkLanes(lines, "Mo");
+  checkLanes(lines, "");
   return 0;
 }

@@ -77,7 +77,7 @@ class MachineAnswers {
       for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
         const Slot& slot = slots_[at];
         if (!slot.known) return nullptr;
-        if (slot.hash == hash && slot.line == line) return &*slot.known;
+        if (slot.hash == hash && sameText(slot.line, line)) return &*slot.known;
       }
     }
     // True when the line was not held before.
@@ -124,6 +124,24 @@ class MachineAnswers {
   };
 
  public:
+  // Whether a kept line is `text`. Most lines are under sixteen bytes: they
+  // are compared in at most two reads a side, which may overlap, instead of
+  // a library call.
+  static bool sameText(std::string_view kept, std::string_view text) {
+    const std::size_t size = text.size();
+    if (kept.size() != size) return false;
+    const char* const a = kept.data();
+    const char* const b = text.data();
+    if (size > 16) return std::memcmp(a, b, size) == 0;
+    if (size >= 8)
+      return word64(a) == word64(b) && word64(a + size - 8) == word64(b + size - 8);
+    if (size >= 4)
+      return word32(a) == word32(b) && word32(a + size - 4) == word32(b + size - 4);
+    for (std::size_t at = 0; at != size; ++at)
+      if (a[at] != b[at]) return false;
+    return true;
+  }
+
   // A view's state and where the lines asked in it were last found. Most
   // lines leave the state as it was: the next one then hashes only its own
   // text, and the state is not compared again until the view enters one.

@@ -75,5 +75,27 @@ TEST(MachineAnswers, PastItsBoundOldLinesAreForgottenAndEveryViewLooksAgain) {
   EXPECT_EQ(late->answer.name, "late");
 }
 
+
+// A hit compares the line itself, whatever its hash: every length around the
+// one- and two-word reads, equal, of another length, and with one byte
+// changed at each place.
+TEST(MachineAnswers, TextsAreTheSameOnlyByteForByte) {
+  for (std::size_t size = 0; size <= 40; ++size) {
+    std::string kept;
+    for (std::size_t at = 0; at != size; ++at) kept += static_cast<char>('a' + at % 26);
+    SCOPED_TRACE(kept);
+    EXPECT_TRUE(Answers::sameText(kept, std::string(kept)));
+    EXPECT_FALSE(Answers::sameText(kept, kept + "a"));
+    if (size > 0) {
+      EXPECT_FALSE(Answers::sameText(kept, kept.substr(0, size - 1)));
+    }
+    for (std::size_t at = 0; at != size; ++at) {
+      std::string changed = kept;
+      changed[at] = '\x80';
+      EXPECT_FALSE(Answers::sameText(kept, changed)) << "changed at " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wochlauf

@@ -1,6 +1,7 @@
 #include "launch/launch_entry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -136,7 +137,66 @@ std::array<std::string, 3> refusalLines(const RunContext& ctx, const Refusal& re
   return refusalLinesOf(ctx, refusal.what, refusal.text, refusal.limit);
 }
 
+namespace {
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+
+// Whether any of the eight bytes of `word` is `byte`: exact, never a guess.
+constexpr bool holdsByte(std::uint64_t word, char byte) {
+  const std::uint64_t x = word ^ (kEveryByte * static_cast<unsigned char>(byte));
+  return ((x - kEveryByte) & ~x & (kEveryByte << 7)) != 0;
+}
+constexpr bool holdsLineFeedOrPoint(std::uint64_t word) {
+  return holdsByte(word, '\n') || holdsByte(word, '.');
+}
+
+// Eight bytes at a time, the last ones in reads that may overlap: a command
+// is a few dozen bytes, and one library search per byte sought costs more.
+bool freeOfLineFeedAndPoint(std::string_view text) {
+  const char* at = text.data();
+  std::size_t left = text.size();
+  if (left < 4) {
+    for (; left != 0; --left, ++at)
+      if (*at == '\n' || *at == '.') return false;
+    return true;
+  }
+  std::uint64_t word = 0;
+  if (left < 8) {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::memcpy(&first, at, sizeof first);
+    std::memcpy(&last, at + left - 4, sizeof last);
+    return !holdsLineFeedOrPoint(first | static_cast<std::uint64_t>(last) << 32);
+  }
+  for (; left > 8; left -= 8, at += 8) {
+    std::memcpy(&word, at, sizeof word);
+    if (holdsLineFeedOrPoint(word)) return false;
+  }
+  std::memcpy(&word, at + left - 8, sizeof word);
+  return !holdsLineFeedOrPoint(word);
+}
+
+// The usual command, "echo 0": no directory mode, no LF, no point (so no
+// ".bat"), no blank at its end and within the limit. launchEntryByRule hands
+// exactly this text over as it is, so it goes straight to the interpreter;
+// every other command goes through the rule.
+bool usualCommand(const ScheduleEntry& entry) {
+  const std::string& text = entry.commandText;
+  if (entry.directoryMode || text.size() > kCommandLimit) return false;
+  if (!text.empty() && text.back() == ' ') return false;
+  return freeOfLineFeedAndPoint(text);
+}
+
+}  // namespace
+
 void launchEntry(RunContext& ctx, const ScheduleEntry& entry) {
+  if (usualCommand(entry))
+    handOver(ctx, entry.commandText);
+  else
+    launchEntryByRule(ctx, entry);
+}
+
+void launchEntryByRule(RunContext& ctx, const ScheduleEntry& entry) {
   // Mostly the whole text is the command line: then it is not copied.
   const std::string_view line = commandLineOf(entry.commandText);
   std::string cut;

@@ -49,6 +49,9 @@ class LaunchObserver {
 // Each hand-over and refusal is also told to ctx.launchObserver, if set.
 // Only the command text up to its first LF is handed over.
 void launchEntry(RunContext& ctx, const ScheduleEntry& entry);
+// The same by the whole rule alone: launchEntry hands the usual plain
+// command over in a quicker lane and leaves every other entry to this.
+void launchEntryByRule(RunContext& ctx, const ScheduleEntry& entry);
 
 // Tells the user once per run, on the error output, when a schedule line holds
 // an LF: the file was saved with LF line ends, and how to convert it.

@@ -9,6 +9,7 @@
 #include "run/run_context.h"
 #include "run/run_driver.h"
 #include "schedule/select_entry.h"
+#include "support/pieced_texts.h"
 #include "support/scripted_host.h"
 #include "support/step_fixture.h"
 
@@ -638,6 +639,72 @@ TEST(LaunchInAWholeRun, AnEchoThatIsNoUtf8IsNotedOnceOnAUtf8Console) {
     const auto echo = std::find_if(host.console.begin(), host.console.end(),
                                    [](const auto& e) { return e.text == "echo B\x81ro"; });
     EXPECT_LT(echo - host.console.begin(), note - host.console.begin());
+  }
+}
+
+
+// Pieces on the edges of the quick lane: points and ".bat", LFs, blanks at
+// the ends, drives and directories, and lengths around each limit.
+Lines piecedCommands(std::size_t count) {
+  return testing::piecedTexts({"echo", " ", "  ", "x", "C:", "\\", "TOOLS\\", ".", ".bat", ".BAT",
+                               "\n", "\r", "\t", "+", "\"", "a b", "\xC3\xBC",
+                               "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"},
+                              count, 7);
+}
+
+// One side of the comparison: a run at the step, with an observer.
+struct LaunchSide {
+  ScriptedHost host;
+  RunContext ctx{host};
+  SeenLaunch seen;
+  LaunchSide() {
+    host.setClock(2004, 4, 12, 8, 15, 9);
+    host.consoleIsInteractive = false;
+    host.failingChanges = {"cd C:\\TOOLS"};
+    ctx.logFile = host.openForAppending(ctx.logFileName);
+    ctx.launchObserver = &seen;
+  }
+};
+
+// The quick lane may only shortcut the rule: for hand-picked commands,
+// every length from 0 to 130 of three shapes, and thousands of pieced ones,
+// in both modes, the launcher hands over, refuses, shows, logs and reports
+// exactly what the rule alone does.
+TEST(LaunchEntryLane, LaunchesExactlyAsTheWholeRule) {
+  Lines commands = {"echo 0",      "",           "x",         "echo 1 ",     "a\nb",
+                    "a.b",         "run.bat",    "RUN.BAT",   "echo\tx",     "  echo",
+                    "C:\\X\\Y.EXE", "\n",         "....",      "1234567",     "12345678",
+                    "123456789",   "abc\n",      "abcd\nefg", "abcdefg.",    ".abcdefgh"};
+  for (std::size_t length = 0; length <= 130; ++length) {
+    commands.push_back(std::string(length, 'e'));
+    commands.push_back(std::string(length, 'e') + ".");
+    if (length > 0) commands.push_back(std::string(length - 1, 'e') + "\n");
+  }
+  const Lines pieced = piecedCommands(5000);
+  commands.insert(commands.end(), pieced.begin(), pieced.end());
+  for (const bool directoryMode : {false, true}) {
+    LaunchSide lane;
+    LaunchSide rule;
+    for (const std::string& command : commands) {
+      SCOPED_TRACE(std::string(directoryMode ? "+" : "") + "[" + command + "]");
+      ScheduleEntry entry;
+      entry.waitSeconds = 5;
+      entry.directoryMode = directoryMode;
+      entry.commandText = command;
+      launchEntry(lane.ctx, entry);
+      launchEntryByRule(rule.ctx, entry);
+      ASSERT_EQ(lane.host.commands, rule.host.commands);
+      ASSERT_EQ(lane.host.transcript(), rule.host.transcript());
+      ASSERT_EQ(lane.host.files["WOCHLAUF.LOG"], rule.host.files["WOCHLAUF.LOG"]);
+      ASSERT_EQ(lane.seen.commands, rule.seen.commands);
+      ASSERT_EQ(lane.seen.outcomes, rule.seen.outcomes);
+      ASSERT_EQ(lane.seen.refusals.size(), rule.seen.refusals.size());
+      for (std::size_t at = 0; at != rule.seen.refusals.size(); ++at) {
+        EXPECT_EQ(lane.seen.refusals[at].what, rule.seen.refusals[at].what);
+        EXPECT_EQ(lane.seen.refusals[at].text, rule.seen.refusals[at].text);
+        EXPECT_EQ(lane.seen.refusals[at].limit, rule.seen.refusals[at].limit);
+      }
+    }
   }
 }
 

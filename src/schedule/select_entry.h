@@ -51,11 +51,14 @@ inline std::string_view quickDayField(std::string_view line) {
 
 // Whether a day field holds `code` anywhere. Codes are two letters and
 // fields a few: a plain loop beats the library's search for them.
+inline bool holdsTwoLetterCode(std::string_view field, char first, char second) {
+  for (std::size_t at = 0; at + 1 < field.size(); ++at)
+    if (field[at] == first && field[at + 1] == second) return true;
+  return false;
+}
 inline bool holdsDayCode(std::string_view field, std::string_view code) {
   if (code.size() != 2) return field.find(code) != std::string_view::npos;
-  for (std::size_t at = 0; at + 1 < field.size(); ++at)
-    if (field[at] == code[0] && field[at + 1] == code[1]) return true;
-  return false;
+  return holdsTwoLetterCode(field, code[0], code[1]);
 }
 
 // A quick look at a line before any parsing: true when the line is certainly
@@ -90,5 +93,9 @@ SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, Sche
 // line that was selected or ended the run has been split and its wait read.
 SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, ScheduleEntry& entry,
                                 LineReading& reading);
+// The same by the whole rule alone: selectEntryInto reads the usual line
+// shape in a quicker lane and leaves every other line to this.
+SelectionResult selectEntryByRule(std::string_view lineText, RunContext& ctx,
+                                  ScheduleEntry& entry, LineReading& reading);
 
 }  // namespace wochlauf

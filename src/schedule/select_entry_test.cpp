@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/run_context.h"
 #include "schedule/crlf_line_reader.h"
+#include "support/pieced_texts.h"
 #include "support/scripted_host.h"
 
 namespace wochlauf {
@@ -356,6 +358,85 @@ TEST_F(SelectEntry, EchoesTheCommandByteForByte) {
   ASSERT_EQ(selection.result, R::Select);
   EXPECT_EQ(consoleLines(), (std::vector<std::string>{
                                 kAnnouncement, "\x81" "ber \"a b\"\t\x7f\xe1"}));
+}
+
+
+// Pieces on the edges of the quick lane's shape: blanks in ones and twos,
+// waits of every length and notation, comments, '+', tabs, LFs and codes in
+// and out of the day field.
+std::vector<std::string> piecedLines(std::size_t count) {
+  return testing::piecedTexts({"Mo", "Di", "MoDi", " ", "  ", "5", "0", "07", "3600", "3601",
+                               "1234567", "12345678", ";", "+", "x", "echo 1", ".", "\t", "\n",
+                               "-", "&H10", "1E3", "5.5", "\r", "\xC3\xBC"},
+                              count, 8);
+}
+
+// One side of the comparison: a run of its own, fed line after line with the
+// entry and the reading kept from one line to the next, as the checker does.
+struct SelectionSide {
+  ScriptedHost host;
+  RunContext ctx{host};
+  ScheduleEntry entry;
+  LineReading reading;
+  explicit SelectionSide(const char* today) { ctx.todayCode = today; }
+};
+
+// Views are compared where they lie in the line, not only by their bytes.
+void expectSameView(std::string_view lane, std::string_view rule, const char* what) {
+  EXPECT_EQ(lane.size(), rule.size()) << what;
+  if (!lane.empty() && !rule.empty()) {
+    EXPECT_EQ(lane.data(), rule.data()) << what;
+  }
+}
+
+void expectSameSelection(SelectionSide& lane, SelectionSide& rule, const std::string& line) {
+  const R byLane = selectEntryInto(line, lane.ctx, lane.entry, lane.reading);
+  const R byRule = selectEntryByRule(line, rule.ctx, rule.entry, rule.reading);
+  ASSERT_EQ(byLane, byRule);
+  EXPECT_EQ(lane.ctx.selectedCount, rule.ctx.selectedCount);
+  EXPECT_EQ(lane.entry.waitSeconds, rule.entry.waitSeconds);
+  EXPECT_EQ(lane.entry.directoryMode, rule.entry.directoryMode);
+  EXPECT_EQ(lane.entry.commandText, rule.entry.commandText);
+  ASSERT_EQ(lane.host.transcript(), rule.host.transcript());
+  ASSERT_EQ(lane.reading.split, rule.reading.split);
+  if (rule.reading.split) {
+    const LineFields& a = lane.reading.fields;
+    const LineFields& b = rule.reading.fields;
+    expectSameView(a.day, b.day, "day");
+    expectSameView(a.wait, b.wait, "wait");
+    expectSameView(a.rest, b.rest, "rest");
+    EXPECT_EQ(a.blankAfterDay, b.blankAfterDay);
+    EXPECT_EQ(a.blankAfterWait, b.blankAfterWait);
+  }
+  ASSERT_EQ(lane.reading.waitRead, rule.reading.waitRead);
+  if (rule.reading.waitRead) {
+    EXPECT_EQ(lane.reading.wait.value, rule.reading.wait.value);
+    EXPECT_EQ(lane.reading.wait.length, rule.reading.wait.length);
+    EXPECT_EQ(lane.reading.wait.radix, rule.reading.wait.radix);
+  }
+}
+
+// The quick lane may only shortcut the rule: over the case table, lines on
+// the lane's edges and thousands of pieced lines, on a usual day, with no
+// valid date and with a code the lane does not take, the selection gives
+// what the rule alone gives, line after line of one run.
+TEST(SelectEntryLane, SelectsExactlyAsTheWholeRule) {
+  std::vector<std::string> lines = {
+      "Mo 5 x", "Mo 5", "Mo 5 ", "Mo 5  x", "Mo  5 x", " Mo 5 x", ";Mo 5 x", "Mo 5 +x",
+      "Mo 5 + x", "Mo 5 x  ", "Mo 1234567 x", "Mo 12345678 x", "Mo 0 x", "Mo 0000 x",
+      "Mo 3600 x", "Mo 3601 x", "Mo 5x x", "Mo 5.5 x", "Mo -5 x", "Mo &H10 x", "Mo\t5 x",
+      "Mo 5\tx", "Mo", "Mo ", "Mo 5 a\nDi 5 b", "Di 5 x", "Mon 5 x", "Mo 9 " + std::string(300, 'x')};
+  for (const LineCase& c : kLineCases) lines.push_back(c.line);
+  const std::vector<std::string> pieced = piecedLines(20000);
+  lines.insert(lines.end(), pieced.begin(), pieced.end());
+  for (const char* today : {"Mo", "Di", "", "Mon"}) {
+    SelectionSide lane(today);
+    SelectionSide rule(today);
+    for (const std::string& line : lines) {
+      SCOPED_TRACE(std::string(today) + " \"" + line + "\"");
+      ASSERT_NO_FATAL_FAILURE(expectSameSelection(lane, rule, line));
+    }
+  }
 }
 
 }  // namespace

@@ -64,7 +64,11 @@ class PosixView final : public MachineView {
         state_ = known->after;
         place_.enter(state_.key());
       }
-      return known->answer;
+      // Mostly nothing is missing: an answer without a name is made anew
+      // rather than copied.
+      const MachineAnswer& answer = known->answer;
+      if (answer.name.empty()) return {answer.outcome, answer.missing, {}};
+      return answer;
     }
     return askedAndKept(commandLine);
   }
