@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/file.h>
@@ -462,6 +463,96 @@ TEST(FileTable, FailuresNameTheFileAndTheReason) {
   EXPECT_EQ(failureOf([&] { files.write(full, "line\r\n"); }),
             "Die Datei /dev/full kann nicht beschrieben werden: "
             "Kein Platz mehr auf dem Datentraeger");
+}
+
+// Every block of a read-ahead, then the end as `next` gives it once more.
+std::string readAll(FileBlocks& blocks, std::size_t blockSize) {
+  std::string all;
+  for (std::string_view block = blocks.next(); !block.empty(); block = blocks.next()) {
+    EXPECT_LE(block.size(), blockSize);
+    all += block;
+  }
+  EXPECT_TRUE(blocks.next().empty());
+  return all;
+}
+
+TEST(FileTable, ReadingAheadHandsOutTheRestOfTheFileAndLeavesOneBlockToPlainReads) {
+  constexpr std::size_t kBlock = 16;
+  std::string text;
+  for (int i = 0; text.size() < 5 * kBlock + 3; ++i) text += std::to_string(i) + ',';
+  const struct {
+    std::size_t size;
+    std::size_t readFirst;  // by a plain read before the blocks
+    bool ahead;
+  } cases[] = {
+      {0, 0, false},          {kBlock - 1, 0, false},  {kBlock, 0, false},
+      {kBlock + 1, 0, true},  {kBlock + 1, 1, false},  {5 * kBlock + 3, 0, true},
+      {5 * kBlock + 3, 7, true}, {5 * kBlock + 3, 4 * kBlock + 3, false},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size << " bytes, " << c.readFirst << " read first");
+    const std::string content = text.substr(0, c.size);
+    dir.write("WOCHLAUF.LOG", content);
+    FileTable files;
+    const FileId file = files.openForReading("WOCHLAUF.LOG");
+    std::string first(c.readFirst, '\0');
+    ASSERT_EQ(files.read(file, first.data(), first.size()), c.readFirst);
+    const std::unique_ptr<FileBlocks> blocks = files.readAhead(file, kBlock);
+    ASSERT_EQ(blocks != nullptr, c.ahead);
+    if (blocks) {
+      EXPECT_EQ(first + readAll(*blocks, kBlock), content);
+    }
+  }
+}
+
+TEST(FileTable, AReadFailureAheadReadsAsAPlainReadsAfterTheBlocksBeforeIt) {
+  constexpr std::size_t kBlock = 16;
+  ScratchDir dir;
+  const std::string content(8 * kBlock, 'x');
+  dir.write("WOCHLAUF.LOG", content);
+  std::filesystem::create_directory("ordner");
+  FileTable files;
+  const FileId file = files.openForReading("WOCHLAUF.LOG");
+  const std::unique_ptr<FileBlocks> blocks = files.readAhead(file, kBlock);
+  ASSERT_NE(blocks, nullptr);
+  // From here on every read of the descriptor meets a directory.
+  const int folder = ::open("ordner", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(dup2(folder, file), file);
+  ::close(folder);
+  std::string got;
+  const std::string failure = failureOf([&] {
+    for (std::string_view block = blocks->next(); !block.empty(); block = blocks->next())
+      got += block;
+  });
+  char byte = 0;
+  const std::string plain = failureOf([&] { files.read(file, &byte, 1); });
+  EXPECT_EQ(plain, "Die Datei WOCHLAUF.LOG kann nicht gelesen werden: Das ist ein Verzeichnis");
+  EXPECT_EQ(failure, plain);
+  EXPECT_EQ(got, content.substr(0, got.size()));
+  EXPECT_EQ(failureOf([&] { blocks->next(); }), plain) << "the failure stays";
+}
+
+TEST(FileTable, AFileCutShortWhileReadAheadEndsWithinWhatItHeldAndWhatItHolds) {
+  constexpr std::size_t kBlock = 16;
+  ScratchDir dir;
+  std::string content;
+  for (int i = 0; content.size() < 8 * kBlock; ++i) content += std::to_string(i) + ';';
+  dir.write("WOCHLAUF.LOG", content);
+  FileTable files;
+  const FileId file = files.openForReading("WOCHLAUF.LOG");
+  const std::unique_ptr<FileBlocks> blocks = files.readAhead(file, kBlock);
+  ASSERT_NE(blocks, nullptr);
+  std::string got(blocks->next());
+  // Another run's log rotation cuts the file while the next block may be
+  // read already: no signal, no byte from beyond, and the end comes.
+  const std::size_t cut = 2 * kBlock + kBlock / 2;
+  ASSERT_EQ(::truncate("WOCHLAUF.LOG", static_cast<off_t>(cut)), 0);
+  got += readAll(*blocks, kBlock);
+  EXPECT_GE(got.size(), cut);
+  EXPECT_LE(got.size(), 3 * kBlock) << "at most the block held and one ahead were read before";
+  EXPECT_EQ(got, content.substr(0, got.size()));
 }
 
 TEST(FileTable, CloseAllClosesEveryFileAndNeverThrows) {
