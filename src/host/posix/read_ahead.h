@@ -22,8 +22,9 @@ class ReadAhead {
     int error = 0;
   };
   // One read of at most `capacity` bytes into `buffer`, 0 at the end; called
-  // on the reading thread only, one call at a time, and never after one
-  // that gave no bytes. Must not throw.
+  // one call at a time, on the reading thread (on the caller's only when no
+  // thread could be started), and never after one that gave no bytes. Must
+  // not throw.
   using Source = std::function<Piece(char* buffer, std::size_t capacity)>;
 
   // Memory stays two blocks: the one the caller holds and the one being read.
