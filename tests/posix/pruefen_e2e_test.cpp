@@ -204,7 +204,8 @@ TEST(PruefenBinary, ALogOfManyBlocksIsReadWholeAndInOrder) {
   }
   EXPECT_TRUE(seen == stamps) << seen.size() << " rows of " << stamps.size();
   EXPECT_EQ(early, std::vector<std::size_t>{kEarly});
-  EXPECT_NE(r.out.find("Summe: 12000 L\xc3\xa4ufe, 1 vorzeitig beendet, 0 besch\xc3\xa4" "digte Zeilen."),
+  EXPECT_NE(r.out.find("Summe: 12000 L\xc3\xa4ufe, 1 vorzeitig beendet, "
+                       "0 besch\xc3\xa4" "digte Zeilen."),
             std::string::npos);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -534,25 +535,43 @@ TEST(FileTable, AReadFailureAheadReadsAsAPlainReadsAfterTheBlocksBeforeIt) {
   EXPECT_EQ(failureOf([&] { blocks->next(); }), plain) << "the failure stays";
 }
 
-TEST(FileTable, AFileCutShortWhileReadAheadEndsWithinWhatItHeldAndWhatItHolds) {
+TEST(FileTable, AFileThatChangesWhileReadAheadGivesWhatItHeldWhenRead) {
   constexpr std::size_t kBlock = 16;
-  ScratchDir dir;
   std::string content;
   for (int i = 0; content.size() < 8 * kBlock; ++i) content += std::to_string(i) + ';';
-  dir.write("WOCHLAUF.LOG", content);
-  FileTable files;
-  const FileId file = files.openForReading("WOCHLAUF.LOG");
-  const std::unique_ptr<FileBlocks> blocks = files.readAhead(file, kBlock);
-  ASSERT_NE(blocks, nullptr);
-  std::string got(blocks->next());
-  // Another run's log rotation cuts the file while the next block may be
-  // read already: no signal, no byte from beyond, and the end comes.
+  const std::string added(kBlock + kBlock / 2, '+');
   const std::size_t cut = 2 * kBlock + kBlock / 2;
-  ASSERT_EQ(::truncate("WOCHLAUF.LOG", static_cast<off_t>(cut)), 0);
-  got += readAll(*blocks, kBlock);
-  EXPECT_GE(got.size(), cut);
-  EXPECT_LE(got.size(), 3 * kBlock) << "at most the block held and one ahead were read before";
-  EXPECT_EQ(got, content.substr(0, got.size()));
+  const struct {
+    const char* name;
+    std::function<void()> change;  // once the first block is handed out
+    std::size_t least, most;       // of all the bytes handed out
+    std::string now;               // the file's bytes after the change
+  } cases[] = {
+      // Another run's log rotation: the block held and the one read ahead
+      // may hold more than the file now does, but no byte from beyond, no
+      // signal, and the end comes.
+      {"cut short", [&] { ASSERT_EQ(::truncate("WOCHLAUF.LOG", static_cast<off_t>(cut)), 0); },
+       cut, 3 * kBlock, content},
+      // A run appends while the end is still more than a block ahead of
+      // what was read: its line is read too.
+      {"grown", [&] { std::ofstream("WOCHLAUF.LOG", std::ios::binary | std::ios::app) << added; },
+       content.size() + added.size(), content.size() + added.size(), content + added},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("WOCHLAUF.LOG", content);
+    FileTable files;
+    const FileId file = files.openForReading("WOCHLAUF.LOG");
+    const std::unique_ptr<FileBlocks> blocks = files.readAhead(file, kBlock);
+    ASSERT_NE(blocks, nullptr);
+    std::string got(blocks->next());
+    c.change();
+    got += readAll(*blocks, kBlock);
+    EXPECT_GE(got.size(), c.least);
+    EXPECT_LE(got.size(), c.most) << "at most the block held and one ahead were read before";
+    EXPECT_EQ(got, c.now.substr(0, got.size()));
+  }
 }
 
 TEST(FileTable, CloseAllClosesEveryFileAndNeverThrows) {
