@@ -43,12 +43,11 @@ void readThrough(HostServices& host, const std::string& name, Feed feed,
                  std::size_t piece = std::size_t{1} << 16) {
   const FileId file = onFile(name, [&] { return host.openForReading(name); });
   try {
-    std::string buffer(piece, '\0');
+    const std::unique_ptr<FileBlocks> blocks = host.readBlocks(file, piece);
     for (;;) {
-      const std::size_t got =
-          onFile(name, [&] { return host.readBytes(file, buffer.data(), buffer.size()); });
-      if (got == 0) break;
-      feed(std::string_view(buffer.data(), got));
+      const std::string_view block = onFile(name, [&] { return blocks->next(); });
+      if (block.empty()) break;
+      feed(block);
     }
   } catch (...) {
     host.closeFile(file);
@@ -526,8 +525,9 @@ void JsonReport::end(const ScheduleCheck& checker) {
 namespace {
 
 // A log may be years of runs, read at the speed of a copy: fewer, larger
-// reads cost the kernel less, and the piece still stays in the cache.
-constexpr std::size_t kLogPiece = std::size_t{1} << 18;
+// blocks cost the kernel fewer reads and a host that reads ahead fewer
+// hand-overs.
+constexpr std::size_t kLogPiece = std::size_t{1} << 19;
 
 // A report that wants the damaged lines first gets them from a pass of their
 // own: either list may be as long as the log, and neither is kept. A run that

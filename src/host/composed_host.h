@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -65,6 +66,9 @@ class ComposedHost final : public HostServices {
   }
   std::size_t readBytes(FileId file, char* buffer, std::size_t capacity) override {
     return part(parts_.files).readBytes(file, buffer, capacity);
+  }
+  std::unique_ptr<FileBlocks> readBlocks(FileId file, std::size_t blockSize) override {
+    return part(parts_.files).readBlocks(file, blockSize);
   }
   void closeFile(FileId file) override { part(parts_.files).closeFile(file); }
   FileTrust trustworthy(const std::string& name) override {

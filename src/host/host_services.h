@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -154,6 +155,16 @@ class HostCommandLine {
   virtual std::string commandTail() = 0;
 };
 
+// A file's bytes from where it stood when handed out, one block at a time.
+class FileBlocks {
+ public:
+  virtual ~FileBlocks() = default;
+  // The next bytes, valid until the next call or the end of this object;
+  // empty at the end of the file. A failure throws HostFailure as readBytes
+  // does, after every block that was read before it.
+  virtual std::string_view next() = 0;
+};
+
 // Files, by plain name in the current directory: what can be looked at
 // without changing anything. All of these throw HostFailure when the
 // operation fails. No open ever waits: a FIFO or a device where a file is
@@ -168,6 +179,10 @@ class FileView {
   // Up to `capacity` bytes from the current position; 0 at the end.
   virtual std::size_t readBytes(FileId file, char* buffer,
                                 std::size_t capacity) = 0;
+  // For a caller that reads `file` through: blocks of at most `blockSize`
+  // bytes, which a host may read while the caller works on the one before.
+  // The file is closed only after the returned object is gone.
+  virtual std::unique_ptr<FileBlocks> readBlocks(FileId file, std::size_t blockSize);
   virtual void closeFile(FileId file) = 0;
   // Whether nobody but the user running the tool (or the system's
   // administrator) can change the file or put another under its name; a
@@ -175,6 +190,25 @@ class FileView {
   // Looks only, and never throws.
   virtual FileTrust trustworthy(const std::string& name) = 0;
 };
+
+// Each block is one readBytes into a buffer of this object's.
+inline std::unique_ptr<FileBlocks> FileView::readBlocks(FileId file, std::size_t blockSize) {
+  class Blocks final : public FileBlocks {
+   public:
+    Blocks(FileView& view, FileId file, std::size_t size)
+        : view_(view), file_(file), buffer_(new char[size]), size_(size) {}
+    std::string_view next() override {
+      return {buffer_.get(), view_.readBytes(file_, buffer_.get(), size_)};
+    }
+
+   private:
+    FileView& view_;
+    FileId file_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_;
+  };
+  return std::make_unique<Blocks>(*this, file, blockSize);
+}
 
 // The files as a run changes them.
 class HostFiles : public FileView {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <map>
@@ -165,6 +166,47 @@ TEST(PruefenBinary, TheLogIsReadPastAMarkAndATornLine) {
       if (row.rfind("  ", 0) == 0) ends += row.substr(39) + "\n";
     EXPECT_EQ(ends, c.runs) << r.out;
   }
+}
+
+// A log of several megabytes goes through the host's read-ahead in many
+// blocks: every run comes out once, in the log's order, and the one that
+// ended early where it stands.
+TEST(PruefenBinary, ALogOfManyBlocksIsReadWholeAndInOrder) {
+  constexpr int kRuns = 12000;  // about 2.8 MB
+  constexpr int kEarly = 9001;  // a run killed before its ENDE line
+  const char* const days[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
+  std::string log;
+  std::vector<std::string> stamps;
+  for (int i = 0; i < kRuns; ++i) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d-%02d-2026 %02d:%02d:%02d", 1 + i / (24 * 60 * 28),
+                  1 + i / (24 * 60) % 28, i / 60 % 24, i % 60, i % 50);
+    stamps.emplace_back(stamp);
+    const std::string at = std::string(stamp) + " ";
+    log += at + "START 1.05\r\n" + at + "C:\r\n" + at + "C:\\ARBEIT\r\n" + at + days[i % 7] +
+           " 2026-02-01\r\n" + at + "  1 $echo eins$\r\n";
+    if (i != kEarly) log += at + "ENDE\r\n\r\n";
+  }
+  ScratchDir dir(false);
+  dir.write("WOCHLAUF.PRG", "MoDiMiDoFrSaSo 1 echo eins\r\n");
+  dir.write("WOCHLAUF.LOG", log);
+  const Outcome r = pruefen(dir, {"--protokoll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string head = "  Beginn               Tag   Eintr\xc3\xa4ge  Ende\n";
+  const std::size_t from = r.out.find(head);
+  ASSERT_NE(from, std::string::npos) << r.err;
+  std::istringstream table(r.out.substr(from + head.size()));
+  std::vector<std::string> seen;
+  std::vector<std::size_t> early;
+  for (std::string row; std::getline(table, row) && row.rfind("  ", 0) == 0;) {
+    if (row.find("vorzeitig beendet") != std::string::npos) early.push_back(seen.size());
+    seen.push_back(row.substr(2, 19));
+  }
+  EXPECT_TRUE(seen == stamps) << seen.size() << " rows of " << stamps.size();
+  EXPECT_EQ(early, std::vector<std::size_t>{kEarly});
+  EXPECT_NE(r.out.find("Summe: 12000 L\xc3\xa4ufe, 1 vorzeitig beendet, "
+                       "0 besch\xc3\xa4" "digte Zeilen."),
+            std::string::npos);
 }
 
 // The checker follows Monday's run on this very machine: a directory and a

@@ -17,6 +17,7 @@
 
 #include "host/append_position.h"
 #include "host/file_failure.h"
+#include "host/posix/read_ahead.h"
 #include "host/posix/terminal.h"
 
 namespace wochlauf::posix {
@@ -289,6 +290,44 @@ std::size_t FileTable::read(FileId file, char* buffer, std::size_t capacity) {
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) fail(nameOf(file), FileAction::Read, errno);
   }
+}
+
+namespace {
+
+// A read failure names the file as a plain read's does, once every block
+// read before it has been handed out.
+class AheadBlocks final : public FileBlocks {
+ public:
+  AheadBlocks(int fd, std::string name, std::size_t blockSize)
+      : name_(std::move(name)), ahead_([fd](char* buffer, std::size_t capacity) {
+          for (;;) {
+            const ssize_t n = ::read(fd, buffer, capacity);
+            if (n >= 0) return ReadAhead::Piece{static_cast<std::size_t>(n), 0};
+            if (errno != EINTR) return ReadAhead::Piece{0, errno};
+          }
+        }, blockSize) {}
+
+  std::string_view next() override {
+    const ReadAhead::Block block = ahead_.next();
+    if (block.error != 0) fail(name_, FileAction::Read, block.error);
+    return block.bytes;
+  }
+
+ private:
+  std::string name_;
+  ReadAhead ahead_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileBlocks> FileTable::readAhead(FileId file, std::size_t blockSize) {
+  // What one block holds has nothing to overlap with.
+  struct stat info{};
+  const auto it = open_.find(file);
+  if (it == open_.end() || fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  const off_t at = lseek(file, 0, SEEK_CUR);
+  if (at < 0 || info.st_size - at <= static_cast<off_t>(blockSize)) return nullptr;
+  return std::make_unique<AheadBlocks>(file, it->second.name, blockSize);
 }
 
 FileId FileTable::openForAppending(const std::string& name) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,9 @@ class FileTable {
   // Regular files only; never waits for a FIFO's writer.
   FileId openForReading(const std::string& name);
   std::size_t read(FileId file, char* buffer, std::size_t capacity);
+  // The blocks of a file to be read through, the next read while the caller
+  // works on one; nullptr when the rest of the file fits one block.
+  std::unique_ptr<FileBlocks> readAhead(FileId file, std::size_t blockSize);
   // Read and write access, so the tail can be searched for the ^Z mark;
   // never truncated. A regular file, or a character device such as
   // /dev/null for a log that is not wanted.

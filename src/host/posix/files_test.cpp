@@ -7,8 +7,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/file.h>
@@ -462,6 +464,114 @@ TEST(FileTable, FailuresNameTheFileAndTheReason) {
   EXPECT_EQ(failureOf([&] { files.write(full, "line\r\n"); }),
             "Die Datei /dev/full kann nicht beschrieben werden: "
             "Kein Platz mehr auf dem Datentraeger");
+}
+
+// Every block of a read-ahead, then the end as `next` gives it once more.
+std::string readAll(FileBlocks& blocks, std::size_t blockSize) {
+  std::string all;
+  for (std::string_view block = blocks.next(); !block.empty(); block = blocks.next()) {
+    EXPECT_LE(block.size(), blockSize);
+    all += block;
+  }
+  EXPECT_TRUE(blocks.next().empty());
+  return all;
+}
+
+TEST(FileTable, ReadingAheadHandsOutTheRestOfTheFileAndLeavesOneBlockToPlainReads) {
+  constexpr std::size_t kBlock = 16;
+  std::string text;
+  for (int i = 0; text.size() < 5 * kBlock + 3; ++i) text += std::to_string(i) + ',';
+  const struct {
+    std::size_t size;
+    std::size_t readFirst;  // by a plain read before the blocks
+    bool ahead;
+  } cases[] = {
+      {0, 0, false},          {kBlock - 1, 0, false},  {kBlock, 0, false},
+      {kBlock + 1, 0, true},  {kBlock + 1, 1, false},  {5 * kBlock + 3, 0, true},
+      {5 * kBlock + 3, 7, true}, {5 * kBlock + 3, 4 * kBlock + 3, false},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size << " bytes, " << c.readFirst << " read first");
+    const std::string content = text.substr(0, c.size);
+    dir.write("WOCHLAUF.LOG", content);
+    FileTable files;
+    const FileId file = files.openForReading("WOCHLAUF.LOG");
+    std::string first(c.readFirst, '\0');
+    ASSERT_EQ(files.read(file, first.data(), first.size()), c.readFirst);
+    const std::unique_ptr<FileBlocks> blocks = files.readAhead(file, kBlock);
+    ASSERT_EQ(blocks != nullptr, c.ahead);
+    if (blocks) {
+      EXPECT_EQ(first + readAll(*blocks, kBlock), content);
+    }
+  }
+}
+
+TEST(FileTable, AReadFailureAheadReadsAsAPlainReadsAfterTheBlocksBeforeIt) {
+  constexpr std::size_t kBlock = 16;
+  ScratchDir dir;
+  const std::string content(8 * kBlock, 'x');
+  dir.write("WOCHLAUF.LOG", content);
+  std::filesystem::create_directory("ordner");
+  FileTable files;
+  const FileId file = files.openForReading("WOCHLAUF.LOG");
+  const std::unique_ptr<FileBlocks> blocks = files.readAhead(file, kBlock);
+  ASSERT_NE(blocks, nullptr);
+  // From here on every read of the descriptor meets a directory.
+  const int folder = ::open("ordner", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(dup2(folder, file), file);
+  ::close(folder);
+  std::string got;
+  const std::string failure = failureOf([&] {
+    for (std::string_view block = blocks->next(); !block.empty(); block = blocks->next())
+      got += block;
+  });
+  char byte = 0;
+  const std::string plain = failureOf([&] { files.read(file, &byte, 1); });
+  EXPECT_EQ(plain, "Die Datei WOCHLAUF.LOG kann nicht gelesen werden: Das ist ein Verzeichnis");
+  EXPECT_EQ(failure, plain);
+  EXPECT_EQ(got, content.substr(0, got.size()));
+  EXPECT_EQ(failureOf([&] { blocks->next(); }), plain) << "the failure stays";
+}
+
+TEST(FileTable, AFileThatChangesWhileReadAheadGivesWhatItHeldWhenRead) {
+  constexpr std::size_t kBlock = 16;
+  std::string content;
+  for (int i = 0; content.size() < 8 * kBlock; ++i) content += std::to_string(i) + ';';
+  const std::string added(kBlock + kBlock / 2, '+');
+  const std::size_t cut = 2 * kBlock + kBlock / 2;
+  const struct {
+    const char* name;
+    std::function<void()> change;  // once the first block is handed out
+    std::size_t least, most;       // of all the bytes handed out
+    std::string now;               // the file's bytes after the change
+  } cases[] = {
+      // Another run's log rotation: the block held and the one read ahead
+      // may hold more than the file now does, but no byte from beyond, no
+      // signal, and the end comes.
+      {"cut short", [&] { ASSERT_EQ(::truncate("WOCHLAUF.LOG", static_cast<off_t>(cut)), 0); },
+       cut, 3 * kBlock, content},
+      // A run appends while the end is still more than a block ahead of
+      // what was read: its line is read too.
+      {"grown", [&] { std::ofstream("WOCHLAUF.LOG", std::ios::binary | std::ios::app) << added; },
+       content.size() + added.size(), content.size() + added.size(), content + added},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("WOCHLAUF.LOG", content);
+    FileTable files;
+    const FileId file = files.openForReading("WOCHLAUF.LOG");
+    const std::unique_ptr<FileBlocks> blocks = files.readAhead(file, kBlock);
+    ASSERT_NE(blocks, nullptr);
+    std::string got(blocks->next());
+    c.change();
+    got += readAll(*blocks, kBlock);
+    EXPECT_GE(got.size(), c.least);
+    EXPECT_LE(got.size(), c.most) << "at most the block held and one ahead were read before";
+    EXPECT_EQ(got, c.now.substr(0, got.size()));
+  }
 }
 
 TEST(FileTable, CloseAllClosesEveryFileAndNeverThrows) {

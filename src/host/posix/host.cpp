@@ -146,6 +146,10 @@ class PosixHost final : public HostServices {
   std::size_t readBytes(FileId file, char* buffer, std::size_t capacity) override {
     return files_.read(file, buffer, capacity);
   }
+  std::unique_ptr<FileBlocks> readBlocks(FileId file, std::size_t blockSize) override {
+    if (auto ahead = files_.readAhead(file, blockSize)) return ahead;
+    return FileView::readBlocks(file, blockSize);
+  }
   FileId openForAppending(const std::string& name) override {
     return files_.openForAppending(name);
   }
