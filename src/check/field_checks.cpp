@@ -61,23 +61,6 @@ struct ScheduleCheck::EntryLine {
     check.emit(check.here(), level, kind, std::move(text));
   }
 
-  // Most lines are plain: one code, a whole number, a command handed over
-  // as it stands, none of the bytes some check looks for. Each condition is
-  // what lets the check named beside it find nothing, so a plain line skips
-  // them all, told by what the byte pass and the day runs know of it.
-  static bool plain(unsigned kinds, const DaysOfLine& of) {
-    const Step* const step = of.step;
-    if (kinds != 0 || step == nullptr) return false;  // tab, bereich, bat-gross, kodierung
-    // A day's run selected the line: it has cut the fields and read the wait.
-    const LineFields& fields = of.reading->fields;
-    return fields.blankAfterDay && fields.blankAfterWait &&   // kein-feld
-           fields.day.size() == 2 && of.named != 0 &&         // kein-tag, wort
-           step->wait > 0.0f && of.stopDays == 0 &&           // aus, stopp
-           of.reading->wait.length == fields.wait.size() &&   // zahl
-           step->refusals.empty() &&                          // nie-erreicht, zu-lang
-           !step->directoryMode && !step->emptyHandedOver;    // plus-ohne-pfad, leer
-  }
-
   // The checks that say false end the line's checks: what the later ones
   // look at does not exist then.
   bool dayFieldEnds() const;
@@ -100,8 +83,6 @@ struct ScheduleCheck::EntryLine {
 void ScheduleCheck::checkFields(std::string_view line, unsigned kinds, const DaysOfLine& ofLine) {
   const Step* step = ofLine.step;
   const unsigned stopDays = ofLine.stopDays;
-  if (step != nullptr || stopDays != 0) ++selectable_;
-  if (EntryLine::plain(kinds, ofLine)) return;
   // A day's run that selected the line or stopped at it has cut its fields
   // and read its wait already; the others leave it to the checks. They are
   // looked at where they lie, not copied for the checks.

@@ -8,6 +8,7 @@
 #include "check/line_bytes.h"
 #include "check/machine_check.h"
 #include "check/misread_bytes.h"
+#include "check/plain_lines.h"
 #include "check/text.h"
 #include "schedule/select_entry.h"
 
@@ -58,7 +59,8 @@ ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FileView& files,
       findings_(std::move(findings)),
       lines_(std::move(lines)),
       fileName_(std::move(fileName)),
-      notPairs_(codesThatAreNoPairs()) {
+      notPairs_(codesThatAreNoPairs()),
+      byPair_(codesByPair()) {
   for (std::size_t i = 0; i < kDays; ++i) {
     days_[i] = std::make_unique<DayRun>(weekCodes()[i], startDirectory, files,
                                         machine != nullptr ? machine->viewFromStart() : nullptr);
@@ -99,15 +101,14 @@ void ScheduleCheck::feed(std::string_view bytes) {
   bytes_ += bytes.size();
   if (head_.size() < 3) head_ += bytes.substr(0, 3 - head_.size());
   // A NUL or the mark is reported with the line it stands in; the bytes
-  // between them go to the run's own splitter in one piece.
+  // between them are cut into lines in one piece.
   while (!bytes.empty()) {
     if (markSeen_) {
       bytesAfterMark_ += bytes.size();
       return;
     }
     const std::size_t stop = firstSpecial(bytes);
-    splitter_.feed(bytes.substr(0, stop));
-    takeLines();
+    cutLines(bytes.substr(0, stop));
     if (stop == std::string_view::npos) return;
     if (bytes[stop] == '\0') {
       ++nulsInLine_;
@@ -117,9 +118,34 @@ void ScheduleCheck::feed(std::string_view bytes) {
       splitter_.feed(bytes.substr(stop, 1));
       takeLines();
       // Every byte before the mark has been cut into lines now.
-      mark_.editorLine = 1 + static_cast<long>(feedsInLines_ + splitter_.pairedLineFeeds());
+      mark_.editorLine = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
     }
     bytes.remove_prefix(stop + 1);
+  }
+}
+
+// The plain lines go by the lane; any other line, and a line the splitter
+// has begun, goes to the splitter up to the next line end it may see, after
+// which the lane can take over again.
+void ScheduleCheck::cutLines(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (lane_ && nulsInLine_ == 0 && splitter_.atLineStart()) {
+      bytes.remove_prefix(takePlainLines(bytes, [this](std::string_view text, bool others,
+                                                       bool paired) {
+        plainLine(text, others, paired);
+      }));
+      if (bytes.empty()) return;
+    }
+    std::size_t piece = bytes.size();
+    if (lane_) {
+      if (const void* cr = std::memchr(bytes.data(), '\r', bytes.size())) {
+        piece = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) + 1;
+        if (piece < bytes.size() && bytes[piece] == '\n') ++piece;
+      }
+    }
+    splitter_.feed(bytes.substr(0, piece));
+    takeLines();
+    bytes.remove_prefix(piece);
   }
 }
 
@@ -137,40 +163,46 @@ ScheduleCheck::DaysOfLine ScheduleCheck::feedDays(long number, std::string_view 
   DaysOfLine days;
   days.named = codesIn(quickDayField(text));
   const DayMask looked = days.named | notPairs_;
-  for (DayMask left = lookedBefore_ & ~looked; left != 0; left &= left - 1) {
+  passOver(lookedBefore_ & ~looked);
+  lookedBefore_ = looked;
+  for (DayMask left = looked; left != 0; left &= left - 1)
+    feedDay(days, static_cast<std::size_t>(std::countr_zero(left)), number, text);
+  return days;
+}
+
+void ScheduleCheck::passOver(unsigned days) {
+  for (DayMask left = days; left != 0; left &= left - 1) {
     const auto i = static_cast<std::size_t>(std::countr_zero(left));
     days_[i]->passOver(outcomes_[i]);
   }
-  lookedBefore_ = looked;
-  for (DayMask left = looked; left != 0; left &= left - 1) {
-    const auto i = static_cast<std::size_t>(std::countr_zero(left));
-    LineOutcome& outcome = outcomes_[i];
-    // A code that is no pair is not found by codesIn(): its run looks itself.
-    if ((notPairs_ & (1u << i)) != 0)
-      days_[i]->feed(number, text, outcome);
-    else
-      days_[i]->feedNamed(number, text, outcome);
-    if (outcome.fate == LineFate::Step) {
-      if (days.step == nullptr) {
-        days.step = &outcome.step;
-        days.command = &days_[i]->commandOf(outcome.step);
-      }
-      days.missing = days.missing || outcome.step.missing.missing != MachineAnswer::Missing::Nothing;
-    } else if (outcome.fate == LineFate::Stop) {
-      days.stopDays |= 1u << i;
-    } else {
-      continue;
+}
+
+[[gnu::always_inline]] inline void ScheduleCheck::feedDay(DaysOfLine& days, std::size_t i, long number,
+                                   std::string_view text) {
+  LineOutcome& outcome = outcomes_[i];
+  // A code that is no pair is not found by codesIn(): its run looks itself.
+  if ((notPairs_ & (1u << i)) != 0)
+    days_[i]->feed(number, text, outcome);
+  else
+    days_[i]->feedNamed(number, text, outcome);
+  if (outcome.fate == LineFate::Step) {
+    if (days.step == nullptr) {
+      days.step = &outcome.step;
+      days.command = &days_[i]->commandOf(outcome.step);
     }
-    if (days.reading == nullptr) days.reading = &days_[i]->lastReading();
+    days.missing = days.missing || outcome.step.missing.missing != MachineAnswer::Missing::Nothing;
+  } else if (outcome.fate == LineFate::Stop) {
+    days.stopDays |= 1u << i;
+  } else {
+    return;
   }
-  return days;
+  if (days.reading == nullptr) days.reading = &days_[i]->lastReading();
 }
 
 void ScheduleCheck::line(std::string_view text) {
   const long number = ++lineCount_;
-  editorLine_ = 1 + static_cast<long>(feedsInLines_ + splitter_.pairedLineFeeds());
+  editorLine_ = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
   if (onlyDay_ >= 0) return followedLine(number, text);
-  if (number == 1 && head_.rfind("\xEF\xBB\xBF", 0) == 0) bom_ = true;
   if (nulsInLine_ > 0) {
     emit(here(), Level::Note, "nul",
          plural(nulsInLine_, "NUL-Byte", "NUL-Bytes") +
@@ -183,7 +215,53 @@ void ScheduleCheck::line(std::string_view text) {
                          : static_cast<long>(std::count(text.begin(), text.end(), '\n'));
   if (feeds > 0 && !lfSeen_) lineFeedsOnly(text, feeds);
   feedsInLines_ += static_cast<std::uint64_t>(feeds);
+  lineBody(number, text, kinds);
+}
 
+// A line of the lane: no NUL and no LF in it, so only its bytes' kinds are
+// left to find, and only when it holds one of them at all.
+[[gnu::always_inline]] inline void ScheduleCheck::plainLine(std::string_view text, bool others, bool pairedLineFeed) {
+  const long number = ++lineCount_;
+  editorLine_ = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
+  lanePairs_ += pairedLineFeed ? 1 : 0;
+  if (onlyDay_ >= 0) return followedLine(number, text);
+  if (!others && plainEntry(number, text)) return;
+  lineBody(number, text, others ? byteKindsIn(text) : 0u);
+}
+
+// The lane's shortcut of lineBody() for the usual entry line: a day field of
+// one two-letter code, and no byte any check looks for. What lineBody()
+// would find out about such a line is known beforehand: it is an entry line
+// without leading blanks, it names that one day (every code being a pair),
+// only that day's run looks at it, and it is not the first line with a byte
+// order mark, whose bytes are no ASCII. Any other line goes to lineBody().
+[[gnu::always_inline]] inline bool ScheduleCheck::plainEntry(long number, std::string_view text) {
+  if (text.size() < 3 || text[2] != ' ' || notPairs_ != 0) return false;
+  const unsigned code = byPair_[static_cast<std::size_t>(static_cast<unsigned char>(text[0])) << 8 |
+                                static_cast<unsigned char>(text[1])];
+  if (code == 0) return false;
+  const DayMask named = 1u << (code - 1);
+  passOver(lookedBefore_ & ~named);
+  lookedBefore_ = named;
+  DaysOfLine days;
+  days.named = named;
+  feedDay(days, code - 1, number, text);
+  entryChecks(text, 0, days);
+  if (lines_) lines_(number, text, true, outcomes_);
+  return true;
+}
+
+[[gnu::always_inline]] inline void ScheduleCheck::entryChecks(std::string_view line, unsigned kinds, const DaysOfLine& days) {
+  ++entryLines_;
+  if (days.step != nullptr || days.stopDays != 0) ++selectable_;
+  if (!plainFields(kinds, days)) checkFields(line, kinds, days);
+  if (days.missing)
+    for (MachineFinding& found : machineFindings(outcomes_))
+      emit(here(), found.level, found.kind, std::move(found.text));
+}
+
+void ScheduleCheck::lineBody(long number, std::string_view text, unsigned kinds) {
+  if (number == 1 && head_.rfind("\xEF\xBB\xBF", 0) == 0) bom_ = true;
   const std::string_view trimmed = trimLeadingSpaces(text);
   const bool entryLine = !trimmed.empty() && trimmed.front() != ';';
   if (number == 1 && bom_) {
@@ -196,13 +274,7 @@ void ScheduleCheck::line(std::string_view text) {
   }
 
   const DaysOfLine days = feedDays(number, text);
-  if (entryLine) {
-    ++entryLines_;
-    checkFields(trimmed, kinds, days);
-    if (days.missing)
-      for (MachineFinding& found : machineFindings(outcomes_))
-        emit(here(), found.level, found.kind, std::move(found.text));
-  }
+  if (entryLine) entryChecks(trimmed, kinds, days);
   if (lines_) {
     lines_(number, text, entryLine, outcomes_);
   }
