@@ -32,17 +32,23 @@ struct PlainMarks {
   std::uint64_t others = 0;  // a byte some check of a line looks for
 };
 
+// Sixteen bytes a step everywhere (SSE2 where there is any), or 32 where
+// the processor has AVX2; the lane takes the widest there is.
+enum class PlainLook { kNarrow, kWide };
+bool hasWidePlainLook();
+
 // The marks of `count` bytes (at most kPlainGroup) from `at`; the bits past
 // `count` are clear. `others` are the tab, '.', '-' and every byte above
 // 0x7F. `afterLineEnd`: the byte before `at` is a CR.
-PlainMarks plainMarksAt(const char* at, std::size_t count, bool afterLineEnd);
+PlainMarks plainMarksAt(const char* at, std::size_t count, bool afterLineEnd, PlainLook look);
 
 // Hands each plain line at the front of `bytes` to take(line, othersIn,
 // pairedLineFeed): the line without its end, whether it holds one of the
 // `others` bytes, and whether an LF completed its CR. Returns the bytes
 // taken: every one of them belongs to a line handed over.
 template <class Take>
-std::size_t takePlainLines(std::string_view bytes, Take&& take) {
+std::size_t takePlainLines(std::string_view bytes, Take&& take,
+                           PlainLook look = PlainLook::kNarrow) {
   const char* const data = bytes.data();
   const std::size_t size = bytes.size();
   std::size_t begin = 0;  // of the line not yet handed over
@@ -50,7 +56,7 @@ std::size_t takePlainLines(std::string_view bytes, Take&& take) {
   bool afterLineEnd = false;
   for (std::size_t base = 0; base < size; base += kPlainGroup) {
     const std::size_t count = size - base < kPlainGroup ? size - base : kPlainGroup;
-    PlainMarks marks = plainMarksAt(data + base, count, afterLineEnd);
+    PlainMarks marks = plainMarksAt(data + base, count, afterLineEnd, look);
     // The marks of the lines handed over are cleared as they go: a stop
     // among them would have ended the lane, so what is left of either kind
     // belongs to the lines still to come.

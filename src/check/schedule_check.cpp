@@ -130,10 +130,12 @@ void ScheduleCheck::feed(std::string_view bytes) {
 void ScheduleCheck::cutLines(std::string_view bytes) {
   while (!bytes.empty()) {
     if (lane_ && nulsInLine_ == 0 && splitter_.atLineStart()) {
-      bytes.remove_prefix(takePlainLines(bytes, [this](std::string_view text, bool others,
-                                                       bool paired) {
-        plainLine(text, others, paired);
-      }));
+      static const PlainLook look = hasWidePlainLook() ? PlainLook::kWide : PlainLook::kNarrow;
+      bytes.remove_prefix(takePlainLines(
+          bytes, [this](std::string_view text, bool others, bool paired) {
+            plainLine(text, others, paired);
+          },
+          look));
       if (bytes.empty()) return;
     }
     std::size_t piece = bytes.size();
@@ -185,6 +187,11 @@ void ScheduleCheck::passOver(unsigned days) {
     days_[i]->feed(number, text, outcome);
   else
     days_[i]->feedNamed(number, text, outcome);
+  noteFate(days, i);
+}
+
+[[gnu::always_inline]] inline void ScheduleCheck::noteFate(DaysOfLine& days, std::size_t i) {
+  const LineOutcome& outcome = outcomes_[i];
   if (outcome.fate == LineFate::Step) {
     if (days.step == nullptr) {
       days.step = &outcome.step;
@@ -240,13 +247,28 @@ void ScheduleCheck::line(std::string_view text) {
   const unsigned code = byPair_[static_cast<std::size_t>(static_cast<unsigned char>(text[0])) << 8 |
                                 static_cast<unsigned char>(text[1])];
   if (code == 0) return false;
-  const DayMask named = 1u << (code - 1);
-  passOver(lookedBefore_ & ~named);
-  lookedBefore_ = named;
-  DaysOfLine days;
-  days.named = named;
-  feedDay(days, code - 1, number, text);
-  entryChecks(text, 0, days);
+  const std::size_t day = code - 1;
+  const DayMask named = 1u << day;
+  if (lookedBefore_ != named) {
+    passOver(lookedBefore_ & ~named);
+    lookedBefore_ = named;
+  }
+  LineOutcome& outcome = outcomes_[day];
+  DayRun& run = *days_[day];
+  run.feedNamed(number, text, outcome);
+  // The usual outcome, a plain step with nothing missing, is what
+  // entryChecks() would count and let pass without a finding.
+  if (outcome.fate == LineFate::Step &&
+      outcome.step.missing.missing == MachineAnswer::Missing::Nothing &&
+      plainStep(outcome.step, run.lastReading(), named, 0)) {
+    ++entryLines_;
+    ++selectable_;
+  } else {
+    DaysOfLine days;
+    days.named = named;
+    noteFate(days, day);
+    entryChecks(text, 0, days);
+  }
   if (lines_) lines_(number, text, true, outcomes_);
   return true;
 }

@@ -128,6 +128,7 @@ class ScheduleCheck {
   DaysOfLine feedDays(long number, std::string_view text);
   // Day `day`'s run takes the line, and what it made of it joins `days`.
   void feedDay(DaysOfLine& days, std::size_t day, long number, std::string_view text);
+  void noteFate(DaysOfLine& days, std::size_t day);
   // The runs in `days` (Monday as bit 0) pass the line over unseen.
   void passOver(unsigned days);
   bool plainEntry(long number, std::string_view text);
@@ -151,16 +152,19 @@ class ScheduleCheck {
   // them all, told by what the byte pass and the day runs know of it:
   // checkFields() is not even called for it.
   static bool plainFields(unsigned kinds, const DaysOfLine& of) {
-    const Step* const step = of.step;
-    if (kinds != 0 || step == nullptr) return false;  // tab, bereich, bat-gross, kodierung
-    // A day's run selected the line: it has cut the fields and read the wait.
-    const LineFields& fields = of.reading->fields;
-    return fields.blankAfterDay && fields.blankAfterWait &&   // kein-feld
-           fields.day.size() == 2 && of.named != 0 &&         // kein-tag, wort
-           step->wait > 0.0f && of.stopDays == 0 &&           // aus, stopp
-           of.reading->wait.length == fields.wait.size() &&   // zahl
-           step->refusals.empty() &&                          // nie-erreicht, zu-lang
-           !step->directoryMode && !step->emptyHandedOver;    // plus-ohne-pfad, leer
+    return kinds == 0 && of.step != nullptr &&  // tab, bereich, bat-gross, kodierung
+           plainStep(*of.step, *of.reading, of.named, of.stopDays);
+  }
+  // A day's run selected the line: it has cut the fields and read the wait.
+  static bool plainStep(const Step& step, const LineReading& reading, unsigned named,
+                        unsigned stopDays) {
+    const LineFields& fields = reading.fields;
+    return fields.blankAfterDay && fields.blankAfterWait &&  // kein-feld
+           fields.day.size() == 2 && named != 0 &&           // kein-tag, wort
+           step.wait > 0.0f && stopDays == 0 &&              // aus, stopp
+           reading.wait.length == fields.wait.size() &&      // zahl
+           step.refusals.empty() &&                          // nie-erreicht, zu-lang
+           !step.directoryMode && !step.emptyHandedOver;     // plus-ohne-pfad, leer
   }
 
   // `line` without its leading blanks.
