@@ -240,13 +240,15 @@ TEST_F(LaneAgainstFullPath, GiveTheSameChecksOnRandomPlans) {
   for (int round = 0; round < 400; ++round) {
     const std::string plan = randomPlan(random);
     const std::size_t piece = pieces[random() % (sizeof pieces / sizeof pieces[0])];
-    for (const bool lines : {false, true})
+    for (const bool lines : {false, true}) {
       ASSERT_EQ(wholeCheck(plan, piece, {true, lines}, machine),
                 wholeCheck(plan, piece, {false, lines}, machine))
           << ::testing::PrintToString(plan) << " in pieces of " << piece;
-    if (round % 8 == 0)
+    }
+    if (round % 8 == 0) {
       ASSERT_EQ(reports(plan, piece, true, machine), reports(plan, piece, false, machine))
           << ::testing::PrintToString(plan) << " in pieces of " << piece;
+    }
   }
 }
 

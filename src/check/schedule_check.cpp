@@ -257,10 +257,11 @@ void ScheduleCheck::line(std::string_view text) {
   DayRun& run = *days_[day];
   run.feedNamed(number, text, outcome);
   // The usual outcome, a plain step with nothing missing, is what
-  // entryChecks() would count and let pass without a finding.
+  // entryChecks() would count and let pass without a finding. A step's run
+  // did not stop here, and its day field is the code the line begins with.
   if (outcome.fate == LineFate::Step &&
       outcome.step.missing.missing == MachineAnswer::Missing::Nothing &&
-      plainStep(outcome.step, run.lastReading(), named, 0)) {
+      plainAfterDayField(outcome.step, run.lastReading())) {
     ++entryLines_;
     ++selectable_;
   } else {

@@ -159,9 +159,15 @@ class ScheduleCheck {
   static bool plainStep(const Step& step, const LineReading& reading, unsigned named,
                         unsigned stopDays) {
     const LineFields& fields = reading.fields;
-    return fields.blankAfterDay && fields.blankAfterWait &&  // kein-feld
-           fields.day.size() == 2 && named != 0 &&           // kein-tag, wort
-           step.wait > 0.0f && stopDays == 0 &&              // aus, stopp
+    return fields.blankAfterDay && fields.day.size() == 2 && named != 0 &&  // kein-feld, kein-tag, wort
+           stopDays == 0 &&                                                 // stopp
+           plainAfterDayField(step, reading);
+  }
+  // The rest, for a line whose day field is known to be one code and a blank.
+  static bool plainAfterDayField(const Step& step, const LineReading& reading) {
+    const LineFields& fields = reading.fields;
+    return fields.blankAfterWait &&                          // kein-feld
+           step.wait > 0.0f &&                               // aus
            reading.wait.length == fields.wait.size() &&      // zahl
            step.refusals.empty() &&                          // nie-erreicht, zu-lang
            !step.directoryMode && !step.emptyHandedOver;     // plus-ohne-pfad, leer
