@@ -75,8 +75,9 @@ PlainMarks marksOfGroup(const char* at, std::uint64_t& lineFeeds) {
     lineFeeds |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
                      _mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf))))
                  << shift;
-    marks.stops |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(stops)))
-                   << shift;
+    marks.stops |=
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(stops)))
+        << shift;
     marks.others |=
         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(others)))
         << shift;

@@ -115,7 +115,8 @@ std::string outcomeText(const LineOutcome& o) {
   const Step& s = o.step;
   out += " " + std::to_string(s.line) + "/" + std::to_string(s.number) + " w" +
          std::to_string(s.wait) + (s.directoryMode ? " +" : "") + (s.emptyHandedOver ? " e" : "") +
-         (s.programRefused ? " r" : "") + " m" + std::to_string(static_cast<int>(s.missing.missing)) +
+         (s.programRefused ? " r" : "") + " m" +
+         std::to_string(static_cast<int>(s.missing.missing)) +
          s.missing.name + " [" + s.commandText + "]";
   for (const std::string& c : s.commands) out += " <" + c + ">";
   for (const std::string& r : s.refusals) out += " !" + r;
@@ -128,7 +129,8 @@ std::string wholeCheck(const std::string& bytes, std::size_t piece, CheckWith wi
   ScheduleCheck::LineSink sink;
   if (with.lines)
     sink = [&](long number, std::string_view text, bool entryLine, const Outcomes& outcomes) {
-      out << "L" << number << (entryLine ? "e " : "  ") << ::testing::PrintToString(std::string(text));
+      out << "L" << number << (entryLine ? "e " : "  ")
+          << ::testing::PrintToString(std::string(text));
       for (const LineOutcome& o : outcomes) out << " | " << outcomeText(o);
       out << "\n";
     };

@@ -179,8 +179,8 @@ void ScheduleCheck::passOver(unsigned days) {
   }
 }
 
-[[gnu::always_inline]] inline void ScheduleCheck::feedDay(DaysOfLine& days, std::size_t i, long number,
-                                   std::string_view text) {
+[[gnu::always_inline]] inline void ScheduleCheck::feedDay(DaysOfLine& days, std::size_t i,
+                                                          long number, std::string_view text) {
   LineOutcome& outcome = outcomes_[i];
   // A code that is no pair is not found by codesIn(): its run looks itself.
   if ((notPairs_ & (1u << i)) != 0)
@@ -227,7 +227,8 @@ void ScheduleCheck::line(std::string_view text) {
 
 // A line of the lane: no NUL and no LF in it, so only its bytes' kinds are
 // left to find, and only when it holds one of them at all.
-[[gnu::always_inline]] inline void ScheduleCheck::plainLine(std::string_view text, bool others, bool pairedLineFeed) {
+[[gnu::always_inline]] inline void ScheduleCheck::plainLine(std::string_view text, bool others,
+                                                            bool pairedLineFeed) {
   const long number = ++lineCount_;
   editorLine_ = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
   lanePairs_ += pairedLineFeed ? 1 : 0;
@@ -274,7 +275,9 @@ void ScheduleCheck::line(std::string_view text) {
   return true;
 }
 
-[[gnu::always_inline]] inline void ScheduleCheck::entryChecks(std::string_view line, unsigned kinds, const DaysOfLine& days) {
+[[gnu::always_inline]] inline void ScheduleCheck::entryChecks(std::string_view line,
+                                                              unsigned kinds,
+                                                              const DaysOfLine& days) {
   ++entryLines_;
   if (days.step != nullptr || days.stopDays != 0) ++selectable_;
   if (!plainFields(kinds, days)) checkFields(line, kinds, days);

@@ -159,8 +159,9 @@ class ScheduleCheck {
   static bool plainStep(const Step& step, const LineReading& reading, unsigned named,
                         unsigned stopDays) {
     const LineFields& fields = reading.fields;
-    return fields.blankAfterDay && fields.day.size() == 2 && named != 0 &&  // kein-feld, kein-tag, wort
-           stopDays == 0 &&                                                 // stopp
+    return fields.blankAfterDay &&                       // kein-feld
+           fields.day.size() == 2 && named != 0 &&           // kein-tag, wort
+           stopDays == 0 &&                                  // stopp
            plainAfterDayField(step, reading);
   }
   // The rest, for a line whose day field is known to be one code and a blank.
