@@ -62,6 +62,8 @@ DayMask codesIn(std::string_view field) {
   return days;
 }
 
+const std::uint8_t* codesByPair() { return codeTable().byPair.data(); }
+
 DayMask codesThatAreNoPairs() { return codeTable().notPairs; }
 
 int codeIndex(std::string_view two) {

@@ -2,6 +2,7 @@
 // two-letter codes anywhere in the field, in their exact letter case.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ DayMask codesIn(std::string_view field);
 DayMask codesThatAreNoPairs();
 // The day whose code the two bytes spell, or -1.
 int codeIndex(std::string_view two);
+// For every pair of bytes, first byte high, 1 + the day whose code it
+// spells, or 0: for a caller that looks up many pairs.
+const std::uint8_t* codesByPair();
 // A word made of day codes only ("MoDiMi") names its days plainly.
 bool onlyCodes(std::string_view word);
 // The codes that the field holds in another letter case or in English.

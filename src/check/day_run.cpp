@@ -96,12 +96,13 @@ class StepReport final : public LaunchObserver {
     step_ = &step;
     used_ = 0;
     keepTexts_ = keepTexts;
-    step.refusals.clear();
+    // Mostly nothing to clear: the calls are not made then.
+    if (!step.refusals.empty()) step.refusals.clear();
     step.programRefused = false;
     step.emptyHandedOver = false;
   }
   void end() {
-    step_->commands.resize(used_);
+    if (step_->commands.size() != used_) step_->commands.resize(used_);
     step_ = nullptr;
   }
 
@@ -239,6 +240,8 @@ DayRun::DayRun(WeekdayCode day, const std::string& startDirectory, FileView& fil
       state_(std::make_unique<State>(*host_, files)) {
   RunContext& ctx = state_->ctx;
   probeStartDirectory(ctx);
+  // What the probe met missing is no step's: each step takes out its own.
+  host_->forgetMissing();
   ctx.launchObserver = &state_->report;
   ctx.todayCode = day_;
   // ctx.logFile stays empty: the launcher's plan lines are not even put
@@ -264,7 +267,6 @@ void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
   }
   Step& step = outcome.step;
   state_->report.start(step, keepTexts_ || entry.directoryMode);
-  host_->forgetMissing();
   launchEntry(ctx, entry);
   state_->report.end();
   host_->takeMissingInto(step.missing);

@@ -2,71 +2,21 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 
 #include "check/day_field.h"
+#include "check/line_bytes.h"
 #include "check/machine_check.h"
 #include "check/misread_bytes.h"
+#include "check/plain_lines.h"
 #include "check/text.h"
-#include "host/ascii.h"
-#include "launch/batch_marker.h"
-#include "launch/split_command.h"
 #include "schedule/select_entry.h"
-#include "schedule/wait_number.h"
 
 namespace wochlauf::check {
 namespace {
 
-// A tab between other characters joins two fields the user meant to keep
-// apart; tabs at a field's ends change nothing the run does.
-bool innerTab(std::string_view field) {
-  std::size_t first = 0;
-  std::size_t end = field.size();
-  while (first < end && field[first] == '\t') ++first;
-  while (end > first && field[end - 1] == '\t') --end;
-  for (std::size_t at = first; at < end; ++at)
-    if (field[at] == '\t') return true;
-  return false;
-}
-
-// The bytes that some check of a line looks for. Each check whose finding
-// needs such a byte is passed over for a line without one: one pass over the
-// line then settles what would otherwise be a scan of its own per check.
-enum ByteKind : unsigned {
-  kTab = 1u << 0,
-  kLineFeed = 1u << 1,
-  kDot = 1u << 2,   // a batch marker begins with one
-  kDash = 1u << 3,  // a range of days
-  kHigh = 1u << 4,  // no ASCII: an encoding may read it otherwise
-};
-
-unsigned byteKindsIn(std::string_view text) {
-  static constexpr std::array<std::uint8_t, 256> kKinds = [] {
-    std::array<std::uint8_t, 256> kinds{};
-    kinds['\t'] = kTab;
-    kinds['\n'] = kLineFeed;
-    kinds['.'] = kDot;
-    kinds['-'] = kDash;
-    for (std::size_t byte = 0x80; byte < kinds.size(); ++byte) kinds[byte] = kHigh;
-    return kinds;
-  }();
-  unsigned kinds = 0;
-  for (const char c : text) kinds |= kKinds[static_cast<unsigned char>(c)];
-  return kinds;
-}
-
 std::string plural(long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// The run's batch marker in any letter case. Only the few bytes from each
-// dot are lowered: a copy of every command would cost each line a copy.
-bool markerInOtherCase(std::string_view command) {
-  for (std::size_t dot = command.find('.'); dot != std::string_view::npos;
-       dot = command.find('.', dot + 1))
-    if (hasBatchMarker(lowerAscii(command.substr(dot, 4)))) return true;
-  return false;
 }
 
 // The first NUL or end mark. Two library scans, the second only up to where
@@ -109,7 +59,8 @@ ScheduleCheck::ScheduleCheck(const std::string& startDirectory, FileView& files,
       findings_(std::move(findings)),
       lines_(std::move(lines)),
       fileName_(std::move(fileName)),
-      notPairs_(codesThatAreNoPairs()) {
+      notPairs_(codesThatAreNoPairs()),
+      byPair_(codesByPair()) {
   for (std::size_t i = 0; i < kDays; ++i) {
     days_[i] = std::make_unique<DayRun>(weekCodes()[i], startDirectory, files,
                                         machine != nullptr ? machine->viewFromStart() : nullptr);
@@ -150,15 +101,14 @@ void ScheduleCheck::feed(std::string_view bytes) {
   bytes_ += bytes.size();
   if (head_.size() < 3) head_ += bytes.substr(0, 3 - head_.size());
   // A NUL or the mark is reported with the line it stands in; the bytes
-  // between them go to the run's own splitter in one piece.
+  // between them are cut into lines in one piece.
   while (!bytes.empty()) {
     if (markSeen_) {
       bytesAfterMark_ += bytes.size();
       return;
     }
     const std::size_t stop = firstSpecial(bytes);
-    splitter_.feed(bytes.substr(0, stop));
-    takeLines();
+    cutLines(bytes.substr(0, stop));
     if (stop == std::string_view::npos) return;
     if (bytes[stop] == '\0') {
       ++nulsInLine_;
@@ -168,9 +118,36 @@ void ScheduleCheck::feed(std::string_view bytes) {
       splitter_.feed(bytes.substr(stop, 1));
       takeLines();
       // Every byte before the mark has been cut into lines now.
-      mark_.editorLine = 1 + static_cast<long>(feedsInLines_ + splitter_.pairedLineFeeds());
+      mark_.editorLine = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
     }
     bytes.remove_prefix(stop + 1);
+  }
+}
+
+// The plain lines go by the lane; any other line, and a line the splitter
+// has begun, goes to the splitter up to the next line end it may see, after
+// which the lane can take over again.
+void ScheduleCheck::cutLines(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (lane_ && nulsInLine_ == 0 && splitter_.atLineStart()) {
+      static const PlainLook look = hasWidePlainLook() ? PlainLook::kWide : PlainLook::kNarrow;
+      bytes.remove_prefix(takePlainLines(
+          bytes, [this](std::string_view text, bool others, bool paired) {
+            plainLine(text, others, paired);
+          },
+          look));
+      if (bytes.empty()) return;
+    }
+    std::size_t piece = bytes.size();
+    if (lane_) {
+      if (const void* cr = std::memchr(bytes.data(), '\r', bytes.size())) {
+        piece = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) + 1;
+        if (piece < bytes.size() && bytes[piece] == '\n') ++piece;
+      }
+    }
+    splitter_.feed(bytes.substr(0, piece));
+    takeLines();
+    bytes.remove_prefix(piece);
   }
 }
 
@@ -188,40 +165,51 @@ ScheduleCheck::DaysOfLine ScheduleCheck::feedDays(long number, std::string_view 
   DaysOfLine days;
   days.named = codesIn(quickDayField(text));
   const DayMask looked = days.named | notPairs_;
-  for (DayMask left = lookedBefore_ & ~looked; left != 0; left &= left - 1) {
+  passOver(lookedBefore_ & ~looked);
+  lookedBefore_ = looked;
+  for (DayMask left = looked; left != 0; left &= left - 1)
+    feedDay(days, static_cast<std::size_t>(std::countr_zero(left)), number, text);
+  return days;
+}
+
+void ScheduleCheck::passOver(unsigned days) {
+  for (DayMask left = days; left != 0; left &= left - 1) {
     const auto i = static_cast<std::size_t>(std::countr_zero(left));
     days_[i]->passOver(outcomes_[i]);
   }
-  lookedBefore_ = looked;
-  for (DayMask left = looked; left != 0; left &= left - 1) {
-    const auto i = static_cast<std::size_t>(std::countr_zero(left));
-    LineOutcome& outcome = outcomes_[i];
-    // A code that is no pair is not found by codesIn(): its run looks itself.
-    if ((notPairs_ & (1u << i)) != 0)
-      days_[i]->feed(number, text, outcome);
-    else
-      days_[i]->feedNamed(number, text, outcome);
-    if (outcome.fate == LineFate::Step) {
-      if (days.step == nullptr) {
-        days.step = &outcome.step;
-        days.command = &days_[i]->commandOf(outcome.step);
-      }
-      days.missing = days.missing || outcome.step.missing.missing != MachineAnswer::Missing::Nothing;
-    } else if (outcome.fate == LineFate::Stop) {
-      days.stopDays |= 1u << i;
-    } else {
-      continue;
+}
+
+[[gnu::always_inline]] inline void ScheduleCheck::feedDay(DaysOfLine& days, std::size_t i,
+                                                          long number, std::string_view text) {
+  LineOutcome& outcome = outcomes_[i];
+  // A code that is no pair is not found by codesIn(): its run looks itself.
+  if ((notPairs_ & (1u << i)) != 0)
+    days_[i]->feed(number, text, outcome);
+  else
+    days_[i]->feedNamed(number, text, outcome);
+  noteFate(days, i);
+}
+
+[[gnu::always_inline]] inline void ScheduleCheck::noteFate(DaysOfLine& days, std::size_t i) {
+  const LineOutcome& outcome = outcomes_[i];
+  if (outcome.fate == LineFate::Step) {
+    if (days.step == nullptr) {
+      days.step = &outcome.step;
+      days.command = &days_[i]->commandOf(outcome.step);
     }
-    if (days.reading == nullptr) days.reading = &days_[i]->lastReading();
+    days.missing = days.missing || outcome.step.missing.missing != MachineAnswer::Missing::Nothing;
+  } else if (outcome.fate == LineFate::Stop) {
+    days.stopDays |= 1u << i;
+  } else {
+    return;
   }
-  return days;
+  if (days.reading == nullptr) days.reading = &days_[i]->lastReading();
 }
 
 void ScheduleCheck::line(std::string_view text) {
   const long number = ++lineCount_;
-  editorLine_ = 1 + static_cast<long>(feedsInLines_ + splitter_.pairedLineFeeds());
+  editorLine_ = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
   if (onlyDay_ >= 0) return followedLine(number, text);
-  if (number == 1 && head_.rfind("\xEF\xBB\xBF", 0) == 0) bom_ = true;
   if (nulsInLine_ > 0) {
     emit(here(), Level::Note, "nul",
          plural(nulsInLine_, "NUL-Byte", "NUL-Bytes") +
@@ -234,7 +222,72 @@ void ScheduleCheck::line(std::string_view text) {
                          : static_cast<long>(std::count(text.begin(), text.end(), '\n'));
   if (feeds > 0 && !lfSeen_) lineFeedsOnly(text, feeds);
   feedsInLines_ += static_cast<std::uint64_t>(feeds);
+  lineBody(number, text, kinds);
+}
 
+// A line of the lane: no NUL and no LF in it, so only its bytes' kinds are
+// left to find, and only when it holds one of them at all.
+[[gnu::always_inline]] inline void ScheduleCheck::plainLine(std::string_view text, bool others,
+                                                            bool pairedLineFeed) {
+  const long number = ++lineCount_;
+  editorLine_ = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
+  lanePairs_ += pairedLineFeed ? 1 : 0;
+  if (onlyDay_ >= 0) return followedLine(number, text);
+  if (!others && plainEntry(number, text)) return;
+  lineBody(number, text, others ? byteKindsIn(text) : 0u);
+}
+
+// The lane's shortcut of lineBody() for the usual entry line: a day field of
+// one two-letter code, and no byte any check looks for. What lineBody()
+// would find out about such a line is known beforehand: it is an entry line
+// without leading blanks, it names that one day (every code being a pair),
+// only that day's run looks at it, and it is not the first line with a byte
+// order mark, whose bytes are no ASCII. Any other line goes to lineBody().
+[[gnu::always_inline]] inline bool ScheduleCheck::plainEntry(long number, std::string_view text) {
+  if (text.size() < 3 || text[2] != ' ' || notPairs_ != 0) return false;
+  const unsigned code = byPair_[static_cast<std::size_t>(static_cast<unsigned char>(text[0])) << 8 |
+                                static_cast<unsigned char>(text[1])];
+  if (code == 0) return false;
+  const std::size_t day = code - 1;
+  const DayMask named = 1u << day;
+  if (lookedBefore_ != named) {
+    passOver(lookedBefore_ & ~named);
+    lookedBefore_ = named;
+  }
+  LineOutcome& outcome = outcomes_[day];
+  DayRun& run = *days_[day];
+  run.feedNamed(number, text, outcome);
+  // The usual outcome, a plain step with nothing missing, is what
+  // entryChecks() would count and let pass without a finding. A step's run
+  // did not stop here, and its day field is the code the line begins with.
+  if (outcome.fate == LineFate::Step &&
+      outcome.step.missing.missing == MachineAnswer::Missing::Nothing &&
+      plainAfterDayField(outcome.step, run.lastReading())) {
+    ++entryLines_;
+    ++selectable_;
+  } else {
+    DaysOfLine days;
+    days.named = named;
+    noteFate(days, day);
+    entryChecks(text, 0, days);
+  }
+  if (lines_) lines_(number, text, true, outcomes_);
+  return true;
+}
+
+[[gnu::always_inline]] inline void ScheduleCheck::entryChecks(std::string_view line,
+                                                              unsigned kinds,
+                                                              const DaysOfLine& days) {
+  ++entryLines_;
+  if (days.step != nullptr || days.stopDays != 0) ++selectable_;
+  if (!plainFields(kinds, days)) checkFields(line, kinds, days);
+  if (days.missing)
+    for (MachineFinding& found : machineFindings(outcomes_))
+      emit(here(), found.level, found.kind, std::move(found.text));
+}
+
+void ScheduleCheck::lineBody(long number, std::string_view text, unsigned kinds) {
+  if (number == 1 && head_.rfind("\xEF\xBB\xBF", 0) == 0) bom_ = true;
   const std::string_view trimmed = trimLeadingSpaces(text);
   const bool entryLine = !trimmed.empty() && trimmed.front() != ';';
   if (number == 1 && bom_) {
@@ -247,13 +300,7 @@ void ScheduleCheck::line(std::string_view text) {
   }
 
   const DaysOfLine days = feedDays(number, text);
-  if (entryLine) {
-    ++entryLines_;
-    checkFields(trimmed, kinds, days);
-    if (days.missing)
-      for (MachineFinding& found : machineFindings(outcomes_))
-        emit(here(), found.level, found.kind, std::move(found.text));
-  }
+  if (entryLine) entryChecks(trimmed, kinds, days);
   if (lines_) {
     lines_(number, text, entryLine, outcomes_);
   }
@@ -275,284 +322,6 @@ void ScheduleCheck::lineFeedsOnly(std::string_view text, long feeds) {
            std::to_string(first) + ": " + read +
            "; weitere solche Zeilen meldet die Pr\x81" "fung nicht einzeln. Umwandeln: unix2dos " +
            shown(fileName_) + ", oder im Editor mit Zeilenende CR LF (Windows) speichern.");
-}
-
-// One entry line on its way through the field checks: its fields as the run
-// cuts them and what the first day's run made of it. Each check gives one
-// kind of finding.
-struct ScheduleCheck::EntryLine {
-  ScheduleCheck& check;
-  std::string_view line;  // without its leading blanks
-  unsigned kinds;         // byteKindsIn() of the line
-  const LineFields& fields;
-  const Step* step;            // the first day's step, if any
-  const std::string* command;  // its command text
-  unsigned stopDays;           // the days whose run stops here
-  DayMask days;                // the days the day field names
-  const WaitNumber& reading;   // of the wait field
-  // A selected line's wait is what the run read from this very field.
-  float wait;
-
-  void emit(Level level, FindingKind kind, std::string text) const {
-    check.emit(check.here(), level, kind, std::move(text));
-  }
-
-  // Most lines are plain: one code, a whole number, a command handed over
-  // as it stands, none of the bytes some check looks for. Each condition is
-  // what lets the check named beside it find nothing, so a plain line skips
-  // them all, told by what the byte pass and the day runs know of it.
-  static bool plain(unsigned kinds, const DaysOfLine& of) {
-    const Step* const step = of.step;
-    if (kinds != 0 || step == nullptr) return false;  // tab, bereich, bat-gross, kodierung
-    // A day's run selected the line: it has cut the fields and read the wait.
-    const LineFields& fields = of.reading->fields;
-    return fields.blankAfterDay && fields.blankAfterWait &&   // kein-feld
-           fields.day.size() == 2 && of.named != 0 &&         // kein-tag, wort
-           step->wait > 0.0f && of.stopDays == 0 &&           // aus, stopp
-           of.reading->wait.length == fields.wait.size() &&   // zahl
-           step->refusals.empty() &&                          // nie-erreicht, zu-lang
-           !step->directoryMode && !step->emptyHandedOver;    // plus-ohne-pfad, leer
-  }
-
-  // The checks that say false end the line's checks: what the later ones
-  // look at does not exist then.
-  bool dayFieldEnds() const;
-  void tabInAField() const;
-  bool namesADay() const;
-  void rangeInDayField() const;
-  void codeInAWord() const;
-  bool switchedOn() const;
-  void numberReadInPart() const;
-  void noBlankAfterWait() const;
-  void stopsTheRun() const;
-  bool reached() const;
-  void refusals() const;
-  void emptyCommand() const;
-  void batchInOtherCase() const;
-  void plusWithoutPath() const;
-  void misreadBytes() const;
-};
-
-void ScheduleCheck::checkFields(std::string_view line, unsigned kinds, const DaysOfLine& ofLine) {
-  const Step* step = ofLine.step;
-  const unsigned stopDays = ofLine.stopDays;
-  if (step != nullptr || stopDays != 0) ++selectable_;
-  if (EntryLine::plain(kinds, ofLine)) return;
-  // A day's run that selected the line or stopped at it has cut its fields
-  // and read its wait already; the others leave it to the checks. They are
-  // looked at where they lie, not copied for the checks.
-  LineReading own;
-  const LineReading* read = ofLine.reading;
-  if (read == nullptr) {
-    own.fields = splitLineFields(line);
-    own.wait = readWaitNumberAndLength(own.fields.wait);
-    read = &own;
-  }
-  // The day runs' look at the day field read the very field cut here: an
-  // entry line's first blank ends both.
-  const float wait = step != nullptr ? step->wait : read->wait.value;
-  const EntryLine entry{*this,          line,     kinds,        read->fields, step,
-                        ofLine.command, stopDays, ofLine.named, read->wait,   wait};
-  // In the order of the fields, so that the findings of a line do not move.
-  if (!entry.dayFieldEnds()) return;
-  entry.tabInAField();
-  if (!entry.namesADay()) return;
-  entry.rangeInDayField();
-  entry.codeInAWord();
-  if (!entry.switchedOn()) return;
-  entry.numberReadInPart();
-  entry.noBlankAfterWait();
-  entry.stopsTheRun();
-  if (!entry.reached()) return;
-  entry.refusals();
-  entry.emptyCommand();
-  entry.batchInOtherCase();
-  entry.plusWithoutPath();
-  entry.misreadBytes();
-}
-
-// "kein-feld": without a blank the line has no wait field.
-bool ScheduleCheck::EntryLine::dayFieldEnds() const {
-  if (fields.blankAfterDay) return true;
-  emit(Level::Note, "kein-feld",
-       "Eintragszeile ohne Leerzeichen nach dem Tagesfeld " + quoted(line) +
-           ": der Lauf \x81" "bergeht sie an jedem Tag.");
-  return false;
-}
-
-// "tab": a tab where a blank was meant.
-void ScheduleCheck::EntryLine::tabInAField() const {
-  if ((kinds & kTab) == 0) return;
-  const bool inDay = innerTab(fields.day);
-  if (!inDay && (days == 0 || !innerTab(fields.wait))) return;
-  std::string said = std::string("Tabulator im ") + (inDay ? "Tagesfeld" : "Wartefeld") +
-                     " (nur das Leerzeichen trennt die Felder): der Lauf nimmt " +
-                     quoted(fields.day) + " als Tage, " + quoted(fields.wait) +
-                     " als Wartezeit (" + decimal(static_cast<double>(wait)) + " s)";
-  if (step != nullptr)
-    said += " und startet " + quoted(*command) + ".";
-  else if (days == 0)
-    said += "; die Zeile gilt an keinem Tag.";
-  else if (!(wait > 0.0f))
-    said += "; die Zeile ist damit abgeschaltet.";
-  else
-    said += " und " + quoted(trimTrailingSpaces(trimLeadingSpaces(fields.rest))) +
-            " als Kommando.";
-  emit(Level::Error, "tab", said);
-}
-
-// "kein-tag": no code as the run spells it, perhaps one in another spelling.
-bool ScheduleCheck::EntryLine::namesADay() const {
-  if (days != 0) return true;
-  const std::vector<int> meant = meantDays(fields.day);
-  std::string said = "Tagesfeld " + quoted(fields.day) +
-                     " enth\x84lt kein Tagesk\x81rzel (Mo Di Mi Do Fr Sa So, genau so "
-                     "geschrieben): die Zeile gilt an keinem Tag.";
-  if (!meant.empty())
-    said += " Gemeint ist wohl " + quoted(joinedCodes(meant)) + ".";
-  else if (lowerAscii(fields.day) == "alle" || fields.day == "*")
-    said += " F\x81r jeden Tag: \"MoDiMiDoFrSaSo\".";
-  emit(Level::Warning, "kein-tag", said);
-  return false;
-}
-
-// "bereich": "Mo-Fr", when the run looks for codes, not for ranges.
-void ScheduleCheck::EntryLine::rangeInDayField() const {
-  if ((kinds & kDash) == 0) return;
-  const std::string_view dayField = fields.day;
-  for (std::size_t at = 2; at + 3 <= dayField.size(); ++at) {
-    if (dayField[at] != '-') continue;
-    const int from = codeIndex(dayField.substr(at - 2, 2));
-    const int to = codeIndex(dayField.substr(at + 1, 2));
-    if (from < 0 || to < 0 || to <= from) continue;
-    std::vector<int> range;
-    for (int day = from; day <= to; ++day) range.push_back(day);
-    emit(Level::Warning, "bereich",
-         "Tagesfeld " + quoted(dayField) + " ist kein Bereich: die Zeile gilt nur an " +
-             dayList(days) + ". F\x81r alle Tage dazwischen: " + quoted(joinedCodes(range)) +
-             ".");
-    break;
-  }
-}
-
-// "wort": a code inside a word ("Montag", "Sonnabend") counts as that day.
-void ScheduleCheck::EntryLine::codeInAWord() const {
-  const std::string_view dayField = fields.day;
-  // The codes are letters: a field of codes alone is one plain word, and a
-  // field of two bytes that names a day is its code.
-  if ((dayField.size() == 2 && days != 0) || onlyCodes(dayField)) return;
-  for (std::size_t at = 0; at < dayField.size();) {
-    if (!isAsciiLetter(dayField[at])) {
-      ++at;
-      continue;
-    }
-    const std::size_t from = at;
-    while (at < dayField.size() && isAsciiLetter(dayField[at])) ++at;
-    const std::string_view word = dayField.substr(from, at - from);
-    if (!onlyCodes(word) && codesIn(word) != 0) {
-      emit(Level::Note, "wort",
-           "Tagesk\x81rzel im Wort " + quoted(word) + ": die Zeile gilt an " + dayList(days) +
-               ".");
-      break;
-    }
-  }
-}
-
-// "aus": a wait not above 0 switches the line off.
-bool ScheduleCheck::EntryLine::switchedOn() const {
-  if (wait > 0.0f) return true;
-  emit(Level::Note, "aus",
-       "Wartezeit " + quoted(fields.wait) + " ergibt " + decimal(static_cast<double>(wait)) +
-           ": die Zeile ist abgeschaltet und startet an keinem Tag.");
-  return false;
-}
-
-// "zahl": the run read the wait field only in part ("10s", "1,5"). The &H and
-// &O notations are not judged; a field with a tab inside has had its finding.
-void ScheduleCheck::EntryLine::numberReadInPart() const {
-  if (reading.radix || reading.length == fields.wait.size() ||
-      ((kinds & kTab) != 0 && innerTab(fields.wait)))
-    return;
-  emit(Level::Note, "zahl",
-       "Wartezeit " + quoted(fields.wait) + " liest der Lauf nur bis zum ersten Zeichen, "
-       "das nicht zur Zahl passt: " + decimal(static_cast<double>(wait)) +
-           " s (Dezimalzeichen ist der Punkt).");
-}
-
-// "kein-feld": without a blank after the wait the command is empty.
-void ScheduleCheck::EntryLine::noBlankAfterWait() const {
-  if (!fields.blankAfterWait)
-    emit(Level::Note, "kein-feld",
-         "Kein Leerzeichen nach der Wartezeit " + quoted(fields.wait) +
-             ": der Lauf nimmt ein leeres Kommando.");
-}
-
-// "stopp": a wait above an hour ends the run of those days here.
-void ScheduleCheck::EntryLine::stopsTheRun() const {
-  if (stopDays == 0) return;
-  emit(Level::Error, "stopp",
-       "Wartezeit " + quoted(fields.wait) + " ist l\x84nger als 3600 Sekunden: an " +
-           dayList(stopDays) + " endet der Lauf hier mit \"STOP\"; alle Zeilen danach werden an " +
-           (std::popcount(stopDays) == 1 ? "diesem Tag" : "diesen Tagen") + " nie erreicht.");
-}
-
-// "nie-erreicht": the runs of the line's days ended before it. The checks
-// after this one look at the step, which a line without one lacks.
-bool ScheduleCheck::EntryLine::reached() const {
-  if (step != nullptr) return true;
-  if (stopDays == 0)
-    emit(Level::Note, "nie-erreicht",
-         "Die Zeile gilt an " + dayList(days) + ", aber der Lauf endet an " +
-             (std::popcount(days) == 1 ? "diesem Tag" : "diesen Tagen") +
-             " schon vorher: sie wird nie erreicht.");
-  return false;
-}
-
-// "zu-lang": each refusal of the launch.
-void ScheduleCheck::EntryLine::refusals() const {
-  for (const std::string& refusal : step->refusals)
-    emit(Level::Error, "zu-lang", "Der Lauf verweigert diesen Start: " + shown(refusal));
-}
-
-// "leer": an empty command opens an interpreter that waits for a person.
-void ScheduleCheck::EntryLine::emptyCommand() const {
-  if (step->emptyHandedOver)
-    emit(Level::Warning, "leer",
-         "Leeres Kommando: der Lauf \x94" "ffnet hier einen interaktiven Kommandointerpreter "
-         "und wartet, bis jemand ihn mit \"exit\" verl\x84sst.");
-}
-
-// "bat-gross": ".BAT" is no batch marker to the run.
-void ScheduleCheck::EntryLine::batchInOtherCase() const {
-  // Without a dot no spelling of the marker stands in the command.
-  if ((kinds & kDot) == 0) return;
-  if (!hasBatchMarker(*command) && markerInOtherCase(*command))
-    emit(Level::Warning, "bat-gross",
-         "Batchdatei in " + quoted(*command) +
-             " nicht in Kleinbuchstaben \".bat\" geschrieben: der Lauf startet sie ohne "
-             "\"call\".");
-}
-
-// "plus-ohne-pfad": a "+" command whose program has no directory to go to.
-void ScheduleCheck::EntryLine::plusWithoutPath() const {
-  if (!step->directoryMode ||
-      splitDirectoryModeCommand(*command).programPart.find('\\') != std::string::npos)
-    return;
-  std::string handed;
-  for (const std::string& c : step->commands) handed += (handed.empty() ? "" : ", ") + quoted(c);
-  emit(Level::Warning, "plus-ohne-pfad",
-       "\"+\"-Kommando ohne Backslash im Programmpfad: kein Wechsel in ein eigenes "
-       "Verzeichnis; der Lauf \x81" "bergibt " +
-           (handed.empty() ? std::string("nichts") : handed) + ".");
-}
-
-// "kodierung": bytes the interpreter reads as other characters than the
-// editor that wrote them showed.
-void ScheduleCheck::EntryLine::misreadBytes() const {
-  // Plain ASCII reads alike in every encoding.
-  if ((kinds & kHigh) == 0) return;
-  const std::string said = misreadText(check.encoding_, *command, check.fileName_);
-  if (!said.empty()) emit(Level::Warning, "kodierung", said);
 }
 
 void ScheduleCheck::finish() {

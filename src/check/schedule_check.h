@@ -93,6 +93,9 @@ class ScheduleCheck {
   void followOnly(int day, unsigned fatesOf);
 
   void feed(std::string_view bytes);
+  // Test hook: every line through the line reader's splitter, without the
+  // lane for plain lines that shortcuts it.
+  void fullPathOnly() { lane_ = false; }
   // The end of the file: findings that need the whole file, and the end of
   // every weekday's run.
   void finish();
@@ -108,6 +111,11 @@ class ScheduleCheck {
 
  private:
   void line(std::string_view text);
+  void plainLine(std::string_view text, bool others, bool pairedLineFeed);
+  void lineBody(long number, std::string_view text, unsigned kinds);
+  void cutLines(std::string_view bytes);
+  // The LFs of CR LF line ends so far, the splitter's and the lane's.
+  std::uint64_t pairedLineFeeds() const { return splitter_.pairedLineFeeds() + lanePairs_; }
   struct DaysOfLine {
     const Step* step = nullptr;            // the first day's step, if any
     const std::string* command = nullptr;  // its command text
@@ -118,6 +126,13 @@ class ScheduleCheck {
     const LineReading* reading = nullptr;
   };
   DaysOfLine feedDays(long number, std::string_view text);
+  // Day `day`'s run takes the line, and what it made of it joins `days`.
+  void feedDay(DaysOfLine& days, std::size_t day, long number, std::string_view text);
+  void noteFate(DaysOfLine& days, std::size_t day);
+  // The runs in `days` (Monday as bit 0) pass the line over unseen.
+  void passOver(unsigned days);
+  bool plainEntry(long number, std::string_view text);
+  void entryChecks(std::string_view line, unsigned kinds, const DaysOfLine& days);
   void followedLine(long number, std::string_view text);
   void takeLines();
   // Where the line being read stands, or the end mark.
@@ -131,6 +146,34 @@ class ScheduleCheck {
   // last, since some of them are known only at its end.
   void emit(Place at, Level level, FindingKind kind, std::string text);
   void lineFeedsOnly(std::string_view text, long feeds);
+  // Most lines are plain: one code, a whole number, a command handed over
+  // as it stands, none of the bytes some check looks for. Each condition is
+  // what lets the check named beside it find nothing, so a plain line skips
+  // them all, told by what the byte pass and the day runs know of it:
+  // checkFields() is not even called for it.
+  static bool plainFields(unsigned kinds, const DaysOfLine& of) {
+    return kinds == 0 && of.step != nullptr &&  // tab, bereich, bat-gross, kodierung
+           plainStep(*of.step, *of.reading, of.named, of.stopDays);
+  }
+  // A day's run selected the line: it has cut the fields and read the wait.
+  static bool plainStep(const Step& step, const LineReading& reading, unsigned named,
+                        unsigned stopDays) {
+    const LineFields& fields = reading.fields;
+    return fields.blankAfterDay &&                       // kein-feld
+           fields.day.size() == 2 && named != 0 &&           // kein-tag, wort
+           stopDays == 0 &&                                  // stopp
+           plainAfterDayField(step, reading);
+  }
+  // The rest, for a line whose day field is known to be one code and a blank.
+  static bool plainAfterDayField(const Step& step, const LineReading& reading) {
+    const LineFields& fields = reading.fields;
+    return fields.blankAfterWait &&                          // kein-feld
+           step.wait > 0.0f &&                               // aus
+           reading.wait.length == fields.wait.size() &&      // zahl
+           step.refusals.empty() &&                          // nie-erreicht, zu-lang
+           !step.directoryMode && !step.emptyHandedOver;     // plus-ohne-pfad, leer
+  }
+
   // `line` without its leading blanks.
   void checkFields(std::string_view line, unsigned kinds, const DaysOfLine& days);
   struct EntryLine;  // the checks of one entry line's fields
@@ -142,9 +185,12 @@ class ScheduleCheck {
   LineSink lines_;
   std::string fileName_;
   unsigned notPairs_;  // codesThatAreNoPairs()
+  const std::uint8_t* byPair_;  // codesByPair()
   std::array<std::unique_ptr<DayRun>, kDays> days_;
   std::array<std::vector<std::string>, kDays> returns_;
   LineSplitter splitter_;
+  bool lane_ = true;            // plain lines pass the splitter by
+  std::uint64_t lanePairs_ = 0;  // the LFs of line ends the lane took
   // Kept from line to line, so that its room is reused.
   Outcomes outcomes_;
   // The days whose runs looked at the line before; every other run's

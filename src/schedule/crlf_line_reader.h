@@ -55,6 +55,9 @@ class LineSplitter {
 
   // True once ^Z was committed or finish() was called: more input is ignored.
   bool inputDone() const { return inputDone_; }
+  // Whether the next byte committed starts a line: nothing of a line is
+  // held, and no CR waits for the LF that may complete it.
+  bool atLineStart() const { return begin_ == end_ && !afterLineEndCr_; }
   // Test hook: whether the input ended at the ^Z mark. The readers ask
   // inputDone() alone.
   bool markSeen() const { return markSeen_; }
