@@ -240,6 +240,7 @@ DayRun::DayRun(WeekdayCode day, const std::string& startDirectory, FileView& fil
   probeStartDirectory(ctx);
   ctx.launchObserver = &state_->report;
   ctx.todayCode = day_;
+  ctx.interruptible = false;  // NoKeys asks for no interruption
   // ctx.logFile stays empty: the launcher's plan lines are not even put
   // together.
 }
