@@ -54,10 +54,9 @@ class DayRun::Recorder final : public HostInterpreter {
   CommandOutcome runCommand(const std::string& text) override {
     if (into_ != nullptr) keepAt(*into_, used_, text);
     if (!machine_) return CommandOutcome::Ran;
-    MachineAnswer answer = machine_->look(text);
-    const CommandOutcome outcome = answer.outcome;
-    if (answer.missing != MachineAnswer::Missing::Nothing) missing_ = std::move(answer);
-    return outcome;
+    const MachineAnswer& answer = machine_->look(text);
+    if (answer.missing != MachineAnswer::Missing::Nothing) missing_ = answer;
+    return answer.outcome;
   }
   // The preview must show what this platform's run hands over.
   NameQuoting nameQuoting() override { return platformNameQuoting(); }
@@ -244,6 +243,7 @@ DayRun::DayRun(WeekdayCode day, const std::string& startDirectory, FileView& fil
   host_->forgetMissing();
   ctx.launchObserver = &state_->report;
   ctx.todayCode = day_;
+  ctx.interruptible = false;  // NoKeys asks for no interruption
   // ctx.logFile stays empty: the launcher's plan lines are not even put
   // together.
 }

@@ -27,8 +27,10 @@ class MachineView {
   // The line as the interpreter would take it. A change that would take
   // effect is kept for the lines after it; one that would fail changes
   // nothing. A word the view cannot resolve (shell syntax, a variable, a
-  // built-in of the interpreter) is never reported missing.
-  virtual MachineAnswer look(const std::string& commandLine) = 0;
+  // built-in of the interpreter) is never reported missing. The answer is
+  // the view's or its machine's own: it holds until the next look of any
+  // view of the same machine, so a caller that keeps it copies it.
+  virtual const MachineAnswer& look(const std::string& commandLine) = 0;
   // As HostInterpreter::currentDirectory after the lines looked at so far.
   virtual std::string currentDirectory() = 0;
 };

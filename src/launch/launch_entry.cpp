@@ -69,7 +69,7 @@ void refuse(RunContext& ctx, Refusal::What what, const std::string& text, std::s
 // Each command handed over is a step of its own: a pending interruption is
 // honoured before it, never while it runs.
 CommandOutcome handOver(RunContext& ctx, const std::string& commandLine) {
-  honourBreak(ctx);
+  if (ctx.interruptible) honourBreak(ctx);
   const CommandOutcome outcome = ctx.host.runCommand(commandLine);
   if (ctx.launchObserver != nullptr) ctx.launchObserver->handedOver(commandLine, outcome);
   return outcome;

@@ -491,6 +491,19 @@ TEST_F(LaunchEntryTest, BreakIsHonouredBetweenTheStepsOfALaunch) {
   EXPECT_EQ(logTexts().size(), 5u);
 }
 
+TEST_F(LaunchEntryTest, BreakBeforeTheLaunchHandsNothingOver) {
+  // The plain command goes the quick lane, the others the whole rule: each
+  // asks before its first hand-over.
+  for (const auto& [command, directoryMode] :
+       {std::pair{"echo 0", false}, {"x.bat", false}, {R"(C:\TOOLS\SCAN.EXE)", true}}) {
+    SCOPED_TRACE(command);
+    startAfresh();
+    host.breakAt(0);
+    EXPECT_THROW(launch(command, directoryMode), RunEnded);
+    EXPECT_TRUE(host.commands.empty());
+  }
+}
+
 TEST_F(LaunchEntryTest, AChangeThatFailsEndsTheLaunchOfTheEntry) {
   const struct {
     const char* what;

@@ -42,6 +42,9 @@ struct RunContext {
   std::optional<CrLfLineReader> scheduleFile;
   std::optional<FileId> logFile;
   LaunchObserver* launchObserver = nullptr;  // the checker's; a run has none
+  // False only for a host that never asks for an interruption (the checker's
+  // day runs): a hand-over then asks it nothing. Every run keeps it true.
+  bool interruptible = true;
 };
 
 // Thrown to end the run at once; runProgram catches it and returns `status`.

@@ -37,7 +37,15 @@ class ScriptedView final : public MachineView {
     current_[drive_] = machine.start;
   }
 
-  MachineAnswer look(const std::string& commandLine) override {
+  const MachineAnswer& look(const std::string& commandLine) override {
+    answer_ = answerTo(commandLine);
+    return answer_;
+  }
+
+  std::string currentDirectory() override { return directoryOf(drive_); }
+
+ private:
+  MachineAnswer answerTo(const std::string& commandLine) {
     const std::string line = trimmed(commandLine);
     const std::string word = upper(line.substr(0, line.find(' ')));
     if (isDrive(line)) return selectDrive(static_cast<char>(std::toupper(line[0])));
@@ -47,9 +55,6 @@ class ScriptedView final : public MachineView {
     return program(line);
   }
 
-  std::string currentDirectory() override { return directoryOf(drive_); }
-
- private:
   std::string directoryOf(char drive) const {
     const auto it = current_.find(drive);
     return it != current_.end() ? it->second : std::string{drive, ':', '\\'};
@@ -119,6 +124,7 @@ class ScriptedView final : public MachineView {
   const ScriptedMachine& machine_;
   char drive_;
   std::map<char, std::string> current_;
+  MachineAnswer answer_;  // the answer of the line looked at last
 };
 
 }  // namespace

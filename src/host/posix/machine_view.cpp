@@ -57,18 +57,14 @@ class PosixView final : public MachineView {
   }
 
   // Most lines change no directory: their hit copies no state, and the next
-  // line is looked up in the same place.
-  MachineAnswer look(const std::string& commandLine) override {
+  // line is looked up in the same place. A hit's answer is the kept one.
+  const MachineAnswer& look(const std::string& commandLine) override {
     if (const Answers::Known* known = answers_.find(place_, commandLine)) {
       if (known->moved) {
         state_ = known->after;
         place_.enter(state_.key());
       }
-      // Mostly nothing is missing: an answer without a name is made anew
-      // rather than copied.
-      const MachineAnswer& answer = known->answer;
-      if (answer.name.empty()) return {answer.outcome, answer.missing, {}};
-      return answer;
+      return known->answer;
     }
     return askedAndKept(commandLine);
   }
@@ -77,13 +73,13 @@ class PosixView final : public MachineView {
 
  private:
   // Kept under the state the line was asked in, with the state it leaves.
-  MachineAnswer askedAndKept(const std::string& commandLine) {
-    MachineAnswer answer = asked(commandLine);
+  const MachineAnswer& askedAndKept(const std::string& commandLine) {
+    asked_ = asked(commandLine);
     const std::string after = state_.key();
     const bool moved = after != place_.state();
-    answers_.keep(place_, commandLine, {answer, state_, moved});
+    answers_.keep(place_, commandLine, {asked_, state_, moved});
     if (moved) place_.enter(after);
-    return answer;
+    return asked_;
   }
 
   MachineAnswer asked(const std::string& commandLine) {
@@ -173,6 +169,7 @@ class PosixView final : public MachineView {
   DriveState state_;
   Answers& answers_;
   Answers::Place place_;  // entered in state_.key(), kept in step with it
+  MachineAnswer asked_;   // the answer of the line asked last
 };
 
 class PosixMachine final : public HostMachine {

@@ -99,7 +99,7 @@ class Win32View final : public MachineView {
     if (drive_ != L'\0') directories_[drive_] = current;
   }
 
-  MachineAnswer look(const std::string& commandLine) override {
+  const MachineAnswer& look(const std::string& commandLine) override {
     // The paths as Windows spells them: no code page folds two into one.
     std::wstring state(1, drive_);
     for (const auto& [drive, path] : directories_) state += L'\0' + std::wstring(1, drive) + path;
@@ -109,9 +109,9 @@ class Win32View final : public MachineView {
       directories_ = known->after.directories;
       return known->answer;
     }
-    MachineAnswer answer = asked(commandLine);
-    answers_.keep(place_, key, commandLine, {answer, DriveState{drive_, directories_}, true});
-    return answer;
+    asked_ = asked(commandLine);
+    answers_.keep(place_, key, commandLine, {asked_, DriveState{drive_, directories_}, true});
+    return asked_;
   }
 
   std::string currentDirectory() override { return toOem(directoryOf(drive_)); }
@@ -221,6 +221,7 @@ class Win32View final : public MachineView {
 
   Answers& answers_;
   Answers::Place place_;
+  MachineAnswer asked_;  // the answer of the line asked last
   wchar_t drive_ = L'C';
   std::map<wchar_t, std::wstring> directories_;
 };
