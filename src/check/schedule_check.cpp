@@ -165,8 +165,7 @@ ScheduleCheck::DaysOfLine ScheduleCheck::feedDays(long number, std::string_view 
   DaysOfLine days;
   days.named = codesIn(quickDayField(text));
   const DayMask looked = days.named | notPairs_;
-  passOver(lookedBefore_ & ~looked);
-  lookedBefore_ = looked;
+  outcomesOfLine(looked);
   for (DayMask left = looked; left != 0; left &= left - 1)
     feedDay(days, static_cast<std::size_t>(std::countr_zero(left)), number, text);
   return days;
@@ -230,11 +229,16 @@ void ScheduleCheck::line(std::string_view text) {
 [[gnu::always_inline]] inline void ScheduleCheck::plainLine(std::string_view text, bool others,
                                                             bool pairedLineFeed) {
   const long number = ++lineCount_;
-  editorLine_ = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
+  // The line's own LF counts from the next line on; where this one stands
+  // is worked out only for a line that may have a finding.
+  if (others || onlyDay_ >= 0 || !plainEntry(number, text)) {
+    editorLine_ = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
+    if (onlyDay_ >= 0)
+      followedLine(number, text);
+    else
+      lineBody(number, text, others ? byteKindsIn(text) : 0u);
+  }
   lanePairs_ += pairedLineFeed ? 1 : 0;
-  if (onlyDay_ >= 0) return followedLine(number, text);
-  if (!others && plainEntry(number, text)) return;
-  lineBody(number, text, others ? byteKindsIn(text) : 0u);
 }
 
 // The lane's shortcut of lineBody() for the usual entry line: a day field of
@@ -250,10 +254,10 @@ void ScheduleCheck::line(std::string_view text) {
   if (code == 0) return false;
   const std::size_t day = code - 1;
   const DayMask named = 1u << day;
-  if (lookedBefore_ != named) {
-    passOver(lookedBefore_ & ~named);
-    lookedBefore_ = named;
-  }
+  // The other runs' outcomes are brought up to date only for a reader of
+  // them all: until a run takes a line again, passing it over later says
+  // what passing it over now would.
+  lookedBefore_ |= named;
   LineOutcome& outcome = outcomes_[day];
   DayRun& run = *days_[day];
   run.feedNamed(number, text, outcome);
@@ -265,7 +269,12 @@ void ScheduleCheck::line(std::string_view text) {
       plainAfterDayField(outcome.step, run.lastReading())) {
     ++entryLines_;
     ++selectable_;
+    if (!lines_) [[likely]]
+      return true;
+    outcomesOfLine(named);
   } else {
+    outcomesOfLine(named);
+    editorLine_ = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
     DaysOfLine days;
     days.named = named;
     noteFate(days, day);
@@ -273,6 +282,11 @@ void ScheduleCheck::line(std::string_view text) {
   }
   if (lines_) lines_(number, text, true, outcomes_);
   return true;
+}
+
+void ScheduleCheck::outcomesOfLine(unsigned looked) {
+  passOver(lookedBefore_ & ~looked);
+  lookedBefore_ = looked;
 }
 
 [[gnu::always_inline]] inline void ScheduleCheck::entryChecks(std::string_view line,
