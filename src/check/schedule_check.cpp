@@ -258,30 +258,37 @@ void ScheduleCheck::line(std::string_view text) {
   // them all: until a run takes a line again, passing it over later says
   // what passing it over now would.
   lookedBefore_ |= named;
-  LineOutcome& outcome = outcomes_[day];
-  DayRun& run = *days_[day];
-  run.feedNamed(number, text, outcome);
   // The usual outcome, a plain step with nothing missing, is what
   // entryChecks() would count and let pass without a finding. A step's run
   // did not stop here, and its day field is the code the line begins with.
-  if (outcome.fate == LineFate::Step &&
-      outcome.step.missing.missing == MachineAnswer::Missing::Nothing &&
-      plainAfterDayField(outcome.step, run.lastReading())) {
-    ++entryLines_;
-    ++selectable_;
-    if (!lines_) [[likely]]
-      return true;
-    outcomesOfLine(named);
-  } else {
-    outcomesOfLine(named);
-    editorLine_ = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
-    DaysOfLine days;
-    days.named = named;
-    noteFate(days, day);
-    entryChecks(text, 0, days);
+  // The run tells it where its step is still at hand, and what else the
+  // rest needs is found again from the line: only the line is kept across
+  // the call.
+  if (!days_[day]->feedNamedPlain(number, text, outcomes_[day])) [[unlikely]] {
+    unusualEntry(text);
+    return true;
   }
-  if (lines_) lines_(number, text, true, outcomes_);
+  ++entryLines_;
+  ++selectable_;
+  if (lines_) [[unlikely]] {
+    outcomesOfLine(1u << codeIndex(text.substr(0, 2)));
+    lines_(lineCount_, text, true, outcomes_);
+  }
   return true;
+}
+
+// The rest of plainEntry(), out of the usual line's way.
+[[gnu::noinline]] void ScheduleCheck::unusualEntry(std::string_view text) {
+  const long number = lineCount_;
+  const auto day = static_cast<std::size_t>(codeIndex(text.substr(0, 2)));
+  const DayMask named = 1u << day;
+  outcomesOfLine(named);
+  editorLine_ = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
+  DaysOfLine days;
+  days.named = named;
+  noteFate(days, day);
+  entryChecks(text, 0, days);
+  if (lines_) lines_(number, text, true, outcomes_);
 }
 
 void ScheduleCheck::outcomesOfLine(unsigned looked) {

@@ -134,6 +134,7 @@ class ScheduleCheck {
   // Every outcome as of the line that only the runs in `looked` took.
   void outcomesOfLine(unsigned looked);
   bool plainEntry(long number, std::string_view text);
+  void unusualEntry(std::string_view text);
   void entryChecks(std::string_view line, unsigned kinds, const DaysOfLine& days);
   void followedLine(long number, std::string_view text);
   void takeLines();
@@ -165,15 +166,6 @@ class ScheduleCheck {
            fields.day.size() == 2 && named != 0 &&           // kein-tag, wort
            stopDays == 0 &&                                  // stopp
            plainAfterDayField(step, reading);
-  }
-  // The rest, for a line whose day field is known to be one code and a blank.
-  static bool plainAfterDayField(const Step& step, const LineReading& reading) {
-    const LineFields& fields = reading.fields;
-    return fields.blankAfterWait &&                          // kein-feld
-           step.wait > 0.0f &&                               // aus
-           reading.wait.length == fields.wait.size() &&      // zahl
-           step.refusals.empty() &&                          // nie-erreicht, zu-lang
-           !step.directoryMode && !step.emptyHandedOver;     // plus-ohne-pfad, leer
   }
 
   // `line` without its leading blanks.
