@@ -229,16 +229,11 @@ void ScheduleCheck::line(std::string_view text) {
 [[gnu::always_inline]] inline void ScheduleCheck::plainLine(std::string_view text, bool others,
                                                             bool pairedLineFeed) {
   const long number = ++lineCount_;
-  // The line's own LF counts from the next line on; where this one stands
-  // is worked out only for a line that may have a finding.
-  if (others || onlyDay_ >= 0 || !plainEntry(number, text)) {
-    editorLine_ = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
-    if (onlyDay_ >= 0)
-      followedLine(number, text);
-    else
-      lineBody(number, text, others ? byteKindsIn(text) : 0u);
-  }
+  editorLine_ = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
   lanePairs_ += pairedLineFeed ? 1 : 0;
+  if (onlyDay_ >= 0) return followedLine(number, text);
+  if (!others && plainEntry(number, text)) return;
+  lineBody(number, text, others ? byteKindsIn(text) : 0u);
 }
 
 // The lane's shortcut of lineBody() for the usual entry line: a day field of
@@ -283,7 +278,6 @@ void ScheduleCheck::line(std::string_view text) {
   const auto day = static_cast<std::size_t>(codeIndex(text.substr(0, 2)));
   const DayMask named = 1u << day;
   outcomesOfLine(named);
-  editorLine_ = 1 + static_cast<long>(feedsInLines_ + pairedLineFeeds());
   DaysOfLine days;
   days.named = named;
   noteFate(days, day);
