@@ -255,15 +255,15 @@ long DayRun::entries() const { return state_->ctx.selectedCount; }
 bool DayRun::returns() const { return !stopped() && entries() > 0; }
 
 // The lines that the quick day test leaves to the run's selection.
-void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome) {
+bool DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome) {
   RunContext& ctx = state_->ctx;
   ScheduleEntry& entry = state_->entry;
   const SelectionResult result = selectEntryInto(line, ctx, entry, reading_);
-  if (result == SelectionResult::Skip) return;
+  if (result == SelectionResult::Skip) return false;
   if (result == SelectionResult::StopRun) {
     stopLine_ = lineNumber;
     outcome.fate = LineFate::Stop;
-    return;
+    return false;
   }
   Step& step = outcome.step;
   state_->report.start(step, keepTexts_ || entry.directoryMode);
@@ -286,6 +286,8 @@ void DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
   if (!step.programRefused && step.missing.missing == MachineAnswer::Missing::Nothing) ++starts_;
   waitSum_ += static_cast<double>(step.wait);
   outcome.fate = LineFate::Step;
+  return step.missing.missing == MachineAnswer::Missing::Nothing &&
+         plainAfterDayField(step, reading_);
 }
 
 const std::string& DayRun::commandOf(const Step& step) const {

@@ -40,6 +40,17 @@ struct Step {
 
 enum class LineFate { Passed, Step, Stop, Unreached };
 
+// For a step whose line's day field is known to be one code and a blank:
+// the rest of what lets each field check named beside it find nothing.
+inline bool plainAfterDayField(const Step& step, const LineReading& reading) {
+  const LineFields& fields = reading.fields;
+  return fields.blankAfterWait &&                      // kein-feld
+         step.wait > 0.0f &&                           // aus
+         reading.wait.length == fields.wait.size() &&  // zahl
+         step.refusals.empty() &&                      // nie-erreicht, zu-lang
+         !step.directoryMode && !step.emptyHandedOver;  // plus-ohne-pfad, leer
+}
+
 struct LineOutcome {
   LineFate fate = LineFate::Passed;
   // Meaningful for LineFate::Step only. It is filled in place, so its texts
@@ -92,6 +103,16 @@ class DayRun {
     outcome.fate = LineFate::Passed;
     select(lineNumber, line, outcome);
   }
+  // As feedNamed(), and whether the line became a step that is plain after
+  // its day field (plainAfterDayField()) with nothing missing.
+  bool feedNamedPlain(long lineNumber, std::string_view line, LineOutcome& outcome) {
+    if (stopped()) {
+      outcome.fate = LineFate::Unreached;
+      return false;
+    }
+    outcome.fate = LineFate::Passed;
+    return select(lineNumber, line, outcome);
+  }
   // A line whose day field the caller found without this run's code: what
   // feed() would make of it, without looking again.
   void passOver(LineOutcome& outcome) const {
@@ -116,7 +137,8 @@ class DayRun {
   bool returns() const;
 
  private:
-  void select(long lineNumber, std::string_view line, LineOutcome& outcome);
+  // True for a step plain after its day field with nothing missing.
+  bool select(long lineNumber, std::string_view line, LineOutcome& outcome);
 
   class Recorder;
   struct State;

@@ -165,8 +165,7 @@ ScheduleCheck::DaysOfLine ScheduleCheck::feedDays(long number, std::string_view 
   DaysOfLine days;
   days.named = codesIn(quickDayField(text));
   const DayMask looked = days.named | notPairs_;
-  passOver(lookedBefore_ & ~looked);
-  lookedBefore_ = looked;
+  outcomesOfLine(looked);
   for (DayMask left = looked; left != 0; left &= left - 1)
     feedDay(days, static_cast<std::size_t>(std::countr_zero(left)), number, text);
   return days;
@@ -250,29 +249,45 @@ void ScheduleCheck::line(std::string_view text) {
   if (code == 0) return false;
   const std::size_t day = code - 1;
   const DayMask named = 1u << day;
-  if (lookedBefore_ != named) {
-    passOver(lookedBefore_ & ~named);
-    lookedBefore_ = named;
-  }
-  LineOutcome& outcome = outcomes_[day];
-  DayRun& run = *days_[day];
-  run.feedNamed(number, text, outcome);
+  // The other runs' outcomes are brought up to date only for a reader of
+  // them all: until a run takes a line again, passing it over later says
+  // what passing it over now would.
+  lookedBefore_ |= named;
   // The usual outcome, a plain step with nothing missing, is what
   // entryChecks() would count and let pass without a finding. A step's run
   // did not stop here, and its day field is the code the line begins with.
-  if (outcome.fate == LineFate::Step &&
-      outcome.step.missing.missing == MachineAnswer::Missing::Nothing &&
-      plainAfterDayField(outcome.step, run.lastReading())) {
-    ++entryLines_;
-    ++selectable_;
-  } else {
-    DaysOfLine days;
-    days.named = named;
-    noteFate(days, day);
-    entryChecks(text, 0, days);
+  // The run tells it where its step is still at hand, and what else the
+  // rest needs is found again from the line: only the line is kept across
+  // the call.
+  if (!days_[day]->feedNamedPlain(number, text, outcomes_[day])) [[unlikely]] {
+    unusualEntry(text);
+    return true;
   }
-  if (lines_) lines_(number, text, true, outcomes_);
+  ++entryLines_;
+  ++selectable_;
+  if (lines_) [[unlikely]] {
+    outcomesOfLine(1u << codeIndex(text.substr(0, 2)));
+    lines_(lineCount_, text, true, outcomes_);
+  }
   return true;
+}
+
+// The rest of plainEntry(), out of the usual line's way.
+[[gnu::noinline]] void ScheduleCheck::unusualEntry(std::string_view text) {
+  const long number = lineCount_;
+  const auto day = static_cast<std::size_t>(codeIndex(text.substr(0, 2)));
+  const DayMask named = 1u << day;
+  outcomesOfLine(named);
+  DaysOfLine days;
+  days.named = named;
+  noteFate(days, day);
+  entryChecks(text, 0, days);
+  if (lines_) lines_(number, text, true, outcomes_);
+}
+
+void ScheduleCheck::outcomesOfLine(unsigned looked) {
+  passOver(lookedBefore_ & ~looked);
+  lookedBefore_ = looked;
 }
 
 [[gnu::always_inline]] inline void ScheduleCheck::entryChecks(std::string_view line,

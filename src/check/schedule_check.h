@@ -131,7 +131,10 @@ class ScheduleCheck {
   void noteFate(DaysOfLine& days, std::size_t day);
   // The runs in `days` (Monday as bit 0) pass the line over unseen.
   void passOver(unsigned days);
+  // Every outcome as of the line that only the runs in `looked` took.
+  void outcomesOfLine(unsigned looked);
   bool plainEntry(long number, std::string_view text);
+  void unusualEntry(std::string_view text);
   void entryChecks(std::string_view line, unsigned kinds, const DaysOfLine& days);
   void followedLine(long number, std::string_view text);
   void takeLines();
@@ -164,15 +167,6 @@ class ScheduleCheck {
            stopDays == 0 &&                                  // stopp
            plainAfterDayField(step, reading);
   }
-  // The rest, for a line whose day field is known to be one code and a blank.
-  static bool plainAfterDayField(const Step& step, const LineReading& reading) {
-    const LineFields& fields = reading.fields;
-    return fields.blankAfterWait &&                          // kein-feld
-           step.wait > 0.0f &&                               // aus
-           reading.wait.length == fields.wait.size() &&      // zahl
-           step.refusals.empty() &&                          // nie-erreicht, zu-lang
-           !step.directoryMode && !step.emptyHandedOver;     // plus-ohne-pfad, leer
-  }
 
   // `line` without its leading blanks.
   void checkFields(std::string_view line, unsigned kinds, const DaysOfLine& days);
@@ -193,8 +187,9 @@ class ScheduleCheck {
   std::uint64_t lanePairs_ = 0;  // the LFs of line ends the lane took
   // Kept from line to line, so that its room is reused.
   Outcomes outcomes_;
-  // The days whose runs looked at the line before; every other run's
-  // outcome already says what passing the next line over would.
+  // The days whose runs took a line since their outcome last said they
+  // passed one over; every other run's outcome already says what passing
+  // the next line over would.
   unsigned lookedBefore_ = (1u << kDays) - 1;  // Monday as bit 0
   long lineCount_ = 0;
   long entryLines_ = 0;
