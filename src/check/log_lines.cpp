@@ -6,15 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-// Not with Windows' compilers: they keep the stack at 16 bytes, and a
-// 32-byte register spilled there would fault.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-#define WOCHLAUF_WIDE_LOOK 1
-#include <immintrin.h>
-#endif
+#include "check/wide_look.h"
 
 namespace wochlauf::check {
 
@@ -83,11 +75,7 @@ inline std::uint64_t marksAt(const char* at) {
 }  // namespace
 
 bool LogLines::hasWideLook() {
-#if defined(WOCHLAUF_WIDE_LOOK)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
+  return processorHasWideLook();
 }
 
 std::size_t LogLines::marksIn(Look look, std::string_view bytes, std::size_t base,

@@ -2,15 +2,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-// Not with Windows' compilers: they keep the stack at 16 bytes, and a
-// 32-byte register spilled there would fault.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-#define WOCHLAUF_WIDE_PLAIN 1
-#include <immintrin.h>
-#endif
+#include "check/wide_look.h"
 
 namespace wochlauf::check {
 namespace {
@@ -54,7 +46,7 @@ PlainMarks marksOfGroup(const char* at, std::uint64_t& lineFeeds) {
 }
 #endif
 
-#if defined(WOCHLAUF_WIDE_PLAIN)
+#if defined(WOCHLAUF_WIDE_LOOK)
 // Thirty-two bytes a load. No lambda, which would lose the target.
 [[gnu::target("avx2")]] PlainMarks wideMarksOfGroup(const char* at, std::uint64_t& lineFeeds) {
   const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'),
@@ -88,7 +80,7 @@ PlainMarks marksOfGroup(const char* at, std::uint64_t& lineFeeds) {
 
 PlainMarks marksOf(PlainLook look, const char* at, std::uint64_t& lineFeeds) {
   static_cast<void>(look);  // where there is only one
-#if defined(WOCHLAUF_WIDE_PLAIN)
+#if defined(WOCHLAUF_WIDE_LOOK)
   if (look == PlainLook::kWide) return wideMarksOfGroup(at, lineFeeds);
 #endif
   return marksOfGroup(at, lineFeeds);
@@ -97,11 +89,7 @@ PlainMarks marksOf(PlainLook look, const char* at, std::uint64_t& lineFeeds) {
 }  // namespace
 
 bool hasWidePlainLook() {
-#if defined(WOCHLAUF_WIDE_PLAIN)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
+  return processorHasWideLook();
 }
 
 PlainMarks plainMarksAt(const char* at, std::size_t count, bool afterLineEnd, PlainLook look) {

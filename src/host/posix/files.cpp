@@ -284,12 +284,22 @@ FileId FileTable::openForReading(const std::string& name) {
   return fd;
 }
 
-std::size_t FileTable::read(FileId file, char* buffer, std::size_t capacity) {
+namespace {
+
+// One read, made again after an interruption: the count, or -1 with errno.
+ssize_t readOnce(int fd, char* buffer, std::size_t capacity) {
   for (;;) {
-    const ssize_t n = ::read(file, buffer, capacity);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) fail(nameOf(file), FileAction::Read, errno);
+    const ssize_t n = ::read(fd, buffer, capacity);
+    if (n >= 0 || errno != EINTR) return n;
   }
+}
+
+}  // namespace
+
+std::size_t FileTable::read(FileId file, char* buffer, std::size_t capacity) {
+  const ssize_t n = readOnce(file, buffer, capacity);
+  if (n < 0) fail(nameOf(file), FileAction::Read, errno);
+  return static_cast<std::size_t>(n);
 }
 
 namespace {
@@ -300,11 +310,9 @@ class AheadBlocks final : public FileBlocks {
  public:
   AheadBlocks(int fd, std::string name, std::size_t blockSize)
       : name_(std::move(name)), ahead_([fd](char* buffer, std::size_t capacity) {
-          for (;;) {
-            const ssize_t n = ::read(fd, buffer, capacity);
-            if (n >= 0) return ReadAhead::Piece{static_cast<std::size_t>(n), 0};
-            if (errno != EINTR) return ReadAhead::Piece{0, errno};
-          }
+          const ssize_t n = readOnce(fd, buffer, capacity);
+          return n >= 0 ? ReadAhead::Piece{static_cast<std::size_t>(n), 0}
+                        : ReadAhead::Piece{0, errno};
         }, blockSize) {}
 
   std::string_view next() override {
