@@ -59,19 +59,28 @@ class PosixView final : public MachineView {
   // Most lines change no directory: their hit copies no state, and the next
   // line is looked up in the same place. A hit's answer is the kept one.
   const MachineAnswer& look(const std::string& commandLine) override {
-    if (const Answers::Known* known = answers_.find(place_, commandLine)) {
-      if (known->moved) {
-        state_ = known->after;
-        place_.enter(state_.key());
-      }
-      return known->answer;
-    }
-    return askedAndKept(commandLine);
+    const Answers::Known* known = answers_.findQuickly(place_, commandLine);
+    if (known == nullptr || known->moved) [[unlikely]]
+      return lookedFurther(commandLine, known);
+    return known->answer;
   }
 
   std::string currentDirectory() override { return state_.currentDirectory(); }
 
  private:
+  // Any other line: a long one, one the memo's tables moved under, one that
+  // changes the state, one never asked.
+  [[gnu::noinline]] const MachineAnswer& lookedFurther(const std::string& commandLine,
+                                                       const Answers::Known* known) {
+    if (known == nullptr) known = answers_.find(place_, commandLine);
+    if (known == nullptr) return askedAndKept(commandLine);
+    if (known->moved) {
+      state_ = known->after;
+      place_.enter(state_.key());
+    }
+    return known->answer;
+  }
+
   // Kept under the state the line was asked in, with the state it leaves.
   const MachineAnswer& askedAndKept(const std::string& commandLine) {
     asked_ = asked(commandLine);
