@@ -292,4 +292,56 @@ class MachineAnswers {
   std::uint64_t layout_ = 1;  // changes whenever any table's slots move
 };
 
+// A machine view that asks its machine's memo before the file system. The
+// view says what a line meets (asked), which state it is in (state and its
+// stateKey) and takes a kept state back (restore); once it stands where it
+// starts it calls started().
+template <class View, class State>
+class RememberingView : public MachineView {
+ public:
+  // Most lines change no directory: their hit copies no state, and the next
+  // line is looked up in the same place. A hit's answer is the kept one.
+  const MachineAnswer& look(const std::string& commandLine) final {
+    const Known* known = answers_.findQuickly(place_, commandLine);
+    if (known == nullptr || known->moved) [[unlikely]]
+      return lookedFurther(commandLine, known);
+    return known->answer;
+  }
+
+ protected:
+  using Answers = MachineAnswers<State>;
+  explicit RememberingView(Answers& answers) : answers_(answers) {}
+  void started() { place_.enter(self().stateKey()); }
+
+ private:
+  using Known = typename Answers::Known;
+  View& self() { return static_cast<View&>(*this); }
+
+  // Any other line: a long one, one the memo's tables moved under, one that
+  // changes the state, one never asked.
+  [[gnu::noinline]] const MachineAnswer& lookedFurther(const std::string& commandLine,
+                                                       const Known* known) {
+    if (known == nullptr) known = answers_.find(place_, commandLine);
+    if (known == nullptr) return askedAndKept(commandLine);
+    if (known->moved) {
+      self().restore(known->after);
+      place_.enter(self().stateKey());
+    }
+    return known->answer;
+  }
+  // Kept under the state the line was asked in, with the state it leaves.
+  const MachineAnswer& askedAndKept(const std::string& commandLine) {
+    asked_ = self().asked(commandLine);
+    const std::string after = self().stateKey();
+    const bool moved = after != place_.state();
+    answers_.keep(place_, commandLine, {asked_, self().state(), moved});
+    if (moved) place_.enter(after);
+    return asked_;
+  }
+
+  Answers& answers_;
+  typename Answers::Place place_;  // entered in the view's state, kept in step with it
+  MachineAnswer asked_;            // the answer of the line asked last
+};
+
 }  // namespace wochlauf
