@@ -135,6 +135,39 @@ TEST(MachineAnswers, EachLineIsFoundByItsOwnBytesWhileTheTableGrows) {
   }
 }
 
+// Up to three bytes, four to seven and eight to sixteen, lines of one byte
+// repeated are read as the same words: only their length tells them apart.
+// Each group shares a small table in a state of its own, so that a line
+// asked probes past the others.
+TEST(MachineAnswers, LinesOfTheSameWordsButAnotherLengthAreOthers) {
+  struct Group {
+    std::vector<std::size_t> kept;
+    std::vector<std::size_t> asked;
+  };
+  const Group groups[] = {{{1, 2}, {3}},          {{2, 3}, {1}},
+                          {{4, 5, 6}, {7}},       {{5, 6, 7}, {4}},
+                          {{8, 9, 10}, {16, 12}}, {{13, 14, 16}, {8, 15}},
+                          {{17, 18, 19}, {20}}};
+  Answers answers;
+  for (char byte = 'a'; byte <= 'z'; ++byte) {
+    for (const Group& group : groups) {
+      const std::string state = "C:/" + std::string(1, byte) + std::to_string(group.kept[0]);
+      Answers::Place place;
+      for (std::size_t size : group.kept)
+        answers.keep(place, state, std::string(size, byte),
+                     missingProgram(std::to_string(size), state));
+      for (std::size_t size : group.kept) {
+        const Answers::Known* known = answers.find(place, state, std::string(size, byte));
+        ASSERT_NE(known, nullptr) << state << " " << size;
+        EXPECT_EQ(known->answer.name, std::to_string(size)) << state;
+      }
+      for (std::size_t size : group.asked)
+        EXPECT_EQ(answers.find(place, state, std::string(size, byte)), nullptr)
+            << state << " " << size;
+    }
+  }
+}
+
 // Two views in the same state share its lines. One that looked there before
 // the other's lines made the table grow, or before the memo started afresh,
 // finds what is there now, never what was.

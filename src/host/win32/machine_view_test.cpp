@@ -5,9 +5,11 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "host/platform_host.h"
 #include "host/win32/text.h"
+#include "support/views_in_step.h"
 
 namespace wochlauf::win32 {
 namespace {
@@ -73,6 +75,33 @@ TEST(Win32MachineView, FollowsTheRunsChangesWithoutMovingTheProcess) {
     EXPECT_EQ(answer.name, (std::string{drive, ':'}));
   }
   EXPECT_EQ(currentWide(), root) << "the view moved the process";
+
+  SetCurrentDirectoryW(saved.c_str());
+  DeleteFileW((root + L"\\da\\prog.exe").c_str());
+  RemoveDirectoryW((root + L"\\da").c_str());
+  RemoveDirectoryW(root.c_str());
+}
+
+// What the machine kept for one view holds for every other, the changes of
+// directory and drive included.
+TEST(Win32MachineView, LaterViewsMeetWhatTheFirstMet) {
+  wchar_t buffer[MAX_PATH];
+  GetTempPathW(MAX_PATH, buffer);
+  const std::wstring saved = currentWide();
+  std::wstring root =
+      std::wstring(buffer) + L"wochlauf_views_" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(root.c_str(), nullptr);
+  CreateDirectoryW((root + L"\\da").c_str(), nullptr);
+  HANDLE file = CreateFileW((root + L"\\da\\prog.exe").c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  CloseHandle(file);
+  ASSERT_TRUE(SetCurrentDirectoryW(root.c_str()));
+  std::vector<std::string> lines = {"prog",  "cd da",   "prog",    "keinprogramm_xyz --lange 1",
+                                    "cd fehlt", "cd ..", "prog.exe", "cd da\\..\\da",
+                                    "cd " + toOem(currentWide()), "keinprogramm_xyz --lange 1"};
+  if (const char drive = absentDrive(); drive != 0) lines.push_back(std::string{drive, ':'});
+  const auto machine = makePlatformMachine();
+  wochlauf::testing::expectLaterViewsMeetWhatTheFirstMet(*machine, lines);
 
   SetCurrentDirectoryW(saved.c_str());
   DeleteFileW((root + L"\\da\\prog.exe").c_str());
