@@ -83,30 +83,22 @@ TEST(Win32MachineView, FollowsTheRunsChangesWithoutMovingTheProcess) {
 }
 
 // What the machine kept for one view holds for every other, the changes of
-// directory and drive included.
+// directory and drive included: in the system's own directories, which
+// every Windows has.
 TEST(Win32MachineView, LaterViewsMeetWhatTheFirstMet) {
   wchar_t buffer[MAX_PATH];
-  GetTempPathW(MAX_PATH, buffer);
-  const std::wstring saved = currentWide();
-  std::wstring root =
-      std::wstring(buffer) + L"wochlauf_views_" + std::to_wstring(GetCurrentProcessId());
-  CreateDirectoryW(root.c_str(), nullptr);
-  CreateDirectoryW((root + L"\\da").c_str(), nullptr);
-  HANDLE file = CreateFileW((root + L"\\da\\prog.exe").c_str(), GENERIC_WRITE, 0, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  CloseHandle(file);
-  ASSERT_TRUE(SetCurrentDirectoryW(root.c_str()));
-  std::vector<std::string> lines = {"prog",  "cd da",   "prog",    "keinprogramm_xyz --lange 1",
-                                    "cd fehlt", "cd ..", "prog.exe", "cd da\\..\\da",
-                                    "cd " + toOem(currentWide()), "keinprogramm_xyz --lange 1"};
+  const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  const std::string windows = toOem(std::wstring(buffer, length));
+  std::vector<std::string> lines = {"cd " + windows,  "keinprogramm_xyz --lange 1",
+                                    "cd system32",    "cmd /c rem",
+                                    "cd fehlt",       "keinprogramm_xyz --lange 1",
+                                    "cd ..",          "cmd.exe",
+                                    "cd system32\\..", "cd \\",
+                                    "cmd"};
   if (const char drive = absentDrive(); drive != 0) lines.push_back(std::string{drive, ':'});
   const auto machine = makePlatformMachine();
   wochlauf::testing::expectLaterViewsMeetWhatTheFirstMet(*machine, lines);
-
-  SetCurrentDirectoryW(saved.c_str());
-  DeleteFileW((root + L"\\da\\prog.exe").c_str());
-  RemoveDirectoryW((root + L"\\da").c_str());
-  RemoveDirectoryW(root.c_str());
 }
 
 }  // namespace
