@@ -112,10 +112,11 @@ class MachineAnswers {
   }
 
   // What a line met, apart from the slots so that a probe reads only keys.
-  // The text is kept only where the key does not hold it all.
-  struct Entry {
-    Known known;
+  // The text is kept only where the key does not hold it all; the key of
+  // the state after it only where the line moved the view.
+  struct Entry : Known {
     std::string line;
+    std::string stateAfter;
   };
   // Empty while it holds no line.
   struct Slot {
@@ -138,20 +139,22 @@ class MachineAnswers {
     std::size_t mask() const { return slots_.size() - 1; }
     unsigned shift() const { return shift_; }
     bool full() const { return 2 * (used_ + 1) > slots_.size(); }
-    // True when the line was not held before.
-    bool insertOrAssign(const Key& key, std::string line, Known known) {
+    std::size_t used() const { return used_; }
+    Entry& insertOrAssign(const Key& key, std::string line, Known known, std::string stateAfter) {
+      if (!known.moved) stateAfter.clear();
       for (std::size_t at = startOf(key, shift_);; at = (at + 1) & mask()) {
         Slot& slot = slots_[at];
         if (slot.size != kEmpty && !slot.holds(key, line)) continue;
         if (slot.size != kEmpty) {
-          slot.entry->known = std::move(known);
-          return false;
+          static_cast<Known&>(*slot.entry) = std::move(known);
+          slot.entry->stateAfter = std::move(stateAfter);
+          return *slot.entry;
         }
         if (line.size() <= kShort) line.clear();
-        entries_.push_back(Entry{std::move(known), std::move(line)});
+        entries_.push_back(Entry{std::move(known), std::move(line), std::move(stateAfter)});
         slot = Slot{key.low, key.high, key.size, &entries_.back()};
         ++used_;
-        return true;
+        return entries_.back();
       }
     }
     void grow() {
@@ -239,20 +242,18 @@ class MachineAnswers {
     return probe(place, line);
   }
   void keep(Place& place, std::string line, Known known) {
-    if (size_ >= kLimit) {
-      states_.clear();
-      size_ = 0;
-      ++generation_;
-      ++layout_;
-    }
-    if (place.layout_ != layout_) refresh(place);
-    Lines& lines = *place.lines_;
-    if (lines.full()) {
-      lines.grow();
-      ++layout_;
-    }
-    const Key key = keyOf(line);
-    if (lines.insertOrAssign(key, std::move(line), std::move(known))) ++size_;
+    store(place, std::move(line), std::move(known), {});
+  }
+  // For a view, which knows the key of the state the line leaves it in: a
+  // line that moved it enters the place there, and a hit on it follow()s.
+  void keepAndFollow(Place& place, std::string line, Known known, std::string stateAfter) {
+    const Entry& entry = store(place, std::move(line), std::move(known), std::move(stateAfter));
+    if (entry.moved) place.enter(entry.stateAfter);
+  }
+  // A hit that moved the view: the place is in the state after it from now
+  // on. Only for what a view kept with keepAndFollow().
+  static void follow(Place& place, const Known& known) {
+    place.enter(static_cast<const Entry&>(known).stateAfter);
   }
   // The same for a view that tells its state with each line.
   const Known* find(Place& place, const std::string& state, const std::string& line) {
@@ -269,9 +270,29 @@ class MachineAnswers {
     const Key key = keyOf(line);
     for (std::size_t at = startOf(key, place.shift_);; at = (at + 1) & place.mask_) {
       const Slot& slot = place.slots_[at];
-      if (slot.holds(key, line)) return &slot.entry->known;
+      if (slot.holds(key, line)) return slot.entry;
       if (slot.size == kEmpty) return nullptr;
     }
+  }
+  Entry& store(Place& place, std::string line, Known known, std::string stateAfter) {
+    if (size_ >= kLimit) {
+      states_.clear();
+      size_ = 0;
+      ++generation_;
+      ++layout_;
+    }
+    if (place.layout_ != layout_) refresh(place);
+    Lines& lines = *place.lines_;
+    if (lines.full()) {
+      lines.grow();
+      ++layout_;
+    }
+    const Key key = keyOf(line);
+    const std::size_t before = lines.used();
+    Entry& entry =
+        lines.insertOrAssign(key, std::move(line), std::move(known), std::move(stateAfter));
+    size_ += lines.used() - before;
+    return entry;
   }
   void refresh(Place& place) {
     if (place.lines_ == nullptr || place.generation_ != generation_) {
@@ -325,17 +346,16 @@ class RememberingView : public MachineView {
     if (known == nullptr) return askedAndKept(commandLine);
     if (known->moved) {
       self().restore(known->after);
-      place_.enter(self().stateKey());
+      Answers::follow(place_, *known);
     }
     return known->answer;
   }
   // Kept under the state the line was asked in, with the state it leaves.
   const MachineAnswer& askedAndKept(const std::string& commandLine) {
     asked_ = self().asked(commandLine);
-    const std::string after = self().stateKey();
+    std::string after = self().stateKey();
     const bool moved = after != place_.state();
-    answers_.keep(place_, commandLine, {asked_, self().state(), moved});
-    if (moved) place_.enter(after);
+    answers_.keepAndFollow(place_, commandLine, {asked_, self().state(), moved}, std::move(after));
     return asked_;
   }
 

@@ -60,7 +60,8 @@ class PosixView final : public RememberingView<PosixView, DriveState> {
   friend RememberingView;
   std::string stateKey() const { return state_.key(); }
   const DriveState& state() const { return state_; }
-  void restore(const DriveState& kept) { state_ = kept; }
+  // Every view of the machine and all it kept share its drives.
+  void restore(const DriveState& kept) { state_.standAs(kept); }
 
   MachineAnswer asked(const std::string& commandLine) {
     const BuiltIn command = builtInOf(commandLine);
