@@ -61,6 +61,12 @@ class DriveState {
   // After a change was carried out: `path` is current on `letter`, and with
   // `select` that drive is current.
   void entered(char letter, const std::string& path, bool select);
+  // Stands where `other`, a state over the same drives, stands; the drives
+  // are not copied.
+  void standAs(const DriveState& other) {
+    drive_ = other.drive_;
+    directories_ = other.directories_;
+  }
 
   // The executable file a first word names in drive-letter form, or in the
   // current directory; nothing when it names none there (the shell then

@@ -47,40 +47,21 @@ bool shellSyntax(std::string_view word) {
   return word.find_first_of("$`'\\*?[]{}~=;&|<>()#") != std::string_view::npos;
 }
 
-using Answers = MachineAnswers<DriveState>;
-
-class PosixView final : public MachineView {
+class PosixView final : public RememberingView<PosixView, DriveState> {
  public:
   PosixView(const DriveMap& drives, const std::string& workingDirectory, Answers& answers)
-      : state_(drives, workingDirectory), answers_(answers) {
-    place_.enter(state_.key());
-  }
-
-  // Most lines change no directory: their hit copies no state, and the next
-  // line is looked up in the same place. A hit's answer is the kept one.
-  const MachineAnswer& look(const std::string& commandLine) override {
-    if (const Answers::Known* known = answers_.find(place_, commandLine)) {
-      if (known->moved) {
-        state_ = known->after;
-        place_.enter(state_.key());
-      }
-      return known->answer;
-    }
-    return askedAndKept(commandLine);
+      : RememberingView(answers), state_(drives, workingDirectory) {
+    started();
   }
 
   std::string currentDirectory() override { return state_.currentDirectory(); }
 
  private:
-  // Kept under the state the line was asked in, with the state it leaves.
-  const MachineAnswer& askedAndKept(const std::string& commandLine) {
-    asked_ = asked(commandLine);
-    const std::string after = state_.key();
-    const bool moved = after != place_.state();
-    answers_.keep(place_, commandLine, {asked_, state_, moved});
-    if (moved) place_.enter(after);
-    return asked_;
-  }
+  friend RememberingView;
+  std::string stateKey() const { return state_.key(); }
+  const DriveState& state() const { return state_; }
+  // Every view of the machine and all it kept share its drives.
+  void restore(const DriveState& kept) { state_.standAs(kept); }
 
   MachineAnswer asked(const std::string& commandLine) {
     const BuiltIn command = builtInOf(commandLine);
@@ -167,9 +148,6 @@ class PosixView final : public MachineView {
   }
 
   DriveState state_;
-  Answers& answers_;
-  Answers::Place place_;  // entered in state_.key(), kept in step with it
-  MachineAnswer asked_;   // the answer of the line asked last
 };
 
 class PosixMachine final : public HostMachine {
@@ -183,7 +161,7 @@ class PosixMachine final : public HostMachine {
  private:
   DriveMap drives_;
   std::string workingDirectory_;
-  Answers answers_;
+  MachineAnswers<DriveState> answers_;
 };
 
 }  // namespace

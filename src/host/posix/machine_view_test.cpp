@@ -9,6 +9,7 @@
 
 #include "host/posix/interpreter.h"
 #include "support/scratch_dir_posix.h"
+#include "support/views_in_step.h"
 
 namespace wochlauf::posix {
 namespace {
@@ -137,6 +138,19 @@ TEST_F(MachineViewTest, ChangesAsTheInterpreterCarriesThemOut) {
     EXPECT_EQ(view->currentDirectory(), interpreter.currentDirectory()) << line;
   }
   std::filesystem::current_path(before);
+}
+
+// What the machine kept for one view holds for every other: changes of
+// drive and directory that succeed and fail, programs found and missing in
+// each place, short lines and long ones.
+TEST_F(MachineViewTest, LaterViewsMeetWhatTheFirstMet) {
+  const auto machine = makeMachine(drives, dir.path());
+  wochlauf::testing::expectLaterViewsMeetWhatTheFirstMet(
+      *machine, {"prog.sh", "cd a", "prog.sh", "nur-lesbar.sh", "E:", "cd fehlt", "cd b",
+                 "prog.sh", "keinprogramm_xyz --lange --zeile", "D:", "cd in", "prog.sh",
+                 "cd ..", "keinprogramm_xyz --lange --zeile", "C:", "cd ..",
+                 "./prog.sh", dir.driveForm("a\\prog.sh") + " --lange --zeile", "cd \\",
+                 "cd " + dir.driveForm("a"), "im-pfad", "D:", "C:", "cd ..", "im-pfad"});
 }
 
 }  // namespace

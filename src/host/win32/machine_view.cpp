@@ -89,34 +89,31 @@ struct DriveState {
   std::map<wchar_t, std::wstring> directories;
 };
 
-using Answers = MachineAnswers<DriveState>;
-
-class Win32View final : public MachineView {
+class Win32View final : public RememberingView<Win32View, DriveState> {
  public:
-  explicit Win32View(Answers& answers) : answers_(answers) {
+  explicit Win32View(Answers& answers) : RememberingView(answers) {
     const std::wstring current = currentDirectoryPath();
     drive_ = driveLetterOf(current);
     if (drive_ != L'\0') directories_[drive_] = current;
-  }
-
-  const MachineAnswer& look(const std::string& commandLine) override {
-    // The paths as Windows spells them: no code page folds two into one.
-    std::wstring state(1, drive_);
-    for (const auto& [drive, path] : directories_) state += L'\0' + std::wstring(1, drive) + path;
-    const std::string key(reinterpret_cast<const char*>(state.data()), state.size() * sizeof(wchar_t));
-    if (const Answers::Known* known = answers_.find(place_, key, commandLine)) {
-      drive_ = known->after.drive;
-      directories_ = known->after.directories;
-      return known->answer;
-    }
-    asked_ = asked(commandLine);
-    answers_.keep(place_, key, commandLine, {asked_, DriveState{drive_, directories_}, true});
-    return asked_;
+    started();
   }
 
   std::string currentDirectory() override { return toOem(directoryOf(drive_)); }
 
  private:
+  friend RememberingView;
+  // The paths as Windows spells them: no code page folds two into one.
+  std::string stateKey() const {
+    std::wstring state(1, drive_);
+    for (const auto& [drive, path] : directories_) state += L'\0' + std::wstring(1, drive) + path;
+    return std::string(reinterpret_cast<const char*>(state.data()), state.size() * sizeof(wchar_t));
+  }
+  DriveState state() const { return {drive_, directories_}; }
+  void restore(const DriveState& kept) {
+    drive_ = kept.drive;
+    directories_ = kept.directories;
+  }
+
   MachineAnswer asked(const std::string& commandLine) {
     using Kind = DirectoryCommand::Kind;
     const DirectoryCommand command = parseDirectoryCommand(commandLine);
@@ -219,9 +216,6 @@ class Win32View final : public MachineView {
     return false;
   }
 
-  Answers& answers_;
-  Answers::Place place_;
-  MachineAnswer asked_;  // the answer of the line asked last
   wchar_t drive_ = L'C';
   std::map<wchar_t, std::wstring> directories_;
 };
@@ -233,7 +227,7 @@ class Win32Machine final : public HostMachine {
   }
 
  private:
-  Answers answers_;
+  MachineAnswers<DriveState> answers_;
 };
 
 }  // namespace

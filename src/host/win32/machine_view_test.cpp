@@ -5,9 +5,11 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "host/platform_host.h"
 #include "host/win32/text.h"
+#include "support/views_in_step.h"
 
 namespace wochlauf::win32 {
 namespace {
@@ -78,6 +80,25 @@ TEST(Win32MachineView, FollowsTheRunsChangesWithoutMovingTheProcess) {
   DeleteFileW((root + L"\\da\\prog.exe").c_str());
   RemoveDirectoryW((root + L"\\da").c_str());
   RemoveDirectoryW(root.c_str());
+}
+
+// What the machine kept for one view holds for every other, the changes of
+// directory and drive included: in the system's own directories, which
+// every Windows has.
+TEST(Win32MachineView, LaterViewsMeetWhatTheFirstMet) {
+  wchar_t buffer[MAX_PATH];
+  const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  const std::string windows = toOem(std::wstring(buffer, length));
+  std::vector<std::string> lines = {"cd " + windows,  "keinprogramm_xyz --lange 1",
+                                    "cd system32",    "cmd /c rem",
+                                    "cd fehlt",       "keinprogramm_xyz --lange 1",
+                                    "cd ..",          "cmd.exe",
+                                    "cd system32\\..", "cd \\",
+                                    "cmd"};
+  if (const char drive = absentDrive(); drive != 0) lines.push_back(std::string{drive, ':'});
+  const auto machine = makePlatformMachine();
+  wochlauf::testing::expectLaterViewsMeetWhatTheFirstMet(*machine, lines);
 }
 
 }  // namespace
