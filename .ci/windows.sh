@@ -225,6 +225,10 @@ check "schedule anybody may write: the checker says so as an error" \
 #     the log, whole, and no run trips over another's scratch file.
 together=$WORK/together
 mkdir -p "$together"
+# Four runs write out1..4 and err1..4: the dump of a single run's files
+# would show another block's.
+LAST_RUN_DIR=
+failed_before_together=$failed
 for i in $(seq 1 10); do printf 'MoDiMiDoFrSaSo 0.01 echo %s\r\n' "$i"; done >"$together/WOCHLAUF.PRG"
 printf 'alt\032Text\r\n' >"$together/WOCHLAUF.LOG"
 pids=()
@@ -235,8 +239,8 @@ done
 together_failed=0
 for pid in "${pids[@]}"; do wait "$pid" || together_failed=1; done
 check "runs together: all end with exit status 0" test "$together_failed" -eq 0
-check "runs together: no error output but wine's own notes" \
-  test -z "$(cat "$together"/err*.txt | grep -a -v "^wine: ")"
+together_stray=$(grep -a -H -v "^wine: " "$together"/err*.txt)
+check "runs together: no error output but wine's own notes" test -z "$together_stray"
 check "runs together: text after an end-of-file mark stays" \
   test "$(head -c 10 "$together/WOCHLAUF.LOG" | od -An -c | tr -d ' ')" = 'alt032Text\r\n'
 lines_of() { grep -a -c -x -F -- "$1" <(tail -n +2 "$together/WOCHLAUF.LOG" | sed -e 's/\r$//' -e 's/^[0-9-]* [0-9:]* //'); }
@@ -253,6 +257,16 @@ check "runs together: no line torn" \
 check "runs together: every line of the four blocks" \
   test "$(tail -n +2 "$together/WOCHLAUF.LOG" | wc -l)" -eq $((4 * (4 + 10 + 2)))
 check "runs together: the scratch listing file is gone" test ! -e "$together/wochlauf.dum"
+if ((failed > failed_before_together)); then
+  # What the four runs saw, so that a failure seen once explains itself.
+  [[ -z $together_stray ]] || printf '%s\n' "$together_stray" | cat -v | sed 's/^/     /'
+  for i in 1 2 3 4; do
+    echo "     $together/out$i.txt ($(wc -c <"$together/out$i.txt") bytes) ends:"
+    tail -n 6 "$together/out$i.txt" | sed 's/^/     /'
+  done
+  echo "     $together/WOCHLAUF.LOG ends:"
+  tail -n 8 "$together/WOCHLAUF.LOG" | sed 's/^/     /'
+fi
 
 # 4d. Another process holds the log: a viewer that shares it for reading
 #     only, or one that holds the lock of its lines. The run tells the wait
@@ -304,6 +318,7 @@ for mode in share lock; do
   (cd "$held" && exec wine "$WORK/hold.exe" "$mode") &
   holder=$!
   check "held log ($mode): the holder has it" until_file "$held/gehalten.txt"
+  LAST_RUN_DIR=$held
   (cd "$held" && WOCHLAUF_LOCK_WAIT=3 timeout 120 wine "$EXE" </dev/null >out.txt 2>err.txt)
   status=$?
   check "held log ($mode): exit status 1" test "$status" -eq 1
