@@ -415,6 +415,26 @@ wait_for() {  # wait_for SESSION TEXT: until the screen shows it, at most a minu
   return 1
 }
 keys() { tmux -L "$TMUX_SOCKET" send-keys -t "$@"; }
+# A key typed before a prompt has emptied the keyboard buffer is dropped,
+# and no screen tells when that happened. A key that ends the run can come
+# again harmlessly: answer SESSION KEY TEXT sends KEY until TEXT shows.
+answer() {
+  local tries
+  for ((tries = 0; tries < 20; tries++)); do
+    keys "$1" "$2"
+    wait_briefly "$1" "$3" && return 0
+  done
+  return 1
+}
+wait_briefly() {  # wait_briefly SESSION TEXT: until the screen shows it, at most 3 s
+  local tries
+  for ((tries = 0; tries < 15; tries++)); do
+    capture "$1"
+    grep -q -F -- "$2" "$screen_file" && return 0
+    sleep 0.2
+  done
+  return 1
+}
 on_console() {  # on_console SESSION DIR ARGUMENTS
   tmux -u -L "$TMUX_SOCKET" new-session -d -s "$1" -x 80 -y 40 \
     "cd '$2' && wine '$EXE' $3; echo \"EXIT=\$?\"; sleep 600"
@@ -436,9 +456,7 @@ check "console: Ctrl+C, function, cursor and Alt keys do not answer the prompt" 
 keys prompting P
 check "console: P starts the entry" wait_for prompting "echo zwei>zwei.txt"
 check "console: the started entry's command ran" test -f "$prompting/eins.txt"
-sleep 0.5
-keys prompting a
-check "console: a at the prompt ends the run quietly" wait_for prompting "EXIT=0"
+check "console: a at the prompt ends the run quietly" answer prompting a "EXIT=0"
 check "console: nothing after a" \
   test ! -e "$prompting/zwei.txt" -a "$(wc -l <"$prompting/WOCHLAUF.LOG")" -eq 5
 
@@ -446,8 +464,8 @@ counting=$WORK/counting
 mkdir -p "$counting"
 printf 'MoDiMiDoFrSaSo 30 echo drei>drei.txt\r\n' >"$counting/WOCHLAUF.PRG"
 on_console counting "$counting" ""
-wait_for counting "sonstige Taste sofort weiter" >/dev/null
-sleep 0.5
+# The first dot comes after the countdown emptied the keyboard buffer.
+wait_for counting "sonstige Taste sofort weiter." >/dev/null
 # Ctrl+C is a key here too: it cuts the countdown short instead of breaking.
 keys counting C-c
 check "console: Ctrl+C in the countdown goes on at once" wait_for counting "EXIT=0"
@@ -461,8 +479,7 @@ mkdir -p "$breaking"
 printf 'MoDiMiDoFrSaSo 30 echo eins\r\nMoDiMiDoFrSaSo 1 echo nie>nie.txt\r\n' \
   >"$breaking/WOCHLAUF.PRG"
 on_console breaking "$breaking" "</dev/null"
-wait_for breaking "sonstige Taste sofort weiter" >/dev/null
-sleep 0.5
+wait_for breaking "sonstige Taste sofort weiter." >/dev/null
 keys breaking C-c
 check "console: redirected keys, Ctrl+C interrupts" wait_for breaking "*Unterbrochen*"
 check "console: ... the run ends at once" wait_for breaking "EXIT=0"
