@@ -405,9 +405,9 @@ check "checker: ... the present one is clean" \
 #    what they answer and the tool has emptied its keyboard buffer.
 screen_file=$WORK/screen.txt
 capture() { tmux -L "$TMUX_SOCKET" capture-pane -p -t "$1" >"$screen_file" 2>/dev/null; }
-wait_for() {  # wait_for SESSION TEXT: until the screen shows it, at most a minute
+wait_for() {  # wait_for SESSION TEXT [SECONDS]: until the screen shows it, at most a minute
   local tries
-  for ((tries = 0; tries < 300; tries++)); do
+  for ((tries = 0; tries < ${3:-60} * 5; tries++)); do
     capture "$1"
     grep -q -F -- "$2" "$screen_file" && return 0
     sleep 0.2
@@ -422,16 +422,7 @@ answer() {
   local tries
   for ((tries = 0; tries < 20; tries++)); do
     keys "$1" "$2"
-    wait_briefly "$1" "$3" && return 0
-  done
-  return 1
-}
-wait_briefly() {  # wait_briefly SESSION TEXT: until the screen shows it, at most 3 s
-  local tries
-  for ((tries = 0; tries < 15; tries++)); do
-    capture "$1"
-    grep -q -F -- "$2" "$screen_file" && return 0
-    sleep 0.2
+    wait_for "$1" "$3" 3 && return 0
   done
   return 1
 }
