@@ -225,6 +225,10 @@ check "schedule anybody may write: the checker says so as an error" \
 #     the log, whole, and no run trips over another's scratch file.
 together=$WORK/together
 mkdir -p "$together"
+# Four runs write out1..4 and err1..4: the dump of a single run's files
+# would show another block's.
+LAST_RUN_DIR=
+failed_before_together=$failed
 for i in $(seq 1 10); do printf 'MoDiMiDoFrSaSo 0.01 echo %s\r\n' "$i"; done >"$together/WOCHLAUF.PRG"
 printf 'alt\032Text\r\n' >"$together/WOCHLAUF.LOG"
 pids=()
@@ -235,8 +239,8 @@ done
 together_failed=0
 for pid in "${pids[@]}"; do wait "$pid" || together_failed=1; done
 check "runs together: all end with exit status 0" test "$together_failed" -eq 0
-check "runs together: no error output but wine's own notes" \
-  test -z "$(cat "$together"/err*.txt | grep -a -v "^wine: ")"
+together_stray=$(grep -a -H -v "^wine: " "$together"/err*.txt)
+check "runs together: no error output but wine's own notes" test -z "$together_stray"
 check "runs together: text after an end-of-file mark stays" \
   test "$(head -c 10 "$together/WOCHLAUF.LOG" | od -An -c | tr -d ' ')" = 'alt032Text\r\n'
 lines_of() { grep -a -c -x -F -- "$1" <(tail -n +2 "$together/WOCHLAUF.LOG" | sed -e 's/\r$//' -e 's/^[0-9-]* [0-9:]* //'); }
@@ -253,6 +257,16 @@ check "runs together: no line torn" \
 check "runs together: every line of the four blocks" \
   test "$(tail -n +2 "$together/WOCHLAUF.LOG" | wc -l)" -eq $((4 * (4 + 10 + 2)))
 check "runs together: the scratch listing file is gone" test ! -e "$together/wochlauf.dum"
+if ((failed > failed_before_together)); then
+  # What the four runs saw, so that a failure seen once explains itself.
+  [[ -z $together_stray ]] || printf '%s\n' "$together_stray" | cat -v | sed 's/^/     /'
+  for i in 1 2 3 4; do
+    echo "     $together/out$i.txt ($(wc -c <"$together/out$i.txt") bytes) ends:"
+    tail -n 6 "$together/out$i.txt" | sed 's/^/     /'
+  done
+  echo "     $together/WOCHLAUF.LOG ends:"
+  tail -n 8 "$together/WOCHLAUF.LOG" | sed 's/^/     /'
+fi
 
 # 4d. Another process holds the log: a viewer that shares it for reading
 #     only, or one that holds the lock of its lines. The run tells the wait
@@ -304,6 +318,7 @@ for mode in share lock; do
   (cd "$held" && exec wine "$WORK/hold.exe" "$mode") &
   holder=$!
   check "held log ($mode): the holder has it" until_file "$held/gehalten.txt"
+  LAST_RUN_DIR=$held
   (cd "$held" && WOCHLAUF_LOCK_WAIT=3 timeout 120 wine "$EXE" </dev/null >out.txt 2>err.txt)
   status=$?
   check "held log ($mode): exit status 1" test "$status" -eq 1
@@ -390,9 +405,9 @@ check "checker: ... the present one is clean" \
 #    what they answer and the tool has emptied its keyboard buffer.
 screen_file=$WORK/screen.txt
 capture() { tmux -L "$TMUX_SOCKET" capture-pane -p -t "$1" >"$screen_file" 2>/dev/null; }
-wait_for() {  # wait_for SESSION TEXT: until the screen shows it, at most a minute
+wait_for() {  # wait_for SESSION TEXT [SECONDS]: until the screen shows it, at most a minute
   local tries
-  for ((tries = 0; tries < 300; tries++)); do
+  for ((tries = 0; tries < ${3:-60} * 5; tries++)); do
     capture "$1"
     grep -q -F -- "$2" "$screen_file" && return 0
     sleep 0.2
@@ -400,6 +415,17 @@ wait_for() {  # wait_for SESSION TEXT: until the screen shows it, at most a minu
   return 1
 }
 keys() { tmux -L "$TMUX_SOCKET" send-keys -t "$@"; }
+# A key typed before a prompt has emptied the keyboard buffer is dropped,
+# and no screen tells when that happened. A key that ends the run can come
+# again harmlessly: answer SESSION KEY TEXT sends KEY until TEXT shows.
+answer() {
+  local tries
+  for ((tries = 0; tries < 20; tries++)); do
+    keys "$1" "$2"
+    wait_for "$1" "$3" 3 && return 0
+  done
+  return 1
+}
 on_console() {  # on_console SESSION DIR ARGUMENTS
   tmux -u -L "$TMUX_SOCKET" new-session -d -s "$1" -x 80 -y 40 \
     "cd '$2' && wine '$EXE' $3; echo \"EXIT=\$?\"; sleep 600"
@@ -421,9 +447,7 @@ check "console: Ctrl+C, function, cursor and Alt keys do not answer the prompt" 
 keys prompting P
 check "console: P starts the entry" wait_for prompting "echo zwei>zwei.txt"
 check "console: the started entry's command ran" test -f "$prompting/eins.txt"
-sleep 0.5
-keys prompting a
-check "console: a at the prompt ends the run quietly" wait_for prompting "EXIT=0"
+check "console: a at the prompt ends the run quietly" answer prompting a "EXIT=0"
 check "console: nothing after a" \
   test ! -e "$prompting/zwei.txt" -a "$(wc -l <"$prompting/WOCHLAUF.LOG")" -eq 5
 
@@ -431,8 +455,8 @@ counting=$WORK/counting
 mkdir -p "$counting"
 printf 'MoDiMiDoFrSaSo 30 echo drei>drei.txt\r\n' >"$counting/WOCHLAUF.PRG"
 on_console counting "$counting" ""
-wait_for counting "sonstige Taste sofort weiter" >/dev/null
-sleep 0.5
+# The first dot comes after the countdown emptied the keyboard buffer.
+wait_for counting "sonstige Taste sofort weiter." >/dev/null
 # Ctrl+C is a key here too: it cuts the countdown short instead of breaking.
 keys counting C-c
 check "console: Ctrl+C in the countdown goes on at once" wait_for counting "EXIT=0"
@@ -446,8 +470,7 @@ mkdir -p "$breaking"
 printf 'MoDiMiDoFrSaSo 30 echo eins\r\nMoDiMiDoFrSaSo 1 echo nie>nie.txt\r\n' \
   >"$breaking/WOCHLAUF.PRG"
 on_console breaking "$breaking" "</dev/null"
-wait_for breaking "sonstige Taste sofort weiter" >/dev/null
-sleep 0.5
+wait_for breaking "sonstige Taste sofort weiter." >/dev/null
 keys breaking C-c
 check "console: redirected keys, Ctrl+C interrupts" wait_for breaking "*Unterbrochen*"
 check "console: ... the run ends at once" wait_for breaking "EXIT=0"

@@ -1,8 +1,9 @@
 // Waiting for a file that another program holds: a lock on the run log, a
 // sharing violation on Windows, the scratch file of another run. Every such
-// wait ends: it tells the user after a second what it waits for, sleeps
-// between its tries, and gives up after its patience. Shared by the hosts so
-// both wait and speak alike.
+// wait ends: it sleeps between its tries and gives up after its patience.
+// A wait for the log tells the user after a second what it waits for; the
+// scratch file's wait says nothing, as the probe never speaks but for its
+// directory line. Shared by the hosts so both wait and speak alike.
 #pragma once
 
 #include <chrono>

@@ -200,7 +200,9 @@ TEST_F(LogLock, AnInterruptionEndsTheWaitAtOnce) {
   EXPECT_FALSE(dir.exists("eins"));
 }
 
-TEST_F(LogLock, AScratchFileAnotherRunHoldsIsToldAndWaitedForAWhile) {
+// Runs started together take turns at the scratch file; the error output
+// stays free of it, however long the turns take.
+TEST_F(LogLock, AScratchFileAnotherRunHoldsIsWaitedForAWhileWithoutAWord) {
   dir.write("WOCHLAUF.PRG", "Mo 0.01 echo 1\r\n");
   dir.write("wochlauf.dum", "");
   const int holder = ::open((dir / "wochlauf.dum").c_str(), O_RDONLY | O_CLOEXEC);
@@ -209,7 +211,7 @@ TEST_F(LogLock, AScratchFileAnotherRunHoldsIsToldAndWaitedForAWhile) {
   const Ended ended = finish();
   ::close(holder);
   EXPECT_EQ(ended.status, 0);
-  EXPECT_EQ(ended.err, "wochlauf.dum ist gesperrt; warte bis zu 5 s ...\n");
+  EXPECT_EQ(ended.err, "");
   EXPECT_GE(ended.took, 5s);
   EXPECT_EQ(unstamped(dir.read("WOCHLAUF.LOG")), blockText(dir, 1));
   EXPECT_TRUE(dir.exists("wochlauf.dum")) << "another run's scratch file was taken";

@@ -483,7 +483,9 @@ bool FileTable::claimScratch(const std::string& name) {
     }
     if (standing == Standing::Foreign) return false;
     if (standing == Standing::Busy) {
-      if (!wait) wait.emplace(name, kScratchPatience, notice_);
+      // Quietly: runs started together take turns here as a matter of
+      // course, and a wait that runs out only costs the listing.
+      if (!wait) wait.emplace(name, kScratchPatience, LockWait::Notice{});
       const auto pause = wait->next();
       if (!pause || !pauseUnlessInterrupted(*pause)) return false;
     }

@@ -342,6 +342,9 @@ bool FileTable::claimScratch(const std::string& name) {
     const Standing standing = removeIfStale(wide);
     if (standing == Standing::Foreign) return false;
     if (standing == Standing::Busy) {
+      // Quietly: runs started together take turns here as a matter of
+      // course, and a wait that runs out only costs the listing.
+      if (!wait) wait.emplace(name, scratchPatience_, LockWait::Notice{});
       try {
         waitOnce(wait, name, FileAction::Create, scratchPatience_);
       } catch (const HostFailure&) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -168,6 +169,19 @@ TEST_F(Win32FilesTest, TheScratchFileIsTheRunsOwnWhileItLives) {
   ASSERT_TRUE(CreateDirectoryA("wochlauf.dum", nullptr));
   EXPECT_FALSE(owner.claimScratch("wochlauf.dum"));
   EXPECT_TRUE(exists("wochlauf.dum"));
+}
+
+TEST_F(Win32FilesTest, AScratchFileAnotherRunHoldsIsWaitedForItsPatienceWithoutAWord) {
+  FileTable owner;
+  ASSERT_TRUE(owner.claimScratch("wochlauf.dum"));
+  std::vector<std::string> notices;
+  FileTable other(2s, [&](const std::string& text) { notices.push_back(text); });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(other.claimScratch("wochlauf.dum"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 2s);
+  // Past the second after which a wait for the log is told.
+  EXPECT_EQ(notices, std::vector<std::string>{});
+  EXPECT_TRUE(exists("wochlauf.dum")) << "another run's scratch file was taken";
 }
 
 TEST(Win32Reasons, EveryCodeOfTheFileAndDirectoryOperationsHasAGermanReason) {
