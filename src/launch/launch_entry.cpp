@@ -176,21 +176,18 @@ bool freeOfLineFeedAndPoint(std::string_view text) {
   return !holdsLineFeedOrPoint(word);
 }
 
-// The usual command, "echo 0": no directory mode, no LF, no point (so no
-// ".bat"), no blank at its end and within the limit. launchEntryByRule hands
-// exactly this text over as it is, so it goes straight to the interpreter;
-// every other command goes through the rule.
-bool usualCommand(const ScheduleEntry& entry) {
-  const std::string& text = entry.commandText;
-  if (entry.directoryMode || text.size() > kCommandLimit) return false;
+}  // namespace
+
+bool usualCommandText(std::string_view text) {
+  if (text.size() > kCommandLimit) return false;
   if (!text.empty() && text.back() == ' ') return false;
   return freeOfLineFeedAndPoint(text);
 }
 
-}  // namespace
-
+// The usual command goes straight to the interpreter; every other command
+// goes through the rule.
 void launchEntry(RunContext& ctx, const ScheduleEntry& entry) {
-  if (usualCommand(entry))
+  if (!entry.directoryMode && usualCommandText(entry.commandText))
     handOver(ctx, entry.commandText);
   else
     launchEntryByRule(ctx, entry);

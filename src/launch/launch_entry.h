@@ -49,6 +49,10 @@ class LaunchObserver {
 // Each hand-over and refusal is also told to ctx.launchObserver, if set.
 // Only the command text up to its first LF is handed over.
 void launchEntry(RunContext& ctx, const ScheduleEntry& entry);
+// The usual command, "echo 0", when not in directory mode: no LF, no point
+// (so no ".bat"), no blank at its end and within the limit. The rule hands
+// exactly this text over as it is, in one command line.
+bool usualCommandText(std::string_view text);
 // The same by the whole rule alone: launchEntry hands the usual plain
 // command over in a quicker lane and leaves every other entry to this.
 void launchEntryByRule(RunContext& ctx, const ScheduleEntry& entry);
