@@ -28,7 +28,8 @@ void keepAt(std::vector<std::string>& texts, std::size_t& used, const std::strin
 }
 
 // `text` in the room `to` already has, when it fits: the library's assign
-// goes through its general replace, which costs a usual step a fifth.
+// goes through its general replace, which costs the usual step of a
+// "Di 5 echo 0" three times as much.
 void copyInto(std::string& to, std::string_view text) {
   if (text.size() > to.capacity()) {
     to.assign(text);
@@ -62,8 +63,9 @@ class DayRun::Recorder final : public HostInterpreter {
 
   // Without a machine view every change is taken to succeed. Outside a
   // recording (the probe, a step, which the launcher reports itself)
-  // nothing is kept.
-  CommandOutcome runCommand(const std::string& text) override {
+  // nothing is kept. Inline where a day run calls it itself: the usual
+  // step pays for a call around a look as much as for half the look.
+  [[gnu::always_inline]] CommandOutcome runCommand(const std::string& text) override {
     if (into_ != nullptr) keepAt(*into_, used_, text);
     if (!machine_) return CommandOutcome::Ran;
     const MachineAnswer& answer = machine_->look(text);
