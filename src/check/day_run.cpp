@@ -36,7 +36,7 @@ void copyInto(std::string& to, std::string_view text) {
     return;
   }
   to.resize(text.size());
-  std::memcpy(to.data(), text.data(), text.size());
+  std::memmove(to.data(), text.data(), text.size());
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ class DayRun::Recorder final : public HostInterpreter {
   // Without a machine view every change is taken to succeed. Outside a
   // recording (the probe, a step, which the launcher reports itself)
   // nothing is kept. Inline where a day run calls it itself: the usual
-  // step pays for a call around a look as much as for half the look.
+  // step pays for a call around a look a quarter of the look itself.
   [[gnu::always_inline]] CommandOutcome runCommand(const std::string& text) override {
     if (into_ != nullptr) keepAt(*into_, used_, text);
     if (!machine_) return CommandOutcome::Ran;
