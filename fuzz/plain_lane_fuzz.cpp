@@ -17,15 +17,26 @@
 
 namespace {
 
+// Each finding as a line of `out`.
+wochlauf::check::ScheduleCheck::FindingSink findingsInto(std::string& out) {
+  return [&out](const wochlauf::check::Finding& f) {
+    out += std::to_string(f.line) + "/" + std::to_string(f.editorLine) + " " + f.kind + " " +
+           f.text + "\n";
+  };
+}
+
+void feedInPieces(wochlauf::check::ScheduleCheck& check, std::string_view bytes,
+                  std::size_t piece, bool lane) {
+  if (!lane) check.fullPathOnly();
+  for (std::size_t at = 0; at < bytes.size(); at += piece) check.feed(bytes.substr(at, piece));
+  check.finish();
+}
+
 std::string checked(std::string_view bytes, std::size_t piece, bool lane) {
   std::string out;
   wochlauf::testing::NoFiles noFiles;
   wochlauf::check::ScheduleCheck check(
-      "C:\\WORK", noFiles,
-      [&](const wochlauf::check::Finding& f) {
-        out += std::to_string(f.line) + "/" + std::to_string(f.editorLine) + " " + f.kind + " " +
-               f.text + "\n";
-      },
+      "C:\\WORK", noFiles, findingsInto(out),
       [&](long number, std::string_view text, bool entryLine,
           const wochlauf::check::Outcomes& outcomes) {
         out += std::to_string(number) + (entryLine ? "e " : " ") + std::string(text);
@@ -38,9 +49,7 @@ std::string checked(std::string_view bytes, std::size_t piece, bool lane) {
         }
         out += "\n";
       });
-  if (!lane) check.fullPathOnly();
-  for (std::size_t at = 0; at < bytes.size(); at += piece) check.feed(bytes.substr(at, piece));
-  check.finish();
+  feedInPieces(check, bytes, piece, lane);
   out += std::to_string(check.lineCount()) + " " + std::to_string(check.entryLineCount());
   for (int day = 0; day < wochlauf::check::kDays; ++day)
     for (const std::string& c : check.returnCommands(day)) out += " <" + c + ">";
@@ -54,15 +63,8 @@ std::string viewLess(std::string_view bytes, std::size_t piece, bool lane) {
   std::string out;
   wochlauf::testing::NoFiles noFiles;
   wochlauf::check::ScheduleCheck check(
-      "C:\\WORK", noFiles,
-      [&](const wochlauf::check::Finding& f) {
-        out += std::to_string(f.line) + "/" + std::to_string(f.editorLine) + " " + f.kind + " " +
-               f.text + "\n";
-      },
-      {}, "WOCHLAUF.PRG", &machine);
-  if (!lane) check.fullPathOnly();
-  for (std::size_t at = 0; at < bytes.size(); at += piece) check.feed(bytes.substr(at, piece));
-  check.finish();
+      "C:\\WORK", noFiles, findingsInto(out), {}, "WOCHLAUF.PRG", &machine);
+  feedInPieces(check, bytes, piece, lane);
   out += std::to_string(check.lineCount()) + " " + std::to_string(check.entryLineCount());
   for (const auto level : {wochlauf::check::Level::Error, wochlauf::check::Level::Warning,
                            wochlauf::check::Level::Note})
