@@ -1,5 +1,6 @@
 #include "check/day_run.h"
 
+#include <cstring>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -26,6 +27,18 @@ void keepAt(std::vector<std::string>& texts, std::size_t& used, const std::strin
   ++used;
 }
 
+// `text` in the room `to` already has, when it fits: the library's assign
+// goes through its general replace, which costs the usual step of a
+// "Di 5 echo 0" three times as much.
+void copyInto(std::string& to, std::string_view text) {
+  if (text.size() > to.capacity()) {
+    to.assign(text);
+    return;
+  }
+  to.resize(text.size());
+  std::memmove(to.data(), text.data(), text.size());
+}
+
 }  // namespace
 
 // The day run's interpreter: runs nothing, and the commands of a recording
@@ -50,8 +63,9 @@ class DayRun::Recorder final : public HostInterpreter {
 
   // Without a machine view every change is taken to succeed. Outside a
   // recording (the probe, a step, which the launcher reports itself)
-  // nothing is kept.
-  CommandOutcome runCommand(const std::string& text) override {
+  // nothing is kept. Inline where a day run calls it itself: the usual
+  // step pays for a call around a look a quarter of the look itself.
+  [[gnu::always_inline]] CommandOutcome runCommand(const std::string& text) override {
     if (into_ != nullptr) keepAt(*into_, used_, text);
     if (!machine_) return CommandOutcome::Ran;
     const MachineAnswer& answer = machine_->look(text);
@@ -64,7 +78,7 @@ class DayRun::Recorder final : public HostInterpreter {
 
   // The last thing found missing since the call before, taken out into
   // `into`. Mostly nothing was: then no text is moved.
-  void takeMissingInto(MachineAnswer& into) {
+  [[gnu::always_inline]] void takeMissingInto(MachineAnswer& into) {
     if (missing_.missing == MachineAnswer::Missing::Nothing) {
       if (into.missing != MachineAnswer::Missing::Nothing) into = MachineAnswer{};
       return;
@@ -269,6 +283,45 @@ bool DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
   state_->report.start(step, keepTexts_ || entry.directoryMode);
   launchEntry(ctx, entry);
   state_->report.end();
+  return endStep(lineNumber, outcome);
+}
+
+// The selection's and the launcher's own rules, taken in the order they
+// are met, for what they make of "Di 5 echo 0": every way out is before
+// the entry is counted and its command looked at, which moves this run's
+// view of the machine. What selected() writes goes to a console nobody
+// reads, and the one hand-over is handOver()'s for a run that honours no
+// interruption.
+DayRun::Lane DayRun::usualStep(long lineNumber, std::string_view line, LineOutcome& outcome) {
+  RunContext& ctx = state_->ctx;
+  const std::string& today = ctx.todayCode;
+  if (today.size() != 2 || !readUsualLine(line, reading_) ||
+      !holdsTwoLetterCode(reading_.fields.day, today[0], today[1]))
+    return Lane::NotTaken;
+  const float wait = reading_.wait.value;
+  if (!waitSelects(wait) || waitEndsRun(wait)) return Lane::NotTaken;
+  const EntryCommand command = entryCommandOf(reading_.fields.rest);
+  if (command.directoryMode || command.text.empty() || !usualCommandText(command.text))
+    return Lane::NotTaken;
+  reading_.split = true;
+  reading_.waitRead = true;
+  ++ctx.selectedCount;
+  ScheduleEntry& entry = state_->entry;
+  entry.waitSeconds = wait;
+  entry.directoryMode = false;
+  copyInto(entry.commandText, command.text);
+  Step& step = outcome.step;
+  StepReport& report = state_->report;
+  report.start(step, false);
+  report.handedOver(entry.commandText, host_->runCommand(entry.commandText));
+  report.end();
+  return endStep(lineNumber, outcome) ? Lane::Plain : Lane::Unusual;
+}
+
+[[gnu::always_inline]] inline bool DayRun::endStep(long lineNumber, LineOutcome& outcome) {
+  const RunContext& ctx = state_->ctx;
+  ScheduleEntry& entry = state_->entry;
+  Step& step = outcome.step;
   host_->takeMissingInto(step.missing);
   step.line = lineNumber;
   step.number = ctx.selectedCount;

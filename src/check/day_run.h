@@ -111,8 +111,15 @@ class DayRun {
       return false;
     }
     outcome.fate = LineFate::Passed;
+    if (!keepTexts_ && lane_) {
+      const Lane taken = usualStep(lineNumber, line, outcome);
+      if (taken != Lane::NotTaken) return taken == Lane::Plain;
+    }
     return select(lineNumber, line, outcome);
   }
+  // Test hook: every line through the run's whole selection and launch,
+  // without the lane for the usual step of a run that keeps no texts.
+  void fullPathOnly() { lane_ = false; }
   // A line whose day field the caller found without this run's code: what
   // feed() would make of it, without looking again.
   void passOver(LineOutcome& outcome) const {
@@ -139,6 +146,12 @@ class DayRun {
  private:
   // True for a step plain after its day field with nothing missing.
   bool select(long lineNumber, std::string_view line, LineOutcome& outcome);
+  // The usual entry line with the usual command, for a run that keeps no
+  // texts; NotTaken, before anything is counted or looked at, for any other.
+  enum class Lane { NotTaken, Plain, Unusual };
+  Lane usualStep(long lineNumber, std::string_view line, LineOutcome& outcome);
+  // What a step ends with, whichever way it was made.
+  bool endStep(long lineNumber, LineOutcome& outcome);
 
   class Recorder;
   struct State;
@@ -148,6 +161,7 @@ class DayRun {
   LineReading reading_;
   long stopLine_ = 0;
   bool keepTexts_ = true;
+  bool lane_ = true;
   long starts_ = 0;
   double waitSum_ = 0;
 };

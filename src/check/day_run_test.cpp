@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -335,6 +336,87 @@ TEST(DaySteps, ThePlatformsFilesAreLookedAtNeverChanged) {
   EXPECT_EQ(platform.openFileCount(), 0u);
   EXPECT_TRUE(platform.commands.empty());
   EXPECT_TRUE(platform.console.empty());
+}
+
+// Everything of a day run's outcome, its last reading and its sums that
+// anybody may read, as text.
+std::string dayText(const DayRun& day, const LineOutcome& outcome, bool plain) {
+  std::ostringstream out;
+  out << static_cast<int>(outcome.fate) << (plain ? " plain" : "");
+  if (outcome.fate == LineFate::Step) {
+    const Step& s = outcome.step;
+    out << " " << s.line << "/" << s.number << " w" << s.wait << (s.directoryMode ? " +" : "")
+        << (s.emptyHandedOver ? " e" : "") << (s.programRefused ? " r" : "") << " o"
+        << static_cast<int>(s.missing.outcome) << " m" << static_cast<int>(s.missing.missing)
+        << s.missing.name << " [" << day.commandOf(s) << "]";
+    for (const std::string& c : s.commands) out << " <" << c << ">";
+    for (const std::string& r : s.refusals) out << " !" << r;
+  }
+  if (outcome.fate == LineFate::Step || outcome.fate == LineFate::Stop) {
+    const LineReading& r = day.lastReading();
+    out << " {" << r.fields.day << "|" << r.fields.wait << "|" << r.fields.rest << "|"
+        << r.fields.blankAfterDay << r.fields.blankAfterWait << r.split << r.waitRead << " "
+        << r.wait.value << "/" << r.wait.length << "}";
+  }
+  out << " = " << day.entries() << " " << day.starts() << " " << day.waitSum() << " stop "
+      << day.stopLine();
+  return out.str();
+}
+
+// A run that keeps no texts takes the usual step, "Di 5 echo 0", by a lane
+// of its own. Fed the same lines, on a machine where changes fail and
+// programs are missing, it must leave every step, every reading and every
+// sum as the whole selection and launch do: lines the lane must leave to
+// them (a wait of 0, above an hour or with too many digits, a "+", an empty,
+// over-long or dotted command, more blanks) stand among those it takes,
+// and a change it looks at moves its view for the lines after.
+TEST(DaySteps, TheUsualStepsLaneIsTheWholeSelectionAndLaunch) {
+  testing::ScriptedMachine machine;
+  machine.drives = {'C', 'E'};
+  machine.directories = {"C:\\WORK", "C:\\TOOLS", "E:\\DATA"};
+  machine.programs = {"C:\\TOOLS\\SCAN", "C:\\TOOLS\\SCAN.EXE", "E:\\DATA\\RUN"};
+  const std::vector<std::string> days = {"Di", "Di", "Di", "Mo", "DiMi", " Di", "Di\t"};
+  const std::vector<std::string> waits = {"5",       "1",    "3600", "0",  "3601", "0000005",
+                                          "9999999", "99999999", "1.5", "-1", "10s", "010"};
+  const std::vector<std::string> gaps = {" ", " ", " ", "  ", ""};
+  const std::vector<std::string> commands = {
+      "echo 0",     "cd TOOLS", "cd \\NODIR", "cd E:\\DATA", "E:",        "D:",
+      "C:",         "SCAN",     "RUN x",       "NOPROG x",     "cd ..",     "cd \\TOOLS",
+      "+SCAN.EXE",  "+ C:\\TOOLS\\SCAN.EXE /a", "",   " ",  "echo a.b",  "call x.bat",
+      "echo x  ",   "  echo y", std::string(122, 'c'), std::string(123, 'c'), "echo\nz"};
+  std::mt19937 random(1717);
+  for (int round = 0; round < 300; ++round) {
+    DayRun lane(weekCodes()[1], "C:\\WORK", noFiles, machine.viewFromStart());
+    DayRun whole(weekCodes()[1], "C:\\WORK", noFiles, machine.viewFromStart());
+    lane.keepTexts(false);
+    whole.keepTexts(false);
+    whole.fullPathOnly();
+    LineOutcome laneOutcome;
+    LineOutcome wholeOutcome;
+    const long lines = 1 + static_cast<long>(random() % 40);
+    for (long number = 1; number <= lines; ++number) {
+      // Most lines as the lane takes them.
+      const bool usual = random() % 2 == 0;
+      const std::string line =
+          usual ? "Di " + waits[random() % 3] + " " + commands[random() % 12]
+                : days[random() % days.size()] + " " + waits[random() % waits.size()] +
+                      gaps[random() % gaps.size()] + commands[random() % commands.size()];
+      // As the checker feeds it: a line that begins with the run's code and
+      // a blank goes straight to its selection.
+      bool lanePlain = false;
+      bool wholePlain = false;
+      if (line.rfind("Di ", 0) == 0) {
+        lanePlain = lane.feedNamedPlain(number, line, laneOutcome);
+        wholePlain = whole.feedNamedPlain(number, line, wholeOutcome);
+      } else {
+        lane.feed(number, line, laneOutcome);
+        whole.feed(number, line, wholeOutcome);
+      }
+      ASSERT_EQ(dayText(lane, laneOutcome, lanePlain), dayText(whole, wholeOutcome, wholePlain))
+          << "round " << round << " line " << number << ": " << ::testing::PrintToString(line);
+    }
+    EXPECT_EQ(lane.finish(), whole.finish()) << "round " << round;
+  }
 }
 
 TEST(PreviewIsRun, TheScheduleReadersFuzzSeeds) {

@@ -143,7 +143,9 @@ std::string wholeCheck(const std::string& bytes, std::size_t piece, CheckWith wi
       sink, "WOCHLAUF.PRG", &machine);
   if (!with.lane) check.fullPathOnly();
   feedInPieces(check, bytes, piece);
-  out << "lines " << check.lineCount() << " entries " << check.entryLineCount();
+  out << "lines " << check.lineCount() << " entries " << check.entryLineCount() << " levels";
+  for (const Level level : {Level::Note, Level::Warning, Level::Error})
+    out << " " << check.count(level);
   for (int i = 0; i < kDays; ++i) {
     const DayRun& day = check.day(i);
     out << "\nday " << i << " " << day.entries() << " " << day.starts() << " " << day.waitSum()
@@ -212,6 +214,12 @@ const std::string kLines[] = {
     "Di 1 echo a.b-c\r\n", "So 1 ",  "Sa 2 call x.bat\r\n", "Di 1 echo ^Z\x1a",
     "Do 2 echo xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n",
     "Fr 1 +C:\\TOOLS\\SCAN.EXE\r\n", "\xEF\xBB\xBFMo 1 bom\r\n", "Sa 1 \r\n",
+    // Usual steps whose look moves the view, fails or misses something, and
+    // waits at and past their edges.
+    "Di 5 cd TOOLS\r\n", "Di 5 SCAN x\r\n", "Di 2 cd ..\r\n", "Mi 5 cd \\TOOLS\r\n",
+    "Mi 4 SCAN\r\n", "Sa 5 E:\r\n", "Sa 5 C:\r\n", "Do 3600 echo lang\r\n",
+    "Do 3601 echo stopp\r\n", "Fr 9999999 echo\r\n", "Fr 99999999 echo\r\n",
+    "So 0000005 NOPROG x\r\n", "So 5  echo zwei\r\n", "Di 7 echo x  \r\n",
 };
 
 std::string randomPlan(std::mt19937& random) {
@@ -231,7 +239,7 @@ class LaneAgainstFullPath : public ::testing::Test {
   LaneAgainstFullPath() {
     machine.drives = {'C'};
     machine.directories = {"C:\\WORK", "C:\\TOOLS"};
-    machine.programs = {"C:\\TOOLS\\SCAN.EXE"};
+    machine.programs = {"C:\\TOOLS\\SCAN.EXE", "C:\\TOOLS\\SCAN"};
   }
   testing::ScriptedMachine machine;
 };

@@ -78,6 +78,7 @@ void ScheduleCheck::followOnly(int day, unsigned fatesOf) {
   for (std::size_t i = 0; i < kDays; ++i)
     if (i != static_cast<std::size_t>(day) && (fatesOf & 1u << i) != 0)
       days_[i] = std::make_unique<DayRun>(weekCodes()[i], startDirectory_, files_);
+  if (!lane_) fullPathOnly();
 }
 
 void ScheduleCheck::followedLine(long number, std::string_view text) {

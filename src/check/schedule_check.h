@@ -94,8 +94,12 @@ class ScheduleCheck {
 
   void feed(std::string_view bytes);
   // Test hook: every line through the line reader's splitter, without the
-  // lane for plain lines that shortcuts it.
-  void fullPathOnly() { lane_ = false; }
+  // lane for plain lines that shortcuts it, and every step through the day
+  // runs' whole selection and launch.
+  void fullPathOnly() {
+    lane_ = false;
+    for (const std::unique_ptr<DayRun>& day : days_) day->fullPathOnly();
+  }
   // The end of the file: findings that need the whole file, and the end of
   // every weekday's run.
   void finish();

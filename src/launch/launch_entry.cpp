@@ -1,7 +1,6 @@
 #include "launch/launch_entry.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -16,12 +15,6 @@
 
 namespace wochlauf {
 namespace {
-
-// The interpreter takes command lines of at most 124 characters; these limits
-// keep every line handed over within it, prefixes included.
-constexpr std::size_t kBatchLimit = 117;
-constexpr std::size_t kCommandLimit = 122;
-constexpr std::size_t kPathLimit = 120;
 
 struct RefusalWording {
   const char* name;
@@ -137,60 +130,10 @@ std::array<std::string, 3> refusalLines(const RunContext& ctx, const Refusal& re
   return refusalLinesOf(ctx, refusal.what, refusal.text, refusal.limit);
 }
 
-namespace {
-
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
-
-// Whether any of the eight bytes of `word` is `byte`: exact, never a guess.
-constexpr bool holdsByte(std::uint64_t word, char byte) {
-  const std::uint64_t x = word ^ (kEveryByte * static_cast<unsigned char>(byte));
-  return ((x - kEveryByte) & ~x & (kEveryByte << 7)) != 0;
-}
-constexpr bool holdsLineFeedOrPoint(std::uint64_t word) {
-  return holdsByte(word, '\n') || holdsByte(word, '.');
-}
-
-// Eight bytes at a time, the last ones in reads that may overlap: a command
-// is a few dozen bytes, and one library search per byte sought costs more.
-bool freeOfLineFeedAndPoint(std::string_view text) {
-  const char* at = text.data();
-  std::size_t left = text.size();
-  if (left < 4) {
-    for (; left != 0; --left, ++at)
-      if (*at == '\n' || *at == '.') return false;
-    return true;
-  }
-  std::uint64_t word = 0;
-  if (left < 8) {
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
-    std::memcpy(&first, at, sizeof first);
-    std::memcpy(&last, at + left - 4, sizeof last);
-    return !holdsLineFeedOrPoint(first | static_cast<std::uint64_t>(last) << 32);
-  }
-  for (; left > 8; left -= 8, at += 8) {
-    std::memcpy(&word, at, sizeof word);
-    if (holdsLineFeedOrPoint(word)) return false;
-  }
-  std::memcpy(&word, at + left - 8, sizeof word);
-  return !holdsLineFeedOrPoint(word);
-}
-
-// The usual command, "echo 0": no directory mode, no LF, no point (so no
-// ".bat"), no blank at its end and within the limit. launchEntryByRule hands
-// exactly this text over as it is, so it goes straight to the interpreter;
-// every other command goes through the rule.
-bool usualCommand(const ScheduleEntry& entry) {
-  const std::string& text = entry.commandText;
-  if (entry.directoryMode || text.size() > kCommandLimit) return false;
-  if (!text.empty() && text.back() == ' ') return false;
-  return freeOfLineFeedAndPoint(text);
-}
-
-}  // namespace
-
+// The usual command goes straight to the interpreter; every other command
+// goes through the rule.
 void launchEntry(RunContext& ctx, const ScheduleEntry& entry) {
-  if (usualCommand(entry))
+  if (!entry.directoryMode && usualCommandText(entry.commandText))
     handOver(ctx, entry.commandText);
   else
     launchEntryByRule(ctx, entry);

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -49,6 +51,62 @@ class LaunchObserver {
 // Each hand-over and refusal is also told to ctx.launchObserver, if set.
 // Only the command text up to its first LF is handed over.
 void launchEntry(RunContext& ctx, const ScheduleEntry& entry);
+// The interpreter takes command lines of at most 124 characters; these limits
+// keep every line handed over within it, prefixes included.
+inline constexpr std::size_t kBatchLimit = 117;
+inline constexpr std::size_t kCommandLimit = 122;
+inline constexpr std::size_t kPathLimit = 120;
+
+namespace usual_command {
+
+inline constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+
+// Whether any of the eight bytes of `word` is `byte`: exact, never a guess.
+constexpr bool holdsByte(std::uint64_t word, char byte) {
+  const std::uint64_t x = word ^ (kEveryByte * static_cast<unsigned char>(byte));
+  return ((x - kEveryByte) & ~x & (kEveryByte << 7)) != 0;
+}
+constexpr bool holdsLineFeedOrPoint(std::uint64_t word) {
+  return holdsByte(word, '\n') || holdsByte(word, '.');
+}
+
+// Eight bytes at a time, the last ones in reads that may overlap: a command
+// is a few dozen bytes, and one library search per byte sought costs more.
+inline bool freeOfLineFeedAndPoint(std::string_view text) {
+  const char* at = text.data();
+  std::size_t left = text.size();
+  if (left < 4) {
+    for (; left != 0; --left, ++at)
+      if (*at == '\n' || *at == '.') return false;
+    return true;
+  }
+  std::uint64_t word = 0;
+  if (left < 8) {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::memcpy(&first, at, sizeof first);
+    std::memcpy(&last, at + left - 4, sizeof last);
+    return !holdsLineFeedOrPoint(first | static_cast<std::uint64_t>(last) << 32);
+  }
+  for (; left > 8; left -= 8, at += 8) {
+    std::memcpy(&word, at, sizeof word);
+    if (holdsLineFeedOrPoint(word)) return false;
+  }
+  std::memcpy(&word, at + left - 8, sizeof word);
+  return !holdsLineFeedOrPoint(word);
+}
+
+}  // namespace usual_command
+
+// The usual command, "echo 0", when not in directory mode: no LF, no point
+// (so no ".bat"), no blank at its end and within the limit. The rule hands
+// exactly this text over as it is, in one command line. Inline: the checker
+// asks it of most lines of a plan.
+inline bool usualCommandText(std::string_view text) {
+  if (text.size() > kCommandLimit) return false;
+  if (!text.empty() && text.back() == ' ') return false;
+  return usual_command::freeOfLineFeedAndPoint(text);
+}
 // The same by the whole rule alone: launchEntry hands the usual plain
 // command over in a quicker lane and leaves every other entry to this.
 void launchEntryByRule(RunContext& ctx, const ScheduleEntry& entry);

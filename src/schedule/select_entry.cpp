@@ -1,6 +1,5 @@
 #include "schedule/select_entry.h"
 
-#include <cstdint>
 #include <string_view>
 
 #include "host/ascii.h"
@@ -8,11 +7,6 @@
 #include "schedule/wait_number.h"
 
 namespace wochlauf {
-namespace {
-
-constexpr float kLongestWait = 3600.0f;
-
-}  // namespace
 
 LineFields splitLineFields(std::string_view lineText) {
   // The fields are a few bytes long: plain loops over the bytes beat both a
@@ -50,57 +44,26 @@ SelectionResult selectEntryInto(std::string_view lineText, RunContext& ctx, Sche
 
 namespace {
 
-// The usual selected line, "Di 5 echo 0": the day field at the very start,
-// one blank, one to seven digits, then the end or one blank and the rest.
-// Read in one pass, with the fields and the wait exactly as splitLineFields
-// and readWaitNumberAndLength give them; false for any other shape (leading
-// blanks, a comment, more blanks, a sign, a point, a radix), which
-// selectEntryByRule reads. The verdict after the reading is the rule's own.
-bool readUsualLine(std::string_view line, LineReading& reading) {
-  const char* const begin = line.data();
-  const char* const end = begin + line.size();
-  if (begin == end || *begin == ' ' || *begin == ';') return false;
-  const char* at = begin + 1;
-  while (at != end && *at != ' ') ++at;
-  if (at == end) return false;
-  const char* const wait = ++at;
-  std::uint32_t value = 0;
-  while (at != end && isAsciiDigit(*at) && at - wait < 7)
-    value = value * 10 + static_cast<std::uint32_t>(*at++ - '0');
-  const std::size_t digits = static_cast<std::size_t>(at - wait);
-  if (digits == 0 || (at != end && *at != ' ')) return false;
-  LineFields& fields = reading.fields;
-  fields.day = std::string_view(begin, static_cast<std::size_t>(wait - 1 - begin));
-  fields.wait = std::string_view(wait, digits);
-  fields.blankAfterDay = true;
-  fields.blankAfterWait = at != end;
-  fields.rest = at == end ? std::string_view()
-                          : std::string_view(at + 1, static_cast<std::size_t>(end - at - 1));
-  reading.wait = {static_cast<float>(value), digits, false};
-  return true;
-}
-
 // A wait that names the line today: the entry, counted and echoed, or the
 // end of the run for a wait above an hour.
 SelectionResult selected(std::string_view rest, float wait, RunContext& ctx,
                          ScheduleEntry& entry) {
-  if (!(wait > 0.0f)) return SelectionResult::Skip;
+  if (!waitSelects(wait)) return SelectionResult::Skip;
 
   HostServices& host = ctx.host;
-  if (wait > kLongestWait) {
+  if (waitEndsRun(wait)) {
     host.writeLine("");
     host.writeLine("Wartezeit ist laenger als 1 Stunde.");
     host.writeLine("Programm wird beendet!");
     return SelectionResult::StopRun;
   }
 
-  std::string_view command = trimLeadingSpaces(rest);
+  const EntryCommand command = entryCommandOf(rest);
   ++ctx.selectedCount;
   if (ctx.selectedCount == 1) host.writeLine("Es werden gestartet:");
   entry.waitSeconds = wait;
-  entry.directoryMode = !command.empty() && command.front() == '+';
-  if (entry.directoryMode) command = trimLeadingSpaces(command.substr(1));
-  entry.commandText.assign(trimTrailingSpaces(command));
+  entry.directoryMode = command.directoryMode;
+  entry.commandText.assign(command.text);
   host.writeLine(entry.commandText);
   return SelectionResult::Select;
 }

@@ -1,10 +1,12 @@
 // Selection of the schedule lines that apply today.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/ascii.h"
 #include "schedule/wait_number.h"
 
 namespace wochlauf {
@@ -12,7 +14,7 @@ namespace wochlauf {
 struct RunContext;
 
 struct ScheduleEntry {
-  float waitSeconds = 0;      // above 0, at most 3600
+  float waitSeconds = 0;      // waitSelects() and not waitEndsRun()
   bool directoryMode = false;  // the command began with "+"
   std::string commandText;     // without "+" and surrounding blanks; may be empty
 };
@@ -81,6 +83,58 @@ struct LineReading {
   bool split = false;
   bool waitRead = false;
 };
+
+// The usual selected line, "Di 5 echo 0": the day field at the very start,
+// one blank, one to seven digits, then the end or one blank and the rest.
+// Read in one pass, with the fields and the wait exactly as splitLineFields
+// and readWaitNumberAndLength give them; false for any other shape (leading
+// blanks, a comment, more blanks, a sign, a point, a radix), which
+// selectEntryByRule reads. The verdict after the reading is the rule's own.
+// Inline, since the checker reads most lines of a plan through it as well.
+inline bool readUsualLine(std::string_view line, LineReading& reading) {
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  if (begin == end || *begin == ' ' || *begin == ';') return false;
+  const char* at = begin + 1;
+  while (at != end && *at != ' ') ++at;
+  if (at == end) return false;
+  const char* const wait = ++at;
+  std::uint32_t value = 0;
+  while (at != end && isAsciiDigit(*at) && at - wait < 7)
+    value = value * 10 + static_cast<std::uint32_t>(*at++ - '0');
+  const std::size_t digits = static_cast<std::size_t>(at - wait);
+  if (digits == 0 || (at != end && *at != ' ')) return false;
+  LineFields& fields = reading.fields;
+  fields.day = std::string_view(begin, static_cast<std::size_t>(wait - 1 - begin));
+  fields.wait = std::string_view(wait, digits);
+  fields.blankAfterDay = true;
+  fields.blankAfterWait = at != end;
+  fields.rest = at == end ? std::string_view()
+                          : std::string_view(at + 1, static_cast<std::size_t>(end - at - 1));
+  reading.wait = {static_cast<float>(value), digits, false};
+  return true;
+}
+
+// What a wait read from a line that names today makes of it: the line is
+// passed over unless the wait is above 0, and a wait above an hour ends
+// the run instead.
+inline constexpr float kLongestWait = 3600.0f;
+inline bool waitSelects(float wait) { return wait > 0.0f; }
+inline bool waitEndsRun(float wait) { return wait > kLongestWait; }
+
+// The command of a selected line, from the rest after its wait field: a
+// leading "+" (after blanks) asks for directory mode and is not part of it,
+// and the blanks around it are not either.
+struct EntryCommand {
+  std::string_view text;
+  bool directoryMode = false;
+};
+inline EntryCommand entryCommandOf(std::string_view rest) {
+  std::string_view command = trimLeadingSpaces(rest);
+  const bool directoryMode = !command.empty() && command.front() == '+';
+  if (directoryMode) command = trimLeadingSpaces(command.substr(1));
+  return {trimTrailingSpaces(command), directoryMode};
+}
 
 // Passes the line over, selects it (counted, announced, echoed) or, for a
 // wait above an hour, ends the run after its three console lines.
