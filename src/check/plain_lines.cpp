@@ -122,7 +122,7 @@ bool hasWidePlainLook() {
 }
 
 std::size_t plainMarksOf(const char* at, std::size_t count, bool afterLineEnd, PlainLook look,
-                         PlainMarks* marks) {
+                         PlainMarks (&marks)[kPlainBatch]) {
   const std::size_t whole = count / kPlainGroup, rest = count % kPlainGroup;
   marksOf(at, whole, afterLineEnd, look, marks);
   if (rest == 0) return whole;

@@ -37,7 +37,8 @@ struct PlainMarks {
 enum class PlainLook { kNarrow, kWide };
 bool hasWidePlainLook();
 
-// Groups looked at in one call at most.
+// Groups looked at in one call at most: the look sets itself up once for
+// them all.
 inline constexpr std::size_t kPlainBatch = 8;
 
 // The marks of the groups of the `count` bytes from `at` (at most
@@ -45,7 +46,7 @@ inline constexpr std::size_t kPlainBatch = 8;
 // clear. `others` are the tab, '.', '-' and every byte above 0x7F.
 // `afterLineEnd`: the byte before `at` is a CR. Returns the groups.
 std::size_t plainMarksOf(const char* at, std::size_t count, bool afterLineEnd, PlainLook look,
-                         PlainMarks* marks);
+                         PlainMarks (&marks)[kPlainBatch]);
 
 // Hands each plain line at the front of `bytes` to take(line, othersIn,
 // pairedLineFeed): the line without its end, whether it holds one of the
