@@ -37,10 +37,16 @@ struct PlainMarks {
 enum class PlainLook { kNarrow, kWide };
 bool hasWidePlainLook();
 
-// The marks of `count` bytes (at most kPlainGroup) from `at`; the bits past
-// `count` are clear. `others` are the tab, '.', '-' and every byte above
-// 0x7F. `afterLineEnd`: the byte before `at` is a CR.
-PlainMarks plainMarksAt(const char* at, std::size_t count, bool afterLineEnd, PlainLook look);
+// Groups looked at in one call at most: the look sets itself up once for
+// them all.
+inline constexpr std::size_t kPlainBatch = 8;
+
+// The marks of the groups of the `count` bytes from `at` (at most
+// kPlainBatch groups) into `marks`, one a group; the bits past `count` are
+// clear. `others` are the tab, '.', '-' and every byte above 0x7F.
+// `afterLineEnd`: the byte before `at` is a CR. Returns the groups.
+std::size_t plainMarksOf(const char* at, std::size_t count, bool afterLineEnd, PlainLook look,
+                         PlainMarks (&marks)[kPlainBatch]);
 
 // Hands each plain line at the front of `bytes` to take(line, othersIn,
 // pairedLineFeed): the line without its end, whether it holds one of the
@@ -49,38 +55,53 @@ PlainMarks plainMarksAt(const char* at, std::size_t count, bool afterLineEnd, Pl
 template <class Take>
 std::size_t takePlainLines(std::string_view bytes, Take&& take,
                            PlainLook look = PlainLook::kNarrow) {
-  const char* const data = bytes.data();
-  const std::size_t size = bytes.size();
-  std::size_t begin = 0;  // of the line not yet handed over
-  bool othersBefore = false;  // in that line, in an earlier group
-  bool afterLineEnd = false;
-  for (std::size_t base = 0; base < size; base += kPlainGroup) {
-    const std::size_t count = size - base < kPlainGroup ? size - base : kPlainGroup;
-    PlainMarks marks = plainMarksAt(data + base, count, afterLineEnd, look);
-    // The marks of the lines handed over are cleared as they go: a stop
-    // among them would have ended the lane, so what is left of either kind
-    // belongs to the lines still to come.
-    for (std::uint64_t ends = marks.lineEnds; ends != 0; ends &= ends - 1) {
-      const auto at = static_cast<unsigned>(std::countr_zero(ends));
-      const std::size_t end = base + at;
-      // Its LF may be in the next piece: the splitter waits for it.
-      if (end + 1 >= size) return begin;
-      const std::uint64_t before = (std::uint64_t{1} << at) - 1;
-      if ((marks.stops & before) != 0) return begin;
-      const std::uint64_t others = marks.others & before;
-      marks.others ^= others;
-      const bool pairedLineFeed = data[end + 1] == '\n';
-      take(std::string_view(data + begin, end - begin), othersBefore || others != 0,
-           pairedLineFeed);
-      begin = end + 1 + (pairedLineFeed ? 1 : 0);
-      othersBefore = false;
+  const char* const first = bytes.data();
+  const char* const last = first + bytes.size();
+  const char* from = first;  // the line not yet handed over
+  // 1 where that line holds one of the `others` in an earlier group: as
+  // bit 0 of this group's it joins the line that goes on here.
+  std::uint64_t othersBefore = 0;
+  PlainMarks marks[kPlainBatch];
+  // Few groups at first, so that a lane that stops soon has not looked far
+  // ahead for nothing.
+  std::size_t batch = 1;
+  for (const char* batchAt = first; batchAt != last;
+       batch = batch < kPlainBatch ? 2 * batch : batch) {
+    const auto left = static_cast<std::size_t>(last - batchAt);
+    const std::size_t ahead = left < batch * kPlainGroup ? left : batch * kPlainGroup;
+    const std::size_t groups =
+        plainMarksOf(batchAt, ahead, batchAt > first && batchAt[-1] == '\r', look, marks);
+    // A CR as the piece's last byte may have its LF in the next piece: the
+    // splitter waits for it.
+    if (ahead == left && last[-1] == '\r')
+      marks[groups - 1].stops |= std::uint64_t{1} << ((ahead - 1) % kPlainGroup);
+    const char* group = batchAt;
+    for (const PlainMarks* m = marks; m != marks + groups; ++m) {
+      if (m != marks) group += kPlainGroup;  // never past the piece
+      // The lines before the first stop go, all in one: a line is plain up
+      // to its CR exactly when no stop comes before that.
+      const std::uint64_t stops = m->stops;
+      std::uint64_t ends = m->lineEnds & ((stops & (~stops + 1)) - 1);
+      std::uint64_t others = m->others | othersBefore;
+      // Only what the next line needs is kept across the call.
+      while (ends != 0) {
+        const std::uint64_t line = ends ^ (ends - 1);  // its bytes here, and its CR
+        const char* const end = group + std::countr_zero(ends);
+        const bool pairedLineFeed = end[1] == '\n';
+        const std::string_view text(from, static_cast<std::size_t>(end - from));
+        from = end + 1 + (pairedLineFeed ? 1 : 0);
+        const bool othersIn = (others & line) != 0;
+        others &= ~line;
+        ends &= ~line;
+        take(text, othersIn, pairedLineFeed);
+      }
+      if (stops != 0) return static_cast<std::size_t>(from - first);
+      // The rest of the group starts the line the next group goes on with.
+      othersBefore = others != 0 ? 1 : 0;
     }
-    // The rest of the group starts the line the next group goes on with.
-    if (marks.stops != 0) return begin;
-    othersBefore = othersBefore || marks.others != 0;
-    afterLineEnd = (marks.lineEnds >> (kPlainGroup - 1)) != 0;
+    batchAt += ahead;
   }
-  return begin;
+  return static_cast<std::size_t>(from - first);
 }
 
 }  // namespace wochlauf::check

@@ -44,6 +44,12 @@ std::string taken(std::string_view bytes, PlainLook look) {
 TEST(PlainLines, TakesWholeLinesAndLeavesTheRestToTheSplitter) {
   const std::string g63(63, 'a');  // a CR at byte 63: its LF opens the next group
   const std::string g70(70, 'b');  // a line over two groups
+  // After g63's line, a CR at byte 191: its LF opens the third look ahead.
+  const std::string b126(126, 'b');
+  // Lines of 64 bytes with their ends, then a CR at byte 127 whose LF
+  // opens the second group of the second look ahead.
+  const std::string g62(62, 'a'), c63(63, 'c');
+  const std::string x300(300, 'x');  // a line over several looks ahead
   const struct {
     std::string bytes;
     std::string expected;
@@ -63,10 +69,25 @@ TEST(PlainLines, TakesWholeLinesAndLeavesTheRestToTheSplitter) {
       {g70 + ".\r\n" + g70 + "\r\n", g70 + ".|op " + g70 + "|-p 145"},
       {g70 + "\n\r\n", "0"},                          // the LF in the second group stops it
       {"\r\n\r\n", "|-p |-p 4"},
+      {g62 + "\r\n" + c63 + "\r\nz\r\n", g62 + "|-p " + c63 + "|-p z|-p 132"},
+      {g62 + "\r\n" + c63 + "\r\n" + x300 + "\r\n", g62 + "|-p " + c63 + "|-p " + x300 + "|-p 431"},
+      {g63 + "\r\n" + b126 + "\r\nz\r\n", g63 + "|-p " + b126 + "|-p z|-p 196"},
+      {g63 + "\r\n" + b126 + "\r\n\nz\r\n", g63 + "|-p " + b126 + "|-p 193"},
+      {g63 + "\r\n" + b126 + "\r", g63 + "|-p 65"},  // the piece ends with the third look
+      {"-" + x300 + "\r\n" + x300 + "\r\n", "-" + x300 + "|op " + x300 + "|-p 605"},
+      {x300 + "\x84" + x300 + "\r\n", x300 + "\x84" + x300 + "|op 603"},
+      {x300 + "\r\n" + x300 + "\0\r\n"s, x300 + "|-p 302"},
   };
   for (const PlainLook look : looks())
     for (const auto& c : cases)
       EXPECT_EQ(taken(c.bytes, look), c.expected) << ::testing::PrintToString(c.bytes);
+}
+
+// Where the lane stopped: the line there is not plain, or not complete.
+bool notPlainFrom(const std::string& rest) {
+  const std::size_t cr = rest.find('\r');
+  return cr == std::string::npos || cr + 1 == rest.size() ||
+         rest.substr(0, cr).find_first_of("\n\0\x1a"s) != std::string::npos;
 }
 
 // What the lane takes is what the splitter cuts from the same bytes, line for
@@ -85,13 +106,50 @@ TEST(PlainLines, AgreeWithTheSplitterOnRandomBytes) {
       // The splitter ends a last line without a CR; the lane never has one.
       ASSERT_EQ(lane, split) << ::testing::PrintToString(bytes);
       if (count < bytes.size()) {
-        // The line it stopped at is not plain, or not complete.
-        const std::string rest = bytes.substr(count);
-        const std::size_t cr = rest.find('\r');
-        ASSERT_TRUE(cr == std::string::npos || cr + 1 == rest.size() ||
-                    rest.substr(0, cr).find_first_of("\n\0\x1a"s) !=
-                        std::string::npos)
-            << ::testing::PrintToString(bytes);
+        ASSERT_TRUE(notPlainFrom(bytes.substr(count))) << ::testing::PrintToString(bytes);
+      }
+    }
+  }
+}
+
+// Long runs of mostly plain lines, cut off anywhere: the lane goes through
+// many groups and looks ahead before a stop or the end of the piece, and
+// says of every line what the splitter's cut shows of it.
+TEST(PlainLines, AgreeWithTheSplitterOverLongRuns) {
+  const std::string plain = "Di 5 echo xyz";
+  const std::string rare = "\t.-\x84\n\0\x1a"s;
+  std::mt19937 random(64);
+  for (int round = 0; round < 1500; ++round) {
+    std::string bytes;
+    const std::size_t size = random() % 2500;
+    while (bytes.size() < size) {
+      for (std::size_t length = random() % 100; length > 0; --length)
+        bytes += random() % 300 == 0 ? rare[random() % rare.size()]
+                                     : plain[random() % plain.size()];
+      bytes += random() % 16 == 0 ? "\r" : "\r\n";
+    }
+    bytes.resize(size);
+    for (const PlainLook look : looks()) {
+      std::vector<std::string> lane;
+      const std::size_t count = takePlainLines(
+          bytes,
+          [&](std::string_view line, bool others, bool paired) {
+            lane.push_back(std::string(line) + (others ? "|o" : "|-") + (paired ? "p" : "-"));
+          },
+          look);
+      std::vector<std::string> expected;
+      std::size_t at = 0;
+      for (const std::string& line : splitScheduleLines(bytes.substr(0, count))) {
+        const bool others = line.find_first_of("\t.-\x84") != std::string::npos;
+        at += line.size() + 1;
+        const bool paired = bytes[at] == '\n';
+        at += paired ? 1 : 0;
+        expected.push_back(line + (others ? "|o" : "|-") + (paired ? "p" : "-"));
+      }
+      ASSERT_EQ(lane, expected) << ::testing::PrintToString(bytes);
+      ASSERT_EQ(at, count) << ::testing::PrintToString(bytes);
+      if (count < bytes.size()) {
+        ASSERT_TRUE(notPlainFrom(bytes.substr(count))) << ::testing::PrintToString(bytes);
       }
     }
   }
