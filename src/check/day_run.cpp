@@ -1,5 +1,6 @@
 #include "check/day_run.h"
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <stdexcept>
@@ -27,6 +28,34 @@ void keepAt(std::vector<std::string>& texts, std::size_t& used, const std::strin
   ++used;
 }
 
+// Up to 16 bytes from `from` to `into` by two reads that may overlap, both
+// made before anything is written: a command is mostly a few bytes, and a
+// library call for them costs more than the copy.
+void copyFew(char* into, const char* from, std::size_t size) {
+  if (size >= 8) {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&last, from + size - sizeof last, sizeof last);
+    std::memcpy(into, &first, sizeof first);
+    std::memcpy(into + size - sizeof last, &last, sizeof last);
+  } else if (size >= 4) {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&last, from + size - sizeof last, sizeof last);
+    std::memcpy(into, &first, sizeof first);
+    std::memcpy(into + size - sizeof last, &last, sizeof last);
+  } else if (size != 0) {
+    const char first = from[0];
+    const char middle = from[size / 2];
+    const char last = from[size - 1];
+    into[0] = first;
+    into[size / 2] = middle;
+    into[size - 1] = last;
+  }
+}
+
 // `text` in the room `to` already has, when it fits: the library's assign
 // goes through its general replace, which costs the usual step of a
 // "Di 5 echo 0" three times as much.
@@ -36,7 +65,10 @@ void copyInto(std::string& to, std::string_view text) {
     return;
   }
   to.resize(text.size());
-  std::memmove(to.data(), text.data(), text.size());
+  if (text.size() <= 16)
+    copyFew(to.data(), text.data(), text.size());
+  else
+    std::memmove(to.data(), text.data(), text.size());
 }
 
 }  // namespace
@@ -257,6 +289,9 @@ DayRun::DayRun(WeekdayCode day, const std::string& startDirectory, FileView& fil
   host_->forgetMissing();
   ctx.launchObserver = &state_->report;
   ctx.todayCode = day_;
+  // The code the lane compares a line's first two bytes with: one that
+  // readUsualLine() would read as a day field of its own.
+  laneCode_ = day_.size() == 2 && day_[0] != ' ' && day_[0] != ';' && day_[1] != ' ';
   ctx.interruptible = false;  // NoKeys asks for no interruption
   // ctx.logFile stays empty: the launcher's plan lines are not even put
   // together.
@@ -293,11 +328,12 @@ bool DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
 // reads, and the one hand-over is handOver()'s for a run that honours no
 // interruption.
 DayRun::Lane DayRun::usualStep(long lineNumber, std::string_view line, LineOutcome& outcome) {
-  RunContext& ctx = state_->ctx;
-  const std::string& today = ctx.todayCode;
-  if (today.size() != 2 || !readUsualLine(line, reading_) ||
-      !holdsTwoLetterCode(reading_.fields.day, today[0], today[1]))
+  // A line that begins with the run's code and a blank has it for its day
+  // field: three bytes say so, and the reading starts at the wait.
+  if (!laneCode_ || line.size() < 3 || line[2] != ' ' || line[0] != day_[0] ||
+      line[1] != day_[1] || !readUsualLineAfterDay(line, 2, reading_))
     return Lane::NotTaken;
+  RunContext& ctx = state_->ctx;
   const float wait = reading_.wait.value;
   if (!waitSelects(wait) || waitEndsRun(wait)) return Lane::NotTaken;
   const EntryCommand command = entryCommandOf(reading_.fields.rest);
