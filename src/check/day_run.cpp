@@ -153,9 +153,18 @@ class StepReport final : public LaunchObserver {
 
   void handedOver(const std::string& commandLine, CommandOutcome outcome) override {
     if (keepTexts_) keepAt(step_->commands, used_, commandLine);
-    if (commandLine.empty()) step_->emptyHandedOver = true;
-    // The launcher calls no program after a change that failed.
-    if (outcome == CommandOutcome::ChangeFailed) step_->programRefused = true;
+    note(*step_, commandLine, outcome);
+  }
+  // What start(), one handedOver() and end() leave in a step that keeps no
+  // texts, without the report's own state in between: the usual step is
+  // one hand-over, and mostly nothing is there to clear.
+  static void onlyHandedOver(Step& step, const std::string& commandLine,
+                             CommandOutcome outcome) {
+    if (!step.refusals.empty()) step.refusals.clear();
+    if (!step.commands.empty()) step.commands.clear();
+    step.programRefused = false;
+    step.emptyHandedOver = false;
+    note(step, commandLine, outcome);
   }
   void refused(const Refusal& refusal) override {
     refusedInPlace(refusal.what, refusal.text, refusal.limit);
@@ -179,6 +188,12 @@ class StepReport final : public LaunchObserver {
   Step* step_ = nullptr;
   std::size_t used_ = 0;
   bool keepTexts_ = true;
+
+  static void note(Step& step, const std::string& commandLine, CommandOutcome outcome) {
+    if (commandLine.empty()) step.emptyHandedOver = true;
+    // The launcher calls no program after a change that failed.
+    if (outcome == CommandOutcome::ChangeFailed) step.programRefused = true;
+  }
 };
 
 // The day run's console: the launcher reports its steps as values, so
@@ -347,10 +362,7 @@ DayRun::Lane DayRun::usualStep(long lineNumber, std::string_view line, LineOutco
   entry.directoryMode = false;
   copyInto(entry.commandText, command.text);
   Step& step = outcome.step;
-  StepReport& report = state_->report;
-  report.start(step, false);
-  report.handedOver(entry.commandText, host_->runCommand(entry.commandText));
-  report.end();
+  StepReport::onlyHandedOver(step, entry.commandText, host_->runCommand(entry.commandText));
   return endStep(lineNumber, outcome) ? Lane::Plain : Lane::Unusual;
 }
 
