@@ -1,6 +1,5 @@
 #include "check/day_run.h"
 
-#include <cstdint>
 #include <cstring>
 #include <set>
 #include <stdexcept>
@@ -28,34 +27,6 @@ void keepAt(std::vector<std::string>& texts, std::size_t& used, const std::strin
   ++used;
 }
 
-// Up to 16 bytes from `from` to `into` by two reads that may overlap, both
-// made before anything is written: a command is mostly a few bytes, and a
-// library call for them costs more than the copy.
-void copyFew(char* into, const char* from, std::size_t size) {
-  if (size >= 8) {
-    std::uint64_t first = 0;
-    std::uint64_t last = 0;
-    std::memcpy(&first, from, sizeof first);
-    std::memcpy(&last, from + size - sizeof last, sizeof last);
-    std::memcpy(into, &first, sizeof first);
-    std::memcpy(into + size - sizeof last, &last, sizeof last);
-  } else if (size >= 4) {
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
-    std::memcpy(&first, from, sizeof first);
-    std::memcpy(&last, from + size - sizeof last, sizeof last);
-    std::memcpy(into, &first, sizeof first);
-    std::memcpy(into + size - sizeof last, &last, sizeof last);
-  } else if (size != 0) {
-    const char first = from[0];
-    const char middle = from[size / 2];
-    const char last = from[size - 1];
-    into[0] = first;
-    into[size / 2] = middle;
-    into[size - 1] = last;
-  }
-}
-
 // `text` in the room `to` already has, when it fits: the library's assign
 // goes through its general replace, which costs the usual step of a
 // "Di 5 echo 0" three times as much.
@@ -65,10 +36,7 @@ void copyInto(std::string& to, std::string_view text) {
     return;
   }
   to.resize(text.size());
-  if (text.size() <= 16)
-    copyFew(to.data(), text.data(), text.size());
-  else
-    std::memmove(to.data(), text.data(), text.size());
+  std::memmove(to.data(), text.data(), text.size());
 }
 
 }  // namespace

@@ -387,7 +387,7 @@ TEST(DaySteps, TheUsualStepsLaneIsTheWholeSelectionAndLaunch) {
       "C:",         "SCAN",     "RUN x",       "NOPROG x",     "cd ..",     "cd \\TOOLS",
       "+SCAN.EXE",  "+ C:\\TOOLS\\SCAN.EXE /a", "",   " ",  "echo a.b",  "call x.bat",
       "echo x  ",   "  echo y", std::string(122, 'c'), std::string(123, 'c'), "echo\nz",
-      // Each length the inline copy of a command tells apart, and its edges.
+      // Short commands of many lengths, around the words a copy may move.
       "x", "ab", "dir", "echo 12", "echo 123", "echo 1234567890", "echo 12345678901",
       "echo 123456789012", "+", "x ", " x"};
   std::mt19937 random(1717);
