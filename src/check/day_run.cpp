@@ -121,9 +121,18 @@ class StepReport final : public LaunchObserver {
 
   void handedOver(const std::string& commandLine, CommandOutcome outcome) override {
     if (keepTexts_) keepAt(step_->commands, used_, commandLine);
-    if (commandLine.empty()) step_->emptyHandedOver = true;
-    // The launcher calls no program after a change that failed.
-    if (outcome == CommandOutcome::ChangeFailed) step_->programRefused = true;
+    note(*step_, commandLine, outcome);
+  }
+  // What start(), one handedOver() and end() leave in a step that keeps no
+  // texts, without the report's own state in between: the usual step is
+  // one hand-over, and mostly nothing is there to clear.
+  static void onlyHandedOver(Step& step, const std::string& commandLine,
+                             CommandOutcome outcome) {
+    if (!step.refusals.empty()) step.refusals.clear();
+    if (!step.commands.empty()) step.commands.clear();
+    step.programRefused = false;
+    step.emptyHandedOver = false;
+    note(step, commandLine, outcome);
   }
   void refused(const Refusal& refusal) override {
     refusedInPlace(refusal.what, refusal.text, refusal.limit);
@@ -147,6 +156,12 @@ class StepReport final : public LaunchObserver {
   Step* step_ = nullptr;
   std::size_t used_ = 0;
   bool keepTexts_ = true;
+
+  static void note(Step& step, const std::string& commandLine, CommandOutcome outcome) {
+    if (commandLine.empty()) step.emptyHandedOver = true;
+    // The launcher calls no program after a change that failed.
+    if (outcome == CommandOutcome::ChangeFailed) step.programRefused = true;
+  }
 };
 
 // The day run's console: the launcher reports its steps as values, so
@@ -257,6 +272,9 @@ DayRun::DayRun(WeekdayCode day, const std::string& startDirectory, FileView& fil
   host_->forgetMissing();
   ctx.launchObserver = &state_->report;
   ctx.todayCode = day_;
+  // The code the lane compares a line's first two bytes with: one that
+  // readUsualLine() would read as a day field of its own.
+  laneCode_ = day_.size() == 2 && day_[0] != ' ' && day_[0] != ';' && day_[1] != ' ';
   ctx.interruptible = false;  // NoKeys asks for no interruption
   // ctx.logFile stays empty: the launcher's plan lines are not even put
   // together.
@@ -293,11 +311,12 @@ bool DayRun::select(long lineNumber, std::string_view line, LineOutcome& outcome
 // reads, and the one hand-over is handOver()'s for a run that honours no
 // interruption.
 DayRun::Lane DayRun::usualStep(long lineNumber, std::string_view line, LineOutcome& outcome) {
-  RunContext& ctx = state_->ctx;
-  const std::string& today = ctx.todayCode;
-  if (today.size() != 2 || !readUsualLine(line, reading_) ||
-      !holdsTwoLetterCode(reading_.fields.day, today[0], today[1]))
+  // A line that begins with the run's code and a blank has it for its day
+  // field: three bytes say so, and the reading starts at the wait.
+  if (!laneCode_ || line.size() < 3 || line[2] != ' ' || line[0] != day_[0] ||
+      line[1] != day_[1] || !readUsualLineAfterDay(line, 2, reading_))
     return Lane::NotTaken;
+  RunContext& ctx = state_->ctx;
   const float wait = reading_.wait.value;
   if (!waitSelects(wait) || waitEndsRun(wait)) return Lane::NotTaken;
   const EntryCommand command = entryCommandOf(reading_.fields.rest);
@@ -311,10 +330,7 @@ DayRun::Lane DayRun::usualStep(long lineNumber, std::string_view line, LineOutco
   entry.directoryMode = false;
   copyInto(entry.commandText, command.text);
   Step& step = outcome.step;
-  StepReport& report = state_->report;
-  report.start(step, false);
-  report.handedOver(entry.commandText, host_->runCommand(entry.commandText));
-  report.end();
+  StepReport::onlyHandedOver(step, entry.commandText, host_->runCommand(entry.commandText));
   return endStep(lineNumber, outcome) ? Lane::Plain : Lane::Unusual;
 }
 

@@ -162,6 +162,7 @@ class DayRun {
   long stopLine_ = 0;
   bool keepTexts_ = true;
   bool lane_ = true;
+  bool laneCode_ = false;
   long starts_ = 0;
   double waitSum_ = 0;
 };

@@ -376,14 +376,20 @@ TEST(DaySteps, TheUsualStepsLaneIsTheWholeSelectionAndLaunch) {
   machine.directories = {"C:\\WORK", "C:\\TOOLS", "E:\\DATA"};
   machine.programs = {"C:\\TOOLS\\SCAN", "C:\\TOOLS\\SCAN.EXE", "E:\\DATA\\RUN"};
   const std::vector<std::string> days = {"Di", "Di", "Di", "Mo", "DiMi", " Di", "Di\t"};
-  const std::vector<std::string> waits = {"5",       "1",    "3600", "0",  "3601", "0000005",
-                                          "9999999", "99999999", "1.5", "-1", "10s", "010"};
+  // The usual waits first; "5s", "9 " and "0" are one digit the quick
+  // reading of one digit must leave to the loop or to the wait's rule.
+  const std::vector<std::string> waits = {"5",       "1",        "3600", "0",  "3601",
+                                          "0000005", "9999999",  "99999999", "1.5", "-1",
+                                          "10s",     "010",      "5s",  "9 ",  "7\r"};
   const std::vector<std::string> gaps = {" ", " ", " ", "  ", ""};
   const std::vector<std::string> commands = {
       "echo 0",     "cd TOOLS", "cd \\NODIR", "cd E:\\DATA", "E:",        "D:",
       "C:",         "SCAN",     "RUN x",       "NOPROG x",     "cd ..",     "cd \\TOOLS",
       "+SCAN.EXE",  "+ C:\\TOOLS\\SCAN.EXE /a", "",   " ",  "echo a.b",  "call x.bat",
-      "echo x  ",   "  echo y", std::string(122, 'c'), std::string(123, 'c'), "echo\nz"};
+      "echo x  ",   "  echo y", std::string(122, 'c'), std::string(123, 'c'), "echo\nz",
+      // Short commands of many lengths, around the words a copy may move.
+      "x", "ab", "dir", "echo 12", "echo 123", "echo 1234567890", "echo 12345678901",
+      "echo 123456789012", "+", "x ", " x"};
   std::mt19937 random(1717);
   for (int round = 0; round < 300; ++round) {
     DayRun lane(weekCodes()[1], "C:\\WORK", noFiles, machine.viewFromStart());
@@ -398,7 +404,8 @@ TEST(DaySteps, TheUsualStepsLaneIsTheWholeSelectionAndLaunch) {
       // Most lines as the lane takes them.
       const bool usual = random() % 2 == 0;
       const std::string line =
-          usual ? "Di " + waits[random() % 3] + " " + commands[random() % 12]
+          usual ? "Di " + waits[random() % 3] + " " +
+                      (random() % 4 == 0 ? commands[23 + random() % 8] : commands[random() % 12])
                 : days[random() % days.size()] + " " + waits[random() % waits.size()] +
                       gaps[random() % gaps.size()] + commands[random() % commands.size()];
       // As the checker feeds it: a line that begins with the run's code and
@@ -416,6 +423,33 @@ TEST(DaySteps, TheUsualStepsLaneIsTheWholeSelectionAndLaunch) {
           << "round " << round << " line " << number << ": " << ::testing::PrintToString(line);
     }
     EXPECT_EQ(lane.finish(), whole.finish()) << "round " << round;
+  }
+}
+
+// The lane knows a line's day field by its first two bytes and a blank,
+// which holds only for a code the selection itself reads as a day field: a
+// code that begins a comment or holds a blank must go the whole way.
+TEST(DaySteps, TheUsualStepsLaneTakesOnlyACodeThatIsADayField) {
+  struct Case {
+    std::string code;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"Di", "Di 5 echo 0"}, {";D", ";D 5 echo 0"}, {" D", " D 5 echo 0"},
+      {"D ", "D  5 echo 0"}, {"D ", "D 5 echo 0"},  {"Di", "Di 5"},
+  };
+  for (const Case& c : cases) {
+    DayRun lane(c.code, "C:\\WORK", noFiles);
+    DayRun whole(c.code, "C:\\WORK", noFiles);
+    lane.keepTexts(false);
+    whole.keepTexts(false);
+    whole.fullPathOnly();
+    LineOutcome laneOutcome;
+    LineOutcome wholeOutcome;
+    const bool lanePlain = lane.feedNamedPlain(1, c.line, laneOutcome);
+    const bool wholePlain = whole.feedNamedPlain(1, c.line, wholeOutcome);
+    EXPECT_EQ(dayText(lane, laneOutcome, lanePlain), dayText(whole, wholeOutcome, wholePlain))
+        << ::testing::PrintToString(c.code) << " " << ::testing::PrintToString(c.line);
   }
 }
 

@@ -62,11 +62,11 @@ namespace usual_command {
 inline constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
 
 // Whether any of the eight bytes of `word` is `byte`: exact, never a guess.
-constexpr bool holdsByte(std::uint64_t word, char byte) {
+[[gnu::always_inline]] constexpr bool holdsByte(std::uint64_t word, char byte) {
   const std::uint64_t x = word ^ (kEveryByte * static_cast<unsigned char>(byte));
   return ((x - kEveryByte) & ~x & (kEveryByte << 7)) != 0;
 }
-constexpr bool holdsLineFeedOrPoint(std::uint64_t word) {
+[[gnu::always_inline]] constexpr bool holdsLineFeedOrPoint(std::uint64_t word) {
   return holdsByte(word, '\n') || holdsByte(word, '.');
 }
 

@@ -84,6 +84,37 @@ struct LineReading {
   bool waitRead = false;
 };
 
+// readUsualLine() from the wait on, for a line whose day field is known to
+// end at `dayEnd`, before a blank: a caller that has looked at the first
+// bytes already knows, and readUsualLine() itself reads the rest so.
+inline bool readUsualLineAfterDay(std::string_view line, std::size_t dayEnd,
+                                  LineReading& reading) {
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* const wait = begin + dayEnd + 1;
+  const char* at = wait;
+  std::uint32_t value = 0;
+  // Most waits are one digit: then the loop's two rounds and the test of
+  // what ends it are one look at the byte after.
+  if (at != end && isAsciiDigit(*at) && (at + 1 == end || at[1] == ' ')) {
+    value = static_cast<std::uint32_t>(*at++ - '0');
+  } else {
+    while (at != end && isAsciiDigit(*at) && at - wait < 7)
+      value = value * 10 + static_cast<std::uint32_t>(*at++ - '0');
+    if (at == wait || (at != end && *at != ' ')) return false;
+  }
+  const std::size_t digits = static_cast<std::size_t>(at - wait);
+  LineFields& fields = reading.fields;
+  fields.day = std::string_view(begin, dayEnd);
+  fields.wait = std::string_view(wait, digits);
+  fields.blankAfterDay = true;
+  fields.blankAfterWait = at != end;
+  fields.rest = at == end ? std::string_view()
+                          : std::string_view(at + 1, static_cast<std::size_t>(end - at - 1));
+  reading.wait = {static_cast<float>(value), digits, false};
+  return true;
+}
+
 // The usual selected line, "Di 5 echo 0": the day field at the very start,
 // one blank, one to seven digits, then the end or one blank and the rest.
 // Read in one pass, with the fields and the wait exactly as splitLineFields
@@ -98,21 +129,7 @@ inline bool readUsualLine(std::string_view line, LineReading& reading) {
   const char* at = begin + 1;
   while (at != end && *at != ' ') ++at;
   if (at == end) return false;
-  const char* const wait = ++at;
-  std::uint32_t value = 0;
-  while (at != end && isAsciiDigit(*at) && at - wait < 7)
-    value = value * 10 + static_cast<std::uint32_t>(*at++ - '0');
-  const std::size_t digits = static_cast<std::size_t>(at - wait);
-  if (digits == 0 || (at != end && *at != ' ')) return false;
-  LineFields& fields = reading.fields;
-  fields.day = std::string_view(begin, static_cast<std::size_t>(wait - 1 - begin));
-  fields.wait = std::string_view(wait, digits);
-  fields.blankAfterDay = true;
-  fields.blankAfterWait = at != end;
-  fields.rest = at == end ? std::string_view()
-                          : std::string_view(at + 1, static_cast<std::size_t>(end - at - 1));
-  reading.wait = {static_cast<float>(value), digits, false};
-  return true;
+  return readUsualLineAfterDay(line, static_cast<std::size_t>(at - begin), reading);
 }
 
 // What a wait read from a line that names today makes of it: the line is
@@ -130,6 +147,9 @@ struct EntryCommand {
   bool directoryMode = false;
 };
 inline EntryCommand entryCommandOf(std::string_view rest) {
+  // Mostly there is nothing to take off: then no trim is set out on.
+  if (!rest.empty() && rest.front() != ' ' && rest.front() != '+' && rest.back() != ' ')
+    return {rest, false};
   std::string_view command = trimLeadingSpaces(rest);
   const bool directoryMode = !command.empty() && command.front() == '+';
   if (directoryMode) command = trimLeadingSpaces(command.substr(1));
